@@ -1,0 +1,25 @@
+// Colour: four floats red, green, blue, alpha in 0..1, sRGB with straight alpha. Shared by the
+// reading-mode catalogue (page and interface colours) and the drawing surface.
+#pragma once
+
+#include <cstdint>
+
+namespace Quillmere {
+
+struct Color {
+    float r = 0.0f;
+    float g = 0.0f;
+    float b = 0.0f;
+    float a = 1.0f;
+
+    friend bool operator==(const Color&, const Color&) = default;
+};
+
+// #RRGGBB with an alpha: each channel is exactly the byte divided by 255.
+constexpr Color ColorFromHex(std::uint32_t rgb, float alpha = 1.0f) {
+    return Color{static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
+                 static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
+                 static_cast<float>(rgb & 0xFF) / 255.0f, alpha};
+}
+
+} // namespace Quillmere

@@ -1,0 +1,17 @@
+// Bitmap: owns the pixel bytes; the surface's per-bitmap data is released with it.
+#include "render/Bitmap.h"
+
+#include "render/BitmapSurfaceData.h"
+
+namespace Quillmere {
+
+Bitmap::Bitmap(int width, int height, int stride, std::vector<std::uint8_t> pixels, float dpr)
+    : width(width), height(height), stride(stride), dpr(dpr), pixels(std::move(pixels)) {}
+
+Bitmap::~Bitmap() = default;
+
+void Bitmap::SetSurfaceData(std::unique_ptr<BitmapSurfaceData> data) const {
+    surfaceData = std::move(data);
+}
+
+} // namespace Quillmere

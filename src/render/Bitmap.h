@@ -1,0 +1,43 @@
+// Bitmap: a drawable image owned by the UI thread, made from the renderer's BGRA premultiplied
+// pixels without conversion (the drawing surface wraps the same bytes). Shared by the tile
+// cache, the thumbnail slots and the drawing code through std::shared_ptr; released when the
+// last holder lets go. The drawing surface keeps per-bitmap helper data (e.g. a copy resampled
+// for the size it is drawn at) in `surfaceData`, which is private to the surface.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Quillmere {
+
+struct BitmapSurfaceData; // defined by the drawing surface
+
+class Bitmap {
+public:
+    // `pixels` holds `height` rows of `stride` bytes (blue, green, red, alpha, premultiplied).
+    Bitmap(int width, int height, int stride, std::vector<std::uint8_t> pixels, float dpr = 1.0f);
+    ~Bitmap();
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
+
+    int Width() const { return width; }
+    int Height() const { return height; }
+    int Stride() const { return stride; }
+    float Dpr() const { return dpr; }
+    const std::uint8_t* Pixels() const { return pixels.data(); }
+    std::size_t ByteSize() const { return pixels.size(); }
+
+    BitmapSurfaceData* SurfaceData() const { return surfaceData.get(); }
+    void SetSurfaceData(std::unique_ptr<BitmapSurfaceData> data) const;
+
+private:
+    int width;
+    int height;
+    int stride;
+    float dpr;
+    std::vector<std::uint8_t> pixels;
+    mutable std::unique_ptr<BitmapSurfaceData> surfaceData;
+};
+
+} // namespace Quillmere
