@@ -1,0 +1,191 @@
+// Reading modes: the catalogue, the documented colour results of each transform, and the
+// block recolour agreeing pixel for pixel with the single-colour transform despite its cache.
+#include "document/ReadingMode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace Quillmere;
+
+namespace {
+
+struct Bgra {
+    int b, g, r, a;
+};
+
+Bgra Recolour(Bgra in, ReadingMode mode) {
+    std::uint8_t px[4] = {static_cast<std::uint8_t>(in.b), static_cast<std::uint8_t>(in.g),
+                          static_cast<std::uint8_t>(in.r), static_cast<std::uint8_t>(in.a)};
+    ApplyReadingMode(px, 1, 1, 4, &GetReadingModeInfo(mode), mode);
+    return {px[0], px[1], px[2], px[3]};
+}
+
+int Byte(float c) { return static_cast<int>(std::lround(c * 255.0f)); }
+
+void ExpectNear(Bgra got, int r, int g, int b, int tolerance, const std::string& what) {
+    EXPECT_NEAR(got.r, r, tolerance) << what;
+    EXPECT_NEAR(got.g, g, tolerance) << what;
+    EXPECT_NEAR(got.b, b, tolerance) << what;
+    EXPECT_EQ(got.a, 255) << what;
+}
+
+} // namespace
+
+TEST(ReadingMode, CatalogueOrderNamesAndClassicFlags) {
+    const char16_t* names[kReadingModeCount] = {
+        u"Forest", u"Campfire", u"Hunter",       u"Savanna",     u"Ocean", u"Predator", u"Autumn",
+        u"Glacier", u"Twilight", u"Synapse", u"Smart Invert", u"Full Invert", u"Sepia", u"Original"};
+    for (int i = 0; i < kReadingModeCount; ++i) {
+        const ReadingModeInfo& info = GetReadingModeInfo(static_cast<ReadingMode>(i));
+        EXPECT_EQ(std::u16string(info.name), names[i]);
+        EXPECT_EQ(info.isClassic, i >= 10) << i;
+        EXPECT_EQ(std::u16string(info.icon).size(), 1u) << i;
+        EXPECT_GE(static_cast<unsigned>(info.icon[0]), 0xE000u) << i;
+    }
+    EXPECT_EQ(std::u16string(GetReadingModeInfo(ReadingMode::Campfire).description),
+              u"Night reading (zero blue light)");
+    EXPECT_EQ(GetReadingModeInfo(ReadingMode::Predator).icon[0], u'\uE793');
+    EXPECT_EQ(GetReadingModeInfo(ReadingMode::Forest).accentColor, ColorFromHex(0xFFD700, 0.35f));
+    EXPECT_EQ(GetReadingModeInfo(ReadingMode::Original).backgroundColor, ColorFromHex(0xF0F0F0));
+    EXPECT_EQ(GetReadingModeInfo(ReadingMode::Twilight).canvasColor, ColorFromHex(0x1A2430));
+}
+
+TEST(ReadingMode, OutOfRangeValuesGiveSmartInvert) {
+    for (int v : {14, 200, 255})
+        EXPECT_EQ(&GetReadingModeInfo(static_cast<ReadingMode>(v)),
+                  &GetReadingModeInfo(ReadingMode::SmartInvert));
+}
+
+TEST(ReadingMode, CurrentModeFollowsEveryChange) {
+    const ReadingMode before = CurrentReadingMode();
+    SetCurrentReadingMode(ReadingMode::Sepia);
+    EXPECT_EQ(&CurrentModeInfo(), &GetReadingModeInfo(ReadingMode::Sepia));
+    SetCurrentReadingMode(static_cast<ReadingMode>(99));
+    EXPECT_EQ(CurrentReadingMode(), ReadingMode::SmartInvert);
+    SetCurrentReadingMode(before);
+}
+
+TEST(ReadingMode, PaletteModesMapWhiteToPageAndBlackToInk) {
+    for (int i = 0; i < 10; ++i) {
+        const auto mode = static_cast<ReadingMode>(i);
+        const ReadingModeInfo& info = GetReadingModeInfo(mode);
+        const std::string name = std::to_string(i);
+        const Color& page = info.pageColor;
+        const Color& ink = info.inkColor;
+        ExpectNear(Recolour({255, 255, 255, 255}, mode), Byte(page.r), Byte(page.g), Byte(page.b), 1,
+                   "white " + name);
+        ExpectNear(Recolour({0, 0, 0, 255}, mode), Byte(ink.r), Byte(ink.g), Byte(ink.b), 1,
+                   "black " + name);
+    }
+    ExpectNear(Recolour({255, 255, 255, 255}, ReadingMode::Forest), 0xE8, 0xF0, 0xE4, 0, "Forest");
+    ExpectNear(Recolour({0, 0, 0, 255}, ReadingMode::Forest), 0x1A, 0x2E, 0x1A, 0, "Forest ink");
+}
+
+TEST(ReadingMode, ClassicModeReferenceValues) {
+    ExpectNear(Recolour({255, 255, 255, 255}, ReadingMode::SmartInvert), 13, 13, 15, 0, "SI white");
+    ExpectNear(Recolour({0, 0, 0, 255}, ReadingMode::SmartInvert), 224, 224, 230, 1, "SI black");
+    ExpectNear(Recolour({128, 128, 128, 255}, ReadingMode::FullInvert), 229, 229, 229, 0, "FI grey");
+    ExpectNear(Recolour({255, 255, 255, 255}, ReadingMode::FullInvert), 0, 0, 0, 0, "FI white");
+    ExpectNear(Recolour({255, 255, 255, 255}, ReadingMode::Sepia), Byte(0.957f), Byte(0.925f),
+               Byte(0.847f), 1, "Sepia white");
+    ExpectNear(Recolour({0, 0, 0, 255}, ReadingMode::Sepia), Byte(0.263f), Byte(0.204f),
+               Byte(0.133f), 1, "Sepia black");
+}
+
+TEST(ReadingMode, SmartInvertJumpsAtLuminance065) {
+    // Grey of luminance 0.65 is sRGB ~0.826 (byte 210.5): 210 lies below the jump, 211 above.
+    const float below = SrgbToLinear(210 / 255.0f), above = SrgbToLinear(211 / 255.0f);
+    ASSERT_LT(below, 0.65f);
+    ASSERT_GT(above, 0.65f);
+    // Colourfulness compares the sRGB components with the linear luminance, so a light grey
+    // counts as partly colourful (F ~0.65) and keeps part of its own value: hand-computed,
+    // 211 gives 175 (dark ramp start 0.12 pulled towards the grey), 210 gives 185.
+    const Bgra dark = Recolour({211, 211, 211, 255}, ReadingMode::SmartInvert);
+    const Bgra mid = Recolour({210, 210, 210, 255}, ReadingMode::SmartInvert);
+    EXPECT_NEAR(dark.r, 175, 1);
+    EXPECT_NEAR(mid.r, 185, 1);
+    EXPECT_LT(dark.r, mid.r);
+    // Without the pass-through (white and black are colourless) the ramps' ends show directly.
+    const ColorF4 paper = TransformColor({1, 1, 1, 1}, &GetReadingModeInfo(ReadingMode::SmartInvert),
+                                         ReadingMode::SmartInvert);
+    EXPECT_NEAR(paper.r, 0.051f, 1e-4f);
+    EXPECT_NEAR(paper.b, 0.059f, 1e-4f);
+}
+
+TEST(ReadingMode, SaturatedRedInOceanKeepsEightyFivePercent) {
+    const ReadingModeInfo& ocean = GetReadingModeInfo(ReadingMode::Ocean);
+    const ColorF4 out = TransformColor({1, 0, 0, 1}, &ocean, ReadingMode::Ocean);
+    const float y = 0.2126f;
+    auto expected = [&](float self, float ink, float page) {
+        const float target = SrgbToLinear(ink) + (SrgbToLinear(page) - SrgbToLinear(ink)) * y;
+        return LinearToSrgb(target + (self - target) * 0.85f);
+    };
+    EXPECT_NEAR(out.r, expected(1, ocean.inkColor.r, ocean.pageColor.r), 1e-4f);
+    EXPECT_NEAR(out.g, expected(0, ocean.inkColor.g, ocean.pageColor.g), 1e-4f);
+    EXPECT_NEAR(out.b, expected(0, ocean.inkColor.b, ocean.pageColor.b), 1e-4f);
+    EXPECT_GT(out.r, 0.9f); // still clearly red, not the blue-grey ramp
+}
+
+TEST(ReadingMode, AlphaIsKeptAndTransparentStaysZero) {
+    for (int i = 0; i < kReadingModeCount; ++i) {
+        const auto mode = static_cast<ReadingMode>(i);
+        const Bgra clear = Recolour({0, 0, 0, 0}, mode);
+        EXPECT_TRUE(clear.r == 0 && clear.g == 0 && clear.b == 0 && clear.a == 0) << i;
+        EXPECT_EQ(Recolour({40, 60, 80, 128}, mode).a, 128) << i;
+    }
+}
+
+TEST(ReadingMode, OriginalAndNullArgumentsLeaveBytesUnchanged) {
+    std::vector<std::uint8_t> block(64 * 4);
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i * 7);
+    const auto copy = block;
+    ApplyReadingMode(block.data(), 8, 8, 32, &GetReadingModeInfo(ReadingMode::Original),
+                     ReadingMode::Original);
+    EXPECT_EQ(block, copy);
+    ApplyReadingMode(block.data(), 8, 8, 32, nullptr, ReadingMode::Forest);
+    EXPECT_EQ(block, copy);
+    ApplyReadingMode(nullptr, 8, 8, 32, &GetReadingModeInfo(ReadingMode::Forest), ReadingMode::Forest);
+    const ColorF4 same = TransformColor({0.3f, 0.4f, 0.5f, 0.7f}, nullptr, ReadingMode::Forest);
+    EXPECT_FLOAT_EQ(same.g, 0.4f);
+}
+
+TEST(ReadingMode, BlockRecolourEqualsPerPixelTransformDespiteCacheCollisions) {
+    // Many distinct colours (more than the cache has slots) with white scattered among them,
+    // in a padded block: every pixel must equal its own single-pixel recolour.
+    std::mt19937 rng(7);
+    const int w = 97, h = 71, stride = w * 4 + 12;
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(stride) * h, 0xEE);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = &block[y * stride + x * 4];
+            if ((x * 13 + y * 7) % 17 == 0) {
+                p[0] = p[1] = p[2] = p[3] = 255;
+                continue;
+            }
+            const int a = (rng() % 4 == 0) ? static_cast<int>(rng() % 256) : 255;
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(rng() % (a + 1));
+            p[3] = static_cast<std::uint8_t>(a);
+        }
+    }
+    for (int m = 0; m < kReadingModeCount; ++m) {
+        const auto mode = static_cast<ReadingMode>(m);
+        auto out = block;
+        ApplyReadingMode(out.data(), w, h, stride, &GetReadingModeInfo(mode), mode);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* s = &block[y * stride + x * 4];
+                const Bgra want = Recolour({s[0], s[1], s[2], s[3]}, mode);
+                const std::uint8_t* o = &out[y * stride + x * 4];
+                ASSERT_TRUE(o[0] == want.b && o[1] == want.g && o[2] == want.r && o[3] == want.a)
+                    << "mode " << m << " at " << x << "," << y;
+            }
+            // the row padding is never touched
+            for (int pad = w * 4; pad < stride; ++pad) ASSERT_EQ(out[y * stride + pad], 0xEE);
+        }
+    }
+}
