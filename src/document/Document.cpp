@@ -1,0 +1,396 @@
+// Document: opening and closing, title, page sizes, the page cache, context cloning and the
+// outline. Open/Close/LoadOutline run on the UI thread; GetPage and CloneContext on any thread.
+// Page sizes in PDF points.
+#include "document/Document.h"
+
+#include "app/Logger.h"
+#include "app/StringConv.h"
+#include "document/MuPdfLocks.h"
+#include "document/SearchSnippet.h"
+
+#include <mupdf/fitz.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace Quillmere {
+
+namespace {
+
+constexpr std::size_t kStoreLimit = 268435456; // 256 MiB, shared by the base context's clones
+constexpr float kFallbackWidth = 612.0f;       // US Letter, for pages that cannot be loaded
+constexpr float kFallbackHeight = 792.0f;
+
+std::shared_ptr<fz_context> NewBaseContext() {
+    fz_context* raw = fz_new_context(nullptr, MuPdfLockTable(), kStoreLimit);
+    if (!raw) return {};
+    fz_try(raw) {
+        fz_register_document_handlers(raw);
+    }
+    fz_catch(raw) {
+        fz_drop_context(raw);
+        return {};
+    }
+    return std::shared_ptr<fz_context>(raw, [](fz_context* c) { fz_drop_context(c); });
+}
+
+// Shares ownership of an opened document. The deleter keeps the base context alive and drops
+// the document with a context of the releasing thread's own: the last Page holding it may be
+// released by a worker while the UI thread uses the base context.
+std::shared_ptr<fz_document> ShareDocument(fz_document* opened,
+                                           const std::shared_ptr<fz_context>& base) {
+    return std::shared_ptr<fz_document>(opened, [base](fz_document* d) {
+        fz_context* own = fz_clone_context(base.get());
+        fz_drop_document(own ? own : base.get(), d);
+        if (own) fz_drop_context(own);
+    });
+}
+
+// The file-name part of `path` without its extension ("/a/report.pdf" -> "report").
+std::u16string FileStem(const std::u16string& path) {
+    const std::size_t slash = path.find_last_of(u'/');
+    std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of(u'.');
+    if (dot != std::u16string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
+// Cuts an incomplete UTF-8 sequence off the end of a buffer MuPDF truncated.
+std::size_t CompleteUtf8Length(const char* text, std::size_t length) {
+    std::size_t start = length;
+    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80 &&
+           length - start < 3)
+        --start;
+    if (start == 0) return length;
+    const unsigned char lead = static_cast<unsigned char>(text[start - 1]);
+    const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const std::size_t have = length - (start - 1);
+    return (lead >= 0xC0 && have < need) ? start - 1 : length;
+}
+
+// The bounds of one page in points; 612 × 792 when MuPDF cannot load it.
+PageSize MeasurePage(fz_context* c, fz_document* d, int index) {
+    float width = kFallbackWidth, height = kFallbackHeight;
+    fz_page* page = nullptr;
+    fz_var(width);
+    fz_var(height);
+    fz_var(page);
+    fz_try(c) {
+        page = fz_load_page(c, d, index);
+        if (page) {
+            const fz_rect r = fz_bound_page(c, page);
+            width = r.x1 - r.x0;
+            height = r.y1 - r.y0;
+        }
+    }
+    fz_always(c) {
+        fz_drop_page(c, page);
+    }
+    fz_catch(c) {
+        width = kFallbackWidth;
+        height = kFallbackHeight;
+    }
+    return PageSize{index, width, height};
+}
+
+// 0-based page of an outline entry, or -1 when it has no destination in this document. MuPDF
+// 1.21 reports page 0 for entries with a web address, so external URIs are never resolved.
+// False when MuPDF failed.
+bool OutlinePage(fz_context* c, fz_document* d, const fz_outline* node, int pageCount, int& page) {
+    int number = -1;
+    bool ok = true;
+    fz_var(number);
+    fz_var(ok);
+    fz_try(c) {
+        if (node->uri && !fz_is_external_link(c, node->uri))
+            number = fz_page_number_from_location(c, d, node->page);
+    }
+    fz_catch(c) {
+        ok = false;
+    }
+    page = (number >= 0 && number < pageCount) ? number : -1;
+    return ok;
+}
+
+// Converts MuPDF's outline list (along `next`, with `down` as children) into `out`. Stops at
+// the first MuPDF failure, keeping what was converted; false then.
+bool ConvertOutline(fz_context* c, fz_document* d, const fz_outline* node, int pageCount,
+                    std::vector<OutlineItem>& out) {
+    for (; node; node = node->next) {
+        OutlineItem item;
+        if (node->title) item.title = FromUtf8(node->title);
+        if (node->uri) item.uri = FromUtf8(node->uri);
+        const bool located = OutlinePage(c, d, node, pageCount, item.page);
+        const bool childrenOk =
+            located && ConvertOutline(c, d, node->down, pageCount, item.children);
+        out.push_back(std::move(item));
+        if (!childrenOk) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Document::Document() {
+    ctx = NewBaseContext();
+    if (!ctx) LogError("Document: fz_new_context failed");
+}
+
+Document::~Document() {
+    Close();
+    ctx.reset(); // dropped now unless a Page still held by a job shares it
+}
+
+bool Document::Open(const std::u16string& newPath) {
+    Close();
+    if (!ctx) {
+        ctx = NewBaseContext();
+        if (!ctx) return false;
+    }
+    path = newPath;
+    const std::string utf8 = ToUtf8(newPath);
+    if (utf8.empty()) return false;
+
+    fz_context* base = ctx.get();
+    fz_document* opened = nullptr;
+    int count = 0;
+    bool failed = false;
+    fz_var(opened);
+    fz_var(count);
+    fz_var(failed);
+    fz_try(base) {
+        opened = fz_open_document(base, utf8.c_str());
+        count = fz_count_pages(base, opened);
+    }
+    fz_catch(base) {
+        failed = true;
+    }
+    if (failed) {
+        LogError("MuPDF failed to open document: %s", utf8.c_str());
+        if (opened) fz_drop_document(base, opened);
+        return false;
+    }
+    if (!opened) return false;
+    std::shared_ptr<fz_document> shared = ShareDocument(opened, ctx);
+    if (count < 1) {
+        // Kept open until the next Close, like any opened document, but unusable.
+        std::lock_guard<std::mutex> lock(pageMutex);
+        doc = std::move(shared);
+        return false;
+    }
+
+    // Nobody else can reach this document yet, so no DocumentLock here.
+    ReadTitle(base, opened);
+    std::vector<PageSize> sizes = MeasurePages(base, opened, count);
+    {
+        std::lock_guard<std::mutex> lock(pageMutex);
+        doc = std::move(shared);
+        pageCount = count;
+        pageSizes = std::move(sizes);
+    }
+    LogInfo("Document opened successfully: %s (%d pages)", utf8.c_str(), count);
+    return true;
+}
+
+void Document::ReadTitle(fz_context* base, fz_document* opened) {
+    char buffer[256];
+    std::memset(buffer, 0, sizeof buffer);
+    int found = -1;
+    fz_var(found);
+    fz_try(base) {
+        found = fz_lookup_metadata(base, opened, "info:Title", buffer, sizeof buffer);
+    }
+    fz_catch(base) {
+        found = -1;
+    }
+    title.clear();
+    if (found >= 1) {
+        buffer[sizeof buffer - 1] = '\0';
+        title = FromUtf8(std::string_view(buffer, CompleteUtf8Length(buffer, std::strlen(buffer))));
+    }
+    if (title.empty()) title = FileStem(path);
+}
+
+std::vector<PageSize> Document::MeasurePages(fz_context* base, fz_document* opened, int count) {
+    std::vector<PageSize> sizes;
+    sizes.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        sizes.push_back(MeasurePage(base, opened, i));
+    return sizes;
+}
+
+void Document::Close() {
+    std::unordered_map<int, std::shared_ptr<Page>> oldPages;
+    std::shared_ptr<fz_document> oldDoc;
+    {
+        std::lock_guard<std::mutex> lock(pageMutex);
+        oldPages.swap(pageCache);
+        pageSizes.clear();
+        pageCount = 0;
+        title.clear();
+        path.clear();
+        {
+            std::lock_guard<std::mutex> cacheLock(cacheMutex);
+            textCache.clear();
+            linkCache.clear();
+        }
+        oldDoc = std::move(doc);
+    }
+    // Released outside pageMutex: a Page's destructor takes DocumentLock.
+    oldPages.clear();
+    oldDoc.reset();
+}
+
+std::shared_ptr<Page> Document::GetPage(int index) {
+    std::lock_guard<std::mutex> lock(pageMutex);
+    if (index < 0 || index >= pageCount || !doc) return {};
+    auto found = pageCache.find(index);
+    if (found != pageCache.end()) return found->second;
+    float width = kFallbackWidth, height = kFallbackHeight;
+    if (static_cast<std::size_t>(index) < pageSizes.size()) {
+        width = pageSizes[index].width;
+        height = pageSizes[index].height;
+    }
+    auto page = std::make_shared<Page>(ctx, doc, index, width, height);
+    pageCache[index] = page;
+    return page;
+}
+
+fz_context* Document::CloneContext() const {
+    if (!ctx) return nullptr;
+    return fz_clone_context(ctx.get());
+}
+
+std::vector<OutlineItem> Document::LoadOutline() {
+    std::vector<OutlineItem> items;
+    if (!ctx || !doc) return items;
+    fz_context* base = ctx.get();
+    fz_document* d = doc.get();
+    const int count = pageCount;
+
+    std::lock_guard<std::mutex> docLock(DocumentLock);
+    fz_outline* outline = nullptr;
+    bool loaded = false;
+    fz_var(outline);
+    fz_var(loaded);
+    fz_try(base) {
+        outline = fz_load_outline(base, d);
+        loaded = true;
+    }
+    fz_catch(base) {
+        loaded = false;
+    }
+    // Converted outside the try block: the walk builds C++ objects, and every MuPDF call in it
+    // has a try block of its own.
+    const bool converted = loaded && ConvertOutline(base, d, outline, count, items);
+    if (outline) fz_drop_outline(base, outline);
+    if (!converted) LogWarn("Failed to load PDF outline");
+    return items;
+}
+
+std::vector<TextChar> Document::GetPageText(int page) {
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex);
+        auto found = textCache.find(page);
+        if (found != textCache.end()) return found->second;
+    }
+    std::shared_ptr<Page> target = GetPage(page);
+    if (!target || !ctx) return {};
+    fz_context* own = CloneContext();
+    if (!own) return {};
+    std::vector<TextChar> text = target->ExtractText(own);
+    fz_drop_context(own);
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    textCache[page] = text;
+    return text;
+}
+
+std::vector<PageLink> Document::GetPageLinks(int page) {
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex);
+        auto found = linkCache.find(page);
+        if (found != linkCache.end()) return found->second;
+    }
+    std::shared_ptr<Page> target = GetPage(page);
+    if (!target || !ctx) return {};
+    fz_context* own = CloneContext();
+    if (!own) return {};
+    std::vector<PageLink> links = target->ExtractLinks(own);
+    fz_drop_context(own);
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    linkCache[page] = links;
+    return links;
+}
+
+namespace {
+
+constexpr int kMaxHitsPerPage = 64;
+constexpr int kMaxResults = 100;
+
+// Bounding boxes of the hits of `needle` on one page, at most `room` of them. A MuPDF error
+// ends the page's search with the boxes found before it.
+std::vector<PageRect> SearchOnePage(fz_context* c, fz_document* d, int index, const char* needle,
+                                    int room) {
+    fz_quad quads[kMaxHitsPerPage];
+    int hits = 0;
+    fz_page* page = nullptr;
+    fz_var(hits);
+    fz_var(page);
+    {
+        std::lock_guard<std::mutex> docLock(DocumentLock);
+        fz_try(c) {
+            page = fz_load_page(c, d, index);
+            if (page) hits = fz_search_page(c, page, needle, nullptr, quads, kMaxHitsPerPage);
+        }
+        fz_always(c) {
+            fz_drop_page(c, page);
+        }
+        fz_catch(c) {
+            hits = 0;
+        }
+    }
+    std::vector<PageRect> rects;
+    for (int i = 0; i < hits && i < kMaxHitsPerPage && static_cast<int>(rects.size()) < room; ++i) {
+        const fz_quad& q = quads[i];
+        rects.push_back(PageRect{std::min({q.ul.x, q.ur.x, q.ll.x, q.lr.x}),
+                                 std::min({q.ul.y, q.ur.y, q.ll.y, q.lr.y}),
+                                 std::max({q.ul.x, q.ur.x, q.ll.x, q.lr.x}),
+                                 std::max({q.ul.y, q.ur.y, q.ll.y, q.lr.y})});
+    }
+    return rects;
+}
+
+} // namespace
+
+std::vector<SearchResult> Document::Search(const std::u16string& query,
+                                           const SearchCancelled& cancelled) {
+    std::vector<SearchResult> results;
+    if (query.empty() || !ctx) return results;
+    std::shared_ptr<fz_document> searched;
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> lock(pageMutex);
+        searched = doc;
+        count = pageCount;
+    }
+    if (!searched) return results;
+    const std::string needle = ToUtf8(query);
+    if (needle.empty()) return results;
+
+    fz_context* own = CloneContext();
+    if (!own) return results;
+    for (int page = 0; page < count && static_cast<int>(results.size()) < kMaxResults; ++page) {
+        if (cancelled && cancelled()) break;
+        const int room = kMaxResults - static_cast<int>(results.size());
+        const std::vector<PageRect> rects =
+            SearchOnePage(own, searched.get(), page, needle.c_str(), room);
+        if (rects.empty()) continue;
+        const std::vector<TextChar> text = GetPageText(page);
+        for (const PageRect& rect : rects)
+            results.push_back(SearchResult{page, rect, BuildSearchSnippet(text, rect, query)});
+    }
+    fz_drop_context(own);
+    return results;
+}
+
+} // namespace Quillmere

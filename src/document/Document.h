@@ -1,0 +1,104 @@
+// Document: the program's handle on one open PDF: base MuPDF context, page count and sizes,
+// title, outline, the shared Page cache and the per-page text and link caches. Opened and
+// closed on the UI thread; pages, contexts, text, links and search are served to any thread.
+// Sizes and rectangles are in PDF points, page indices 0-based.
+#pragma once
+
+#include "document/OutlineItem.h"
+#include "document/Page.h"
+#include "document/PageGeometry.h"
+#include "document/TextTypes.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct fz_context;
+struct fz_document;
+
+namespace Quillmere {
+
+// Polled by Search between pages; returning true abandons the search.
+using SearchCancelled = std::function<bool()>;
+
+// Always held through std::shared_ptr: the window holds the current document and every render
+// job its own reference, so the document is destroyed on whichever thread lets go last.
+// Nothing here throws: every MuPDF failure is logged and becomes an empty or default result.
+//
+// Threads:
+// - Open, Close, LoadOutline and the accessors run on the owning (UI) thread. Open and Close
+//   must not run while another thread is inside an operation of this object.
+// - GetPage, CloneContext, GetPageText, GetPageLinks and Search may be called from any thread,
+//   also concurrently: each MuPDF call runs on a context of the calling thread's own, document
+//   access is serialised by DocumentLock, the caches by their mutexes.
+// Locks: pageMutex before cacheMutex; neither is held while DocumentLock is taken or while
+// MuPDF runs.
+class Document {
+  public:
+    // Creates the base context (256 MiB store, the process-wide lock table); on failure logs
+    // "Document: fz_new_context failed" and every operation returns its empty result.
+    Document();
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Closes whatever is open, then opens `path`. True only when a document with at least one
+    // page is open; logs "MuPDF failed to open document: %s" when MuPDF cannot open it. Page
+    // sizes are measured here, once; a page that cannot be loaded counts as 612 × 792.
+    bool Open(const std::u16string& path);
+    // Empties every cache, forgets title, path and sizes and releases the MuPDF document (pages
+    // still held by render jobs keep it alive until they finish). The base context survives.
+    void Close();
+
+    // The shared Page for a 0-based index, made on first use and kept until Close; empty for an
+    // index outside 0..pageCount-1 or when nothing is open.
+    std::shared_ptr<Page> GetPage(int index);
+    // A new context cloned from the base context, or null. The caller owns it, uses it on its
+    // own thread only, and drops it with fz_drop_context.
+    fz_context* CloneContext() const;
+    // The outline as a tree; page -1 for entries whose target is not a page of this document.
+    // Logs "Failed to load PDF outline" on a MuPDF error and keeps the entries read before it.
+    std::vector<OutlineItem> LoadOutline();
+
+    // Copies of the page's characters / links, extracted on first use with a cloned context and
+    // cached until Close. Empty (and not cached) for a bad index or when nothing is open.
+    std::vector<TextChar> GetPageText(int page);
+    std::vector<PageLink> GetPageLinks(int page);
+
+    // Hits of `query` in page order (at most 64 per page, 100 in all), each with a snippet of
+    // the surrounding text. Runs on a context cloned for the call, so it may run on a worker
+    // thread. `cancelled`, when given, is polled before each page; once it returns true the
+    // search stops and returns what it has found so far, which the caller normally discards.
+    // An empty query returns nothing without touching any page.
+    std::vector<SearchResult> Search(const std::u16string& query,
+                                     const SearchCancelled& cancelled = {});
+
+    const std::u16string& GetPath() const { return path; }
+    const std::u16string& GetTitle() const { return title; }
+    int GetPageCount() const { return pageCount; }
+    const std::vector<PageSize>& GetPageSizes() const { return pageSizes; }
+    // The base context (UI thread only) and the open MuPDF document (null when none).
+    fz_context* GetContext() const { return ctx.get(); }
+    fz_document* GetFzDocument() const { return doc.get(); }
+
+  private:
+    void ReadTitle(fz_context* base, fz_document* opened);
+    std::vector<PageSize> MeasurePages(fz_context* base, fz_document* opened, int count);
+
+    std::shared_ptr<fz_context> ctx; // base context; pages share it so they may outlive us
+    std::shared_ptr<fz_document> doc;
+    std::u16string path;
+    std::u16string title;
+    int pageCount = 0;
+    std::vector<PageSize> pageSizes;
+    std::mutex pageMutex; // guards pageCache and the publishing of the fields above
+    std::unordered_map<int, std::shared_ptr<Page>> pageCache;
+    std::mutex cacheMutex; // guards textCache and linkCache
+    std::unordered_map<int, std::vector<TextChar>> textCache;
+    std::unordered_map<int, std::vector<PageLink>> linkCache;
+};
+
+} // namespace Quillmere

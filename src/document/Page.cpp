@@ -1,0 +1,294 @@
+// Page: lazy display list and loaded page, tile and thumbnail rendering, text and links.
+// Runs on worker threads (rendering) and on whichever thread asks for text or links, always
+// with the caller's own MuPDF context. Page points in, render pixels out.
+#include "document/Page.h"
+
+#include "app/Logger.h"
+#include "app/StringConv.h"
+#include "document/MuPdfLocks.h"
+
+#include <mupdf/fitz.h>
+
+#include <new>
+
+namespace Quillmere {
+
+namespace {
+
+// Draws `list` through `ctm` into a white w × h BGRA pixmap, recolours it in `mode` and copies
+// the rows into `out`. False on any MuPDF failure (the pixmap is released either way).
+bool DrawDisplayList(fz_context* wctx, fz_display_list* list, fz_matrix ctm, int w, int h,
+                     ReadingMode mode, RenderedTile& out) {
+    fz_pixmap* pix = nullptr;
+    fz_device* dev = nullptr;
+    bool drawn = false;
+    fz_var(pix);
+    fz_var(dev);
+    fz_var(drawn);
+    fz_try(wctx) {
+        pix = fz_new_pixmap(wctx, fz_device_bgr(wctx), w, h, nullptr, 1);
+        fz_clear_pixmap_with_value(wctx, pix, 255);
+        dev = fz_new_draw_device(wctx, ctm, pix);
+        fz_run_display_list(wctx, list, dev, fz_identity, fz_infinite_rect, nullptr);
+        fz_close_device(wctx, dev);
+        drawn = true;
+    }
+    fz_always(wctx) {
+        fz_drop_device(wctx, dev);
+    }
+    fz_catch(wctx) {
+        drawn = false;
+    }
+
+    bool copied = false;
+    if (drawn) {
+        unsigned char* samples = fz_pixmap_samples(wctx, pix);
+        const int stride = static_cast<int>(fz_pixmap_stride(wctx, pix));
+        out.stride = stride;
+        ApplyReadingMode(samples, w, h, stride, &GetReadingModeInfo(mode), mode);
+        try {
+            out.pixels.assign(samples, samples + static_cast<std::size_t>(h) * stride);
+            copied = true;
+        } catch (const std::bad_alloc&) {
+            out.pixels.clear();
+        }
+    }
+    fz_drop_pixmap(wctx, pix);
+    return copied;
+}
+
+// Appends the characters of one structured-text page in reading order. Plain walking of
+// MuPDF's structures: nothing here can throw a MuPDF error.
+void AppendStextChars(fz_stext_page* text, std::vector<TextChar>& chars) {
+    for (fz_stext_block* block = text->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+        for (fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+            for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
+                const float x0 = ch->quad.ul.x, y0 = ch->quad.ul.y;
+                const float x1 = ch->quad.lr.x, y1 = ch->quad.lr.y;
+                const int c = ch->c;
+                if (c > 0xFFFF && c <= 0x10FFFF) {
+                    const int v = c - 0x10000;
+                    chars.push_back({static_cast<char16_t>(0xD800 + (v >> 10)), x0, y0, x1, y1});
+                    chars.push_back({static_cast<char16_t>(0xDC00 + (v & 0x3FF)), x0, y0, x1, y1});
+                } else {
+                    chars.push_back({static_cast<char16_t>(c & 0xFFFF), x0, y0, x1, y1});
+                }
+            }
+            // A line break between two lines of one block, carrying the previous box.
+            if (line->next && !chars.empty() && chars.back().ch != u'\n') {
+                TextChar lf = chars.back();
+                lf.ch = u'\n';
+                chars.push_back(lf);
+            }
+        }
+    }
+}
+
+} // namespace
+
+Page::Page(std::shared_ptr<fz_context> baseCtx, std::shared_ptr<fz_document> document,
+           int pageIndex, float pageWidth, float pageHeight)
+    : ctx(std::move(baseCtx)), doc(std::move(document)), index(pageIndex), width(pageWidth),
+      height(pageHeight) {}
+
+Page::~Page() {
+    if (!ctx || (!displayList && !fzPage)) return;
+    // The last reference may be released on any thread, so the objects are dropped with a
+    // context of this thread's own rather than the base context another thread may be using.
+    fz_context* own = fz_clone_context(ctx.get());
+    fz_context* dropCtx = own ? own : ctx.get();
+    if (displayList) fz_drop_display_list(dropCtx, displayList);
+    if (fzPage) {
+        // Dropping a page unlinks it from its document's list of open pages.
+        std::lock_guard<std::mutex> docLock(DocumentLock);
+        fz_drop_page(dropCtx, fzPage);
+    }
+    if (own) fz_drop_context(own);
+}
+
+fz_display_list* Page::CurrentDisplayList() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return displayList;
+}
+
+void Page::EnsureDisplayList(fz_context* wctx) {
+    if (!wctx || !doc) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (displayList) return;
+    }
+    fz_display_list* built = nullptr;
+    {
+        std::lock_guard<std::mutex> docLock(DocumentLock);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (displayList) return;
+        }
+        fz_var(built);
+        fz_try(wctx) {
+            built = fz_new_display_list_from_page_number(wctx, doc.get(), index);
+        }
+        fz_catch(wctx) {
+            built = nullptr;
+            LogError("Failed to create display list for page %d", index);
+        }
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!displayList) {
+        displayList = built;
+    } else if (built) {
+        fz_drop_display_list(wctx, built);
+    }
+}
+
+void Page::EnsureLoaded(fz_context* wctx) {
+    if (!wctx || !doc) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (fzPage) return;
+    }
+    std::lock_guard<std::mutex> docLock(DocumentLock);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (fzPage) return;
+    }
+    fz_page* loaded = nullptr;
+    fz_var(loaded);
+    fz_try(wctx) {
+        loaded = fz_load_page(wctx, doc.get(), index);
+    }
+    fz_catch(wctx) {
+        loaded = nullptr;
+        LogError("Failed to load page %d", index);
+    }
+    // Stored while DocumentLock is still held: a surplus page is dropped under it too.
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!fzPage) {
+        fzPage = loaded;
+    } else if (loaded) {
+        fz_drop_page(wctx, loaded);
+    }
+}
+
+RenderedTile Page::RenderTile(fz_context* wctx, int tileX, int tileY, float zoom,
+                              ReadingMode mode) {
+    RenderedTile result;
+    result.page = index;
+    result.tileX = tileX;
+    result.tileY = tileY;
+    result.zoom = zoom;
+    if (!wctx || !doc) return result;
+    EnsureDisplayList(wctx);
+    fz_display_list* list = CurrentDisplayList();
+    if (!list) return result;
+
+    const float scale = RenderScale(zoom);
+    const float ox = static_cast<float>(tileX * kTileSize);
+    const float oy = static_cast<float>(tileY * kTileSize);
+    const PixelSize size = TilePixelSize(width, height, zoom, tileX, tileY);
+    result.width = size.width;
+    result.height = size.height;
+    result.stride = size.width * 4;
+
+    // Scale the page, then shift the tile's corner to the origin.
+    const fz_matrix ctm = fz_concat(fz_scale(scale, scale), fz_translate(-ox, -oy));
+    if (!DrawDisplayList(wctx, list, ctm, size.width, size.height, mode, result)) {
+        result.pixels.clear();
+        LogError("Failed to render tile (%d, %d) on page %d", tileX, tileY, index);
+    }
+    return result;
+}
+
+RenderedTile Page::RenderThumbnail(fz_context* wctx, float maxSize, ReadingMode mode) {
+    RenderedTile result;
+    result.page = index;
+    if (!wctx || !doc) return result;
+    EnsureDisplayList(wctx);
+    fz_display_list* list = CurrentDisplayList();
+    if (!list) return result;
+
+    const PixelSize size = ThumbnailPixelSize(width, height, maxSize);
+    if (size.width <= 0 || size.height <= 0) return result;
+    const float d = height > width ? height : width;
+    const float s = maxSize / d;
+    result.width = size.width;
+    result.height = size.height;
+    result.stride = size.width * 4;
+
+    if (!DrawDisplayList(wctx, list, fz_scale(s, s), size.width, size.height, mode, result)) {
+        result.pixels.clear();
+        LogError("Failed to render thumbnail for page %d", index);
+    }
+    return result;
+}
+
+std::vector<TextChar> Page::ExtractText(fz_context* wctx) {
+    std::vector<TextChar> chars;
+    if (!wctx || !doc) return chars;
+    EnsureDisplayList(wctx);
+    fz_display_list* list = CurrentDisplayList();
+    if (!list) return chars;
+
+    fz_stext_page* text = nullptr;
+    fz_device* dev = nullptr;
+    fz_var(text);
+    fz_var(dev);
+    fz_var(chars);
+    fz_try(wctx) {
+        text = fz_new_stext_page(wctx, fz_make_rect(0.0f, 0.0f, width, height));
+        const fz_stext_options options = {};
+        dev = fz_new_stext_device(wctx, text, &options);
+        fz_run_display_list(wctx, list, dev, fz_identity, fz_infinite_rect, nullptr);
+        fz_close_device(wctx, dev);
+        AppendStextChars(text, chars);
+    }
+    fz_always(wctx) {
+        fz_drop_device(wctx, dev);
+        fz_drop_stext_page(wctx, text);
+    }
+    fz_catch(wctx) {
+        LogWarn("Failed to extract text for page %d", index);
+    }
+    return chars;
+}
+
+std::vector<PageLink> Page::ExtractLinks(fz_context* wctx) {
+    std::vector<PageLink> links;
+    if (!wctx || !doc) return links;
+    EnsureLoaded(wctx);
+
+    std::lock_guard<std::mutex> docLock(DocumentLock);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!fzPage) return links;
+
+    fz_link* list = nullptr;
+    fz_var(list);
+    fz_var(links);
+    fz_try(wctx) {
+        list = fz_load_links(wctx, fzPage);
+        const int pageCount = fz_count_pages(wctx, doc.get());
+        for (fz_link* link = list; link; link = link->next) {
+            int target = -1;
+            if (link->uri && !fz_is_external_link(wctx, link->uri)) {
+                float x = 0.0f, y = 0.0f;
+                const fz_location loc = fz_resolve_link(wctx, doc.get(), link->uri, &x, &y);
+                target = fz_page_number_from_location(wctx, doc.get(), loc);
+                // A destination beyond the last page does not resolve in this document.
+                if (target >= pageCount) target = -1;
+            }
+            const fz_rect r = link->rect;
+            links.push_back(PageLink{PageRect{r.x0, r.y0, r.x1, r.y1}, target < 0 ? -1 : target,
+                                     link->uri ? FromUtf8(link->uri) : std::u16string()});
+        }
+    }
+    fz_always(wctx) {
+        fz_drop_link(wctx, list);
+    }
+    fz_catch(wctx) {
+        LogWarn("Failed to extract links for page %d", index);
+    }
+    return links;
+}
+
+} // namespace Quillmere

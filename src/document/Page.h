@@ -1,0 +1,80 @@
+// Page: one page of an open document, shared between the UI thread and render workers. Builds
+// the page's display list (all rendering and text) and its loaded MuPDF page (links) lazily,
+// once, and renders tiles and thumbnails to final-colour BGRA pixels. Input geometry is in
+// page points; output pixels are render pixels at zoom × 380/72 per point.
+#pragma once
+
+#include "document/PageGeometry.h"
+#include "document/ReadingMode.h"
+#include "document/RenderedTile.h"
+#include "document/TextTypes.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct fz_context;
+struct fz_document;
+struct fz_page;
+struct fz_display_list;
+
+namespace Quillmere {
+
+// Every operation takes the calling thread's MuPDF context `wctx`: a clone from
+// Document::CloneContext on a worker, the base context on the UI thread. A null `wctx` makes it
+// a no-op with an empty result. Nothing throws; MuPDF failures are logged and give empty
+// results. Several threads may render, and extract text from, one Page at once: they share the
+// read-only display list. Only building the list and loading the page are serialised
+// (DocumentLock, then the page's own mutex).
+//
+// A Page keeps the base context and the MuPDF document it was made from alive (shared
+// handles), so it may outlive the Document's page cache and even the Document object: the order
+// in which a job releases its Page and its Document does not matter.
+class Page {
+  public:
+    // Made by Document::GetPage. `ctx` is the document's base context, used only to drop the
+    // page's MuPDF objects; `width` and `height` are the page's size in points.
+    Page(std::shared_ptr<fz_context> ctx, std::shared_ptr<fz_document> doc, int index, float width,
+         float height);
+    ~Page();
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+
+    // Builds the display list if it is not there yet. A failed build logs "Failed to create
+    // display list for page %d" and is tried again by the next call.
+    void EnsureDisplayList(fz_context* wctx);
+    // Loads the MuPDF page if it is not loaded yet ("Failed to load page %d" on failure).
+    void EnsureLoaded(fz_context* wctx);
+
+    // Tile (tileX, tileY) of the 512-pixel grid at `zoom`, recoloured in `mode`. Empty pixels
+    // when the display list cannot be built or drawing fails (the size fields still hold the
+    // computed values after a drawing failure).
+    RenderedTile RenderTile(fz_context* wctx, int tileX, int tileY, float zoom, ReadingMode mode);
+    // The whole page with its longer side `maxSize` pixels, recoloured in `mode`.
+    RenderedTile RenderThumbnail(fz_context* wctx, float maxSize, ReadingMode mode);
+
+    // The page's characters in reading order with the line-feed rule of TextChar. Uses only the
+    // display list, so it takes no document-wide lock. Partial text after a MuPDF error.
+    std::vector<TextChar> ExtractText(fz_context* wctx);
+    // The page's links with internal targets resolved to 0-based pages (-1 for external links
+    // and for targets outside the document). Holds DocumentLock while MuPDF reads the links.
+    std::vector<PageLink> ExtractLinks(fz_context* wctx);
+
+    int GetIndex() const { return index; }
+    float GetWidth() const { return width; }
+    float GetHeight() const { return height; }
+
+  private:
+    fz_display_list* CurrentDisplayList();
+
+    std::shared_ptr<fz_context> ctx;
+    std::shared_ptr<fz_document> doc;
+    int index;
+    float width;
+    float height;
+    std::mutex mutex;                       // guards the two pointers below
+    fz_page* fzPage = nullptr;              // owned; set once by EnsureLoaded
+    fz_display_list* displayList = nullptr; // owned; set once by EnsureDisplayList
+};
+
+} // namespace Quillmere

@@ -1,0 +1,51 @@
+// SearchSnippet: cutting the context text of a search hit out of a page's characters.
+// Pure; called by Document::Search on whichever thread runs the search. Page points.
+#include "document/SearchSnippet.h"
+
+namespace Quillmere {
+
+namespace {
+
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+} // namespace
+
+std::u16string BuildSearchSnippet(const std::vector<TextChar>& text, const PageRect& hit,
+                                  const std::u16string& query) {
+    const float left = hit.x0 - kSnippetSlack, right = hit.x1 + kSnippetSlack;
+    const float top = hit.y0 - kSnippetSlack, bottom = hit.y1 + kSnippetSlack;
+    const int n = static_cast<int>(text.size());
+    int first = -1, last = -1;
+    for (int i = 0; i < n; ++i) {
+        const float cx = (text[i].x0 + text[i].x1) * 0.5f;
+        const float cy = (text[i].y0 + text[i].y1) * 0.5f;
+        if (cx >= left && cx <= right && cy >= top && cy <= bottom) {
+            if (first < 0) first = i;
+            last = i;
+        }
+    }
+    if (first < 0) return query;
+
+    int start = first - kSnippetReach;
+    if (start < 0) start = 0;
+    int end = last + kSnippetReach;
+    if (end > n - 1) end = n - 1;
+    if (start > 0 && IsLowSurrogate(text[start].ch) && IsHighSurrogate(text[start - 1].ch)) --start;
+    if (end < n - 1 && IsHighSurrogate(text[end].ch) && IsLowSurrogate(text[end + 1].ch)) ++end;
+
+    std::u16string snippet;
+    if (start > 0) snippet += u"...";
+    for (int i = start; i <= end; ++i) {
+        const char16_t c = text[i].ch;
+        snippet += (c == u'\n' || c == u'\r') ? u' ' : c;
+    }
+    if (end < n - 1) snippet += u"...";
+    return snippet.empty() ? query : snippet;
+}
+
+} // namespace Quillmere
