@@ -1,0 +1,94 @@
+// Helpers for the document-engine tests (see DocumentTestSupport.h).
+#include "support/DocumentTestSupport.h"
+
+#include "app/Logger.h"
+#include "app/StringConv.h"
+
+#include <mupdf/fitz.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace QuillmereTest {
+
+std::u16string FixturePath(const std::string& name) {
+    return Quillmere::FromUtf8(std::string(QM_FIXTURE_DIR) + "/" + name);
+}
+
+std::string SharedPdfPath(const std::string& name) {
+    const std::filesystem::path file = std::filesystem::path(QM_SHARED_PDF_DIR) / name;
+    return std::filesystem::exists(file) ? file.string() : std::string();
+}
+
+std::shared_ptr<Quillmere::Document> OpenFixture(const std::string& name) {
+    auto doc = std::make_shared<Quillmere::Document>();
+    if (!doc->Open(FixturePath(name))) return nullptr;
+    return doc;
+}
+
+std::uint32_t LogMark() {
+    return Quillmere::LogRingSequence();
+}
+
+int CountLogLines(std::uint32_t mark, const std::string& needle) {
+    const std::uint32_t now = Quillmere::LogRingSequence();
+    std::uint32_t from = mark;
+    if (now - from > Quillmere::kLogRingSize) from = now - Quillmere::kLogRingSize;
+    const Quillmere::LogSlot* slots = Quillmere::LogRingSlots();
+    int count = 0;
+    for (std::uint32_t seq = from; seq != now; ++seq) {
+        const char* text = slots[seq & (Quillmere::kLogRingSize - 1)].text;
+        if (std::strstr(text, needle.c_str())) ++count;
+    }
+    return count;
+}
+
+ClonedContext::ClonedContext(const Quillmere::Document& doc) : ctx(doc.CloneContext()) {}
+
+ClonedContext::~ClonedContext() {
+    if (ctx) fz_drop_context(ctx);
+}
+
+ReferenceImage RenderWithMuPdf(const std::string& file, int page, float scale, float offsetX,
+                               float offsetY, int width, int height) {
+    ReferenceImage image;
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx) return image;
+    fz_document* doc = nullptr;
+    fz_page* loaded = nullptr;
+    fz_pixmap* pix = nullptr;
+    fz_device* dev = nullptr;
+    fz_var(doc);
+    fz_var(loaded);
+    fz_var(pix);
+    fz_var(dev);
+    fz_try(ctx) {
+        fz_register_document_handlers(ctx);
+        doc = fz_open_document(ctx, file.c_str());
+        loaded = fz_load_page(ctx, doc, page);
+        pix = fz_new_pixmap(ctx, fz_device_bgr(ctx), width, height, nullptr, 1);
+        fz_clear_pixmap_with_value(ctx, pix, 255);
+        const fz_matrix ctm = fz_concat(fz_scale(scale, scale), fz_translate(-offsetX, -offsetY));
+        dev = fz_new_draw_device(ctx, ctm, pix);
+        fz_run_page(ctx, loaded, dev, fz_identity, nullptr);
+        fz_close_device(ctx, dev);
+        image.width = width;
+        image.height = height;
+        image.stride = static_cast<int>(fz_pixmap_stride(ctx, pix));
+        const unsigned char* samples = fz_pixmap_samples(ctx, pix);
+        image.pixels.assign(samples, samples + static_cast<std::size_t>(image.stride) * height);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, dev);
+        fz_drop_pixmap(ctx, pix);
+        fz_drop_page(ctx, loaded);
+        fz_drop_document(ctx, doc);
+    }
+    fz_catch(ctx) {
+        image = ReferenceImage();
+    }
+    fz_drop_context(ctx);
+    return image;
+}
+
+} // namespace QuillmereTest

@@ -1,0 +1,52 @@
+// Helpers for the document-engine tests: fixture paths, opening fixtures, reading the log ring
+// since a mark, a cloned MuPDF context owned by a test, and an independent reference rendering
+// made with plain MuPDF calls. Any test thread; page indices 0-based, pixels BGRA.
+#pragma once
+
+#include "document/Document.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace QuillmereTest {
+
+// tests/fixtures/NAME, as the program passes paths.
+std::u16string FixturePath(const std::string& name);
+// The shared real-world PDF NAME beside the project, or "" when it is not there.
+std::string SharedPdfPath(const std::string& name);
+// A fresh Document with the fixture open; null when it does not open.
+std::shared_ptr<Quillmere::Document> OpenFixture(const std::string& name);
+
+// The log ring's sequence number now; lines logged later can be counted from it.
+std::uint32_t LogMark();
+// Lines logged since `mark` (at most the ring's 512) that contain `needle`.
+int CountLogLines(std::uint32_t mark, const std::string& needle);
+
+// A context cloned from a document, dropped when the object goes away.
+class ClonedContext {
+  public:
+    explicit ClonedContext(const Quillmere::Document& doc);
+    ~ClonedContext();
+    ClonedContext(const ClonedContext&) = delete;
+    ClonedContext& operator=(const ClonedContext&) = delete;
+    fz_context* get() const { return ctx; }
+
+  private:
+    fz_context* ctx;
+};
+
+// A page drawn by MuPDF alone (its own context and document, fz_run_page) at `scale` pixels
+// per point, shifted left and up by (offsetX, offsetY) pixels, into a white BGRA pixmap of
+// width × height pixels.
+struct ReferenceImage {
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    std::vector<std::uint8_t> pixels; // empty on failure
+};
+ReferenceImage RenderWithMuPdf(const std::string& file, int page, float scale, float offsetX,
+                               float offsetY, int width, int height);
+
+} // namespace QuillmereTest

@@ -1,0 +1,155 @@
+// Search: the per-page and total limits, page order, snippets and their "..." rules, the query
+// as context when no character matches, empty queries and cancellation.
+#include "document/Document.h"
+#include "document/SearchSnippet.h"
+#include "support/DocumentTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Quillmere;
+using namespace QuillmereTest;
+
+TEST(Search, AtMost64HitsPerPage) {
+    auto doc = OpenFixture("search.pdf"); // "alpha" 150 times on page 0, nowhere else
+    ASSERT_TRUE(doc);
+    const std::vector<SearchResult> results = doc->Search(u"alpha");
+    ASSERT_EQ(results.size(), 64u);
+    for (const SearchResult& r : results) {
+        EXPECT_EQ(r.page, 0);
+        EXPECT_LT(r.rect.x0, r.rect.x1);
+        EXPECT_LT(r.rect.y0, r.rect.y1);
+        EXPECT_NE(r.context.find(u"alpha"), std::u16string::npos);
+    }
+    // MuPDF's hit order: along the first line, left to right.
+    EXPECT_LT(results[0].rect.x0, results[1].rect.x0);
+}
+
+TEST(Search, AtMost100ResultsInPageOrder) {
+    auto doc = OpenFixture("search.pdf"); // "omega" 60 times on each of pages 1 to 3
+    ASSERT_TRUE(doc);
+    const std::vector<SearchResult> results = doc->Search(u"omega");
+    ASSERT_EQ(results.size(), 100u);
+    for (std::size_t i = 0; i < results.size(); ++i)
+        EXPECT_EQ(results[i].page, i < 60 ? 1 : 2);
+}
+
+TEST(Search, SnippetsAtTheStartMiddleAndEndOfThePageText) {
+    auto doc = OpenFixture("search.pdf");
+    ASSERT_TRUE(doc);
+    // Page 4 is one line: "begin of the sample line ... the middle word ... until the finish".
+    struct Case {
+        std::u16string query;
+        std::u16string context;
+    };
+    const Case cases[] = {
+        {u"begin", u"begin of the sample line with p..."},
+        {u"middle", u"...lenty of words before the middle word and plenty of words ..."},
+        {u"finish", u"... words after it until the finish"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<SearchResult> results = doc->Search(c.query);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].page, 4);
+        EXPECT_EQ(results[0].context, c.context);
+    }
+}
+
+TEST(Search, NoHitsAndQueriesThatTouchNothing) {
+    auto doc = OpenFixture("search.pdf");
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->Search(u"absent").empty());
+    int polls = 0;
+    const SearchCancelled count = [&polls] {
+        ++polls;
+        return false;
+    };
+    EXPECT_TRUE(doc->Search(u"", count).empty());
+    EXPECT_EQ(polls, 0); // no page was visited
+    doc->Search(u"absent", count);
+    EXPECT_EQ(polls, doc->GetPageCount()); // once before each page
+}
+
+TEST(Search, CancelStopsBeforeTheNextPage) {
+    auto doc = OpenFixture("search.pdf");
+    ASSERT_TRUE(doc);
+    int polls = 0;
+    const std::vector<SearchResult> results =
+        doc->Search(u"omega", [&polls] { return ++polls > 2; }); // pages 0 and 1 only
+    ASSERT_EQ(results.size(), 60u);
+    EXPECT_EQ(results.back().page, 1);
+}
+
+TEST(Search, NonAsciiQueryIsMatched) {
+    auto doc = OpenFixture("links.pdf");
+    ASSERT_TRUE(doc);
+    // The pages say "This is page 2" and so on; a query with a non-ASCII letter matches none,
+    // an ASCII one matches every such page.
+    EXPECT_TRUE(doc->Search(u"pagé").empty());
+    EXPECT_EQ(doc->Search(u"This is page").size(), 5u);
+}
+
+namespace {
+
+// Characters 10 points wide side by side on y = 10..20: the centre of index i is at 10i + 5.
+std::vector<TextChar> Line(const std::u16string& text) {
+    std::vector<TextChar> chars;
+    float x = 0.0f;
+    for (char16_t c : text) {
+        chars.push_back({c, x, 10.0f, x + 10.0f, 20.0f});
+        x += 10.0f;
+    }
+    return chars;
+}
+
+} // namespace
+
+TEST(SearchSnippet, RulesTable) {
+    const std::u16string alphabet =
+        u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::vector<TextChar> text = Line(alphabet); // 62 characters, centres at 10i + 5
+    struct Case {
+        const char* name;
+        PageRect hit;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"first character", {0, 10, 10, 20}, u"abcdefghijklmnopqrstuvwxyz..."},
+        {"last character", {610, 10, 620, 20}, u"...KLMNOPQRSTUVWXYZ0123456789"},
+        {"middle",
+         {300, 10, 310, 20},
+         u"...fghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123..."},
+        // A centre 4 points left of the hit still counts (bounds included); one 4.5 points to
+        // its right does not.
+        {"grown by four",
+         {309, 10, 320.5f, 20},
+         u"...fghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ01234..."},
+        {"nothing inside", {0, 40, 600, 60}, u"query"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BuildSearchSnippet(text, c.hit, u"query"), c.expected) << c.name;
+    EXPECT_EQ(BuildSearchSnippet({}, {0, 0, 100, 100}, u"query"), u"query");
+}
+
+TEST(SearchSnippet, CharactersBetweenFirstAndLastAndLineBreaks) {
+    std::vector<TextChar> text = Line(u"ab\ncd\re");
+    // The line feed and carriage return sit far away but lie between two matching characters.
+    text[2].y0 = text[5].y0 = 500.0f;
+    text[2].y1 = text[5].y1 = 510.0f;
+    EXPECT_EQ(BuildSearchSnippet(text, {0, 10, 70, 20}, u"q"), u"ab cd e");
+}
+
+TEST(SearchSnippet, SurrogatePairsAreNeverSplit) {
+    // "a..z", then U+1F600 as two units at indices 26 and 27, then "xyz".
+    const std::vector<TextChar> tail = Line(u"abcdefghijklmnopqrstuvwxyz\U0001F600xyz");
+    // A hit on 'a' reaches index 25 and stops before the pair.
+    EXPECT_EQ(BuildSearchSnippet(tail, {0, 10, 10, 20}, u"q"), u"abcdefghijklmnopqrstuvwxyz...");
+    // A hit on 'b' reaches index 26, the high surrogate: the low one is taken too.
+    EXPECT_EQ(BuildSearchSnippet(tail, {10, 10, 20, 20}, u"q"),
+              u"abcdefghijklmnopqrstuvwxyz\U0001F600...");
+
+    // "ab", U+1F600 at indices 2 and 3, then "c..z" and "ABCDE".
+    const std::vector<TextChar> head = Line(u"ab\U0001F600cdefghijklmnopqrstuvwxyzABCDE");
+    // A hit on 'A' (index 28) would start at index 3, the low surrogate: it starts at 2.
+    EXPECT_EQ(BuildSearchSnippet(head, {280, 10, 290, 20}, u"q"),
+              u"...\U0001F600cdefghijklmnopqrstuvwxyzABCDE");
+}
