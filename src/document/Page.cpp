@@ -15,10 +15,19 @@ namespace Quillmere {
 
 namespace {
 
-// Draws `list` through `ctm` into a white w × h BGRA pixmap, recolours it in `mode` and copies
-// the rows into `out`. False on any MuPDF failure (the pixmap is released either way).
+// Draws `list` through `ctm` into a white w × h BGRA pixmap laid over `out.pixels`, and
+// recolours it there in `mode`: MuPDF draws straight into the result, so the pixels are never
+// copied. False on any MuPDF failure, with `out.pixels` emptied.
 bool DrawDisplayList(fz_context* wctx, fz_display_list* list, fz_matrix ctm, int w, int h,
                      ReadingMode mode, RenderedTile& out) {
+    const int stride = w * 4;
+    try {
+        out.pixels.resize(static_cast<std::size_t>(h) * stride);
+    } catch (const std::bad_alloc&) {
+        out.pixels.clear();
+        return false;
+    }
+    unsigned char* samples = out.pixels.data();
     fz_pixmap* pix = nullptr;
     fz_device* dev = nullptr;
     bool drawn = false;
@@ -26,7 +35,7 @@ bool DrawDisplayList(fz_context* wctx, fz_display_list* list, fz_matrix ctm, int
     fz_var(dev);
     fz_var(drawn);
     fz_try(wctx) {
-        pix = fz_new_pixmap(wctx, fz_device_bgr(wctx), w, h, nullptr, 1);
+        pix = fz_new_pixmap_with_data(wctx, fz_device_bgr(wctx), w, h, nullptr, 1, stride, samples);
         fz_clear_pixmap_with_value(wctx, pix, 255);
         dev = fz_new_draw_device(wctx, ctm, pix);
         fz_run_display_list(wctx, list, dev, fz_identity, fz_infinite_rect, nullptr);
@@ -35,26 +44,18 @@ bool DrawDisplayList(fz_context* wctx, fz_display_list* list, fz_matrix ctm, int
     }
     fz_always(wctx) {
         fz_drop_device(wctx, dev);
+        fz_drop_pixmap(wctx, pix); // the samples belong to `out.pixels`
     }
     fz_catch(wctx) {
         drawn = false;
     }
-
-    bool copied = false;
-    if (drawn) {
-        unsigned char* samples = fz_pixmap_samples(wctx, pix);
-        const int stride = static_cast<int>(fz_pixmap_stride(wctx, pix));
-        out.stride = stride;
-        ApplyReadingMode(samples, w, h, stride, &GetReadingModeInfo(mode), mode);
-        try {
-            out.pixels.assign(samples, samples + static_cast<std::size_t>(h) * stride);
-            copied = true;
-        } catch (const std::bad_alloc&) {
-            out.pixels.clear();
-        }
+    if (!drawn) {
+        out.pixels.clear();
+        return false;
     }
-    fz_drop_pixmap(wctx, pix);
-    return copied;
+    out.stride = stride;
+    ApplyReadingMode(samples, w, h, stride, &GetReadingModeInfo(mode), mode);
+    return true;
 }
 
 // Appends the characters of one structured-text page in reading order. Plain walking of
