@@ -9,6 +9,7 @@
 
 #include <QImage>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,8 +85,9 @@ bool Parse(int argc, char** argv, Options& options) {
             ++i;
         } else if (arg == "-o" && hasValue) {
             options.output = argv[++i];
-        } else if (!arg.empty() && arg[0] == '-' && arg.size() > 1) {
-            return false;
+        } else if (arg.size() > 1 && arg[0] == '-' &&
+                   !std::isdigit(static_cast<unsigned char>(arg[1]))) {
+            return false; // an unknown option; "-1" is a (bad) page number, reported as such
         } else {
             options.positional.push_back(arg);
         }
