@@ -1,5 +1,6 @@
 // Search: the per-page and total limits, page order, snippets and their "..." rules, the query
 // as context when no character matches, empty queries and cancellation.
+#include "app/StringConv.h"
 #include "document/Document.h"
 #include "document/SearchSnippet.h"
 #include "support/DocumentTestSupport.h"
@@ -79,13 +80,16 @@ TEST(Search, CancelStopsBeforeTheNextPage) {
     EXPECT_EQ(results.back().page, 1);
 }
 
-TEST(Search, NonAsciiQueryIsMatched) {
-    auto doc = OpenFixture("links.pdf");
+TEST(Search, NonAsciiQueriesMatchIgnoringCase) {
+    auto doc = OpenFixture("search.pdf"); // page 5: "Café on the Straße, naïve"
     ASSERT_TRUE(doc);
-    // The pages say "This is page 2" and so on; a query with a non-ASCII letter matches none,
-    // an ASCII one matches every such page.
-    EXPECT_TRUE(doc->Search(u"pagé").empty());
-    EXPECT_EQ(doc->Search(u"This is page").size(), 5u);
+    for (const std::u16string query : {u"Straße", u"CAFÉ", u"naïve", u"NAÏVE"}) {
+        const std::vector<SearchResult> results = doc->Search(query);
+        ASSERT_EQ(results.size(), 1u) << ToUtf8(query);
+        EXPECT_EQ(results[0].page, 5);
+        EXPECT_EQ(results[0].context, u"Café on the Straße, naïve");
+    }
+    EXPECT_TRUE(doc->Search(u"naive").empty());
 }
 
 namespace {
