@@ -1,6 +1,6 @@
-// Document: opening and closing, title, page sizes, the page cache, context cloning and the
-// outline. Open/Close/LoadOutline run on the UI thread; GetPage and CloneContext on any thread.
-// Page sizes in PDF points.
+// Document: opening and closing, title, page sizes, the page cache, context cloning, the
+// outline, the text and link caches and search. Open/Close/LoadOutline run on the UI thread;
+// the rest on any thread. Sizes and rectangles in PDF points, page indices 0-based.
 #include "document/Document.h"
 
 #include "app/Logger.h"
