@@ -328,7 +328,9 @@ constexpr int kMaxHitsPerPage = 64;
 constexpr int kMaxResults = 100;
 
 // Bounding boxes of the hits of `needle` on one page, at most `room` of them. A MuPDF error
-// ends the page's search with the boxes found before it.
+// ends the page's search with the boxes found before it. MuPDF joins words hyphenated across a
+// line end for the search; its 1.21 release keeps one reference too many to the font of each
+// such join, so a font of a searched page may stay allocated after the document is closed.
 std::vector<PageRect> SearchOnePage(fz_context* c, fz_document* d, int index, const char* needle,
                                     int room) {
     fz_quad quads[kMaxHitsPerPage];
