@@ -106,6 +106,39 @@ void MeasureLatency(ThreadPool& pool, const char* what, int rounds, int pauseUs)
     PrintPercentiles(label.c_str(), submitCost);
 }
 
+// Baseline for the figures above: waking one plain, unpinned thread blocked in an atomic wait,
+// the same primitive the idle workers sleep on, with no pool around it.
+void MeasureBareWake(int rounds, int pauseUs) {
+    std::atomic<std::uint32_t> signal{0};
+    std::atomic<std::int64_t> woke{0};
+    std::atomic<bool> stop{false};
+    std::thread sleeper([&] {
+        std::uint32_t seen = 0;
+        while (!stop.load()) {
+            signal.wait(seen);
+            seen = signal.load();
+            woke.store(NowNs());
+            woke.notify_one();
+        }
+    });
+    std::vector<std::int64_t> latency;
+    for (int i = 0; i < rounds; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(pauseUs));
+        woke.store(0);
+        const std::int64_t before = NowNs();
+        signal.fetch_add(1);
+        signal.notify_one();
+        for (std::int64_t seen = woke.load(); seen == 0; seen = woke.load())
+            woke.wait(seen);
+        latency.push_back(woke.load() - before);
+    }
+    stop.store(true);
+    signal.fetch_add(1);
+    signal.notify_one();
+    sleeper.join();
+    PrintPercentiles("baseline: wake one sleeping thread", latency);
+}
+
 void MeasureThroughput(ThreadPool& pool, int jobs) {
     std::atomic<int> done{0};
     const std::int64_t start = NowNs();
@@ -130,6 +163,7 @@ int main(int argc, char** argv) {
     MeasureIdleCpu(pool, 2.0);
     MeasureLatency(pool, "workers asleep", 2000, 1000);
     MeasureLatency(pool, "back to back", 20000, 0);
+    MeasureBareWake(2000, 1000);
     MeasureThroughput(pool, 200000);
     return 0;
 }
