@@ -41,6 +41,7 @@ std::optional<TileTier> TileCache::TierOf(const TileKey& key) const {
 }
 
 void TileCache::Store(const TileKey& key, std::shared_ptr<Bitmap> bitmap, std::int64_t lastUse) {
+    if (!bitmap) return; // a failed upload: keep whatever the cache had
     const auto it = tiles.find(key);
     if (it == tiles.end()) {
         tiles.emplace(key, TileCacheEntry{key, std::move(bitmap), lastUse});

@@ -52,7 +52,8 @@ class TileCache {
     std::shared_ptr<Bitmap> Lookup(const TileKey& key);
 
     // Inserts a hot entry, or replaces key, bitmap and last use of the entry with an equal key
-    // (in either tier; it becomes hot). The cache keeps its own reference to `bitmap`.
+    // (in either tier; it becomes hot). The cache keeps its own reference to `bitmap`. A null
+    // bitmap is ignored.
     void Store(const TileKey& key, std::shared_ptr<Bitmap> bitmap, std::int64_t lastUse);
 
     // Moves least-recently-used hot entries to the recent tier until the hot tier fits its

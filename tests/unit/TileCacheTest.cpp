@@ -1,7 +1,7 @@
 // TileCache and TileKey: key equality and hash; least-recently-used eviction to 256 hot tiles;
 // the recent tier (fallback, move back, oldest-demoted trimmed first); replace; Clear.
-#include "app/Logger.h"
 #include "render/TileCache.h"
+#include "app/Logger.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +151,9 @@ TEST(TileCache, StoreWithAnEqualKeyReplacesTheBitmapWithoutGrowing) {
     EXPECT_EQ(cache.HotCount(), 1u);
     EXPECT_TRUE(watchFirst.expired());
     EXPECT_EQ(cache.Lookup({0, 1, 1, 1.503f}), second);
+    cache.Store({0, 1, 1, 1.5f}, nullptr, 25); // a failed upload changes nothing
+    EXPECT_EQ(cache.HotCount(), 1u);
+    EXPECT_EQ(cache.Lookup({0, 1, 1, 1.5f}), second);
 
     // A hundredth or more apart: a tile of its own.
     cache.Store({0, 1, 1, 1.52f}, MakeBitmap(3), 30);
