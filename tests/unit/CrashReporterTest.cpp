@@ -315,8 +315,8 @@ TEST(CrashReporter, UnwritableReportStillReplaysTheRingAndEndsWithTheSignal) {
 }
 
 TEST(CrashReporter, CrashInsideTheAllocatorDoesNotHangTheReport) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's allocator reports the corruption itself";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator replaces glibc's";
 #else
     // glibc aborts with its arena lock held; symbolising on the faulting thread would wait for
     // that lock forever (the probe's alarm would then end it with SIGALRM).
