@@ -30,6 +30,8 @@ class Bitmap {
 
     BitmapSurfaceData* SurfaceData() const { return surfaceData.get(); }
     void SetSurfaceData(std::unique_ptr<BitmapSurfaceData> data) const;
+    // Drops the surface's helper data (the next draw makes it again).
+    void ResetSurfaceData() const;
 
   private:
     int width;
