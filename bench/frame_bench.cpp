@@ -3,7 +3,8 @@
 // tile's area-filtered copy is made) and steady state (copies reused) separately, against
 // per-frame bilinear drawing. Tiles are real page content rendered by MuPDF at 380/72 pixels
 // per point and recoloured in Smart Invert. Run by hand:
-//   build/bench/frame_bench [PDF] [PAGE] [--png FILE]   (FILE: one frame with interface chrome)
+//   build/bench/frame_bench [PDF] [PAGE] [--dpi N] [--png FILE]
+// (FILE: one frame with the interface round the page; N: 96 by default, 144 for a ratio of 1.5)
 #include "document/ReadingMode.h"
 #include "render/Bitmap.h"
 #include "render/D2DContext.h"
@@ -293,10 +294,13 @@ int main(int argc, char** argv) {
     std::string pdf = std::string(QM_SHARED_PDF_DIR) + "/reportlab-userguide.pdf";
     int pageIndex = 5;
     std::string png;
+    unsigned dpi = 96;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
             png = argv[++i];
+        else if (std::strcmp(argv[i], "--dpi") == 0 && i + 1 < argc)
+            dpi = static_cast<unsigned>(std::atoi(argv[++i]));
         else
             positional.emplace_back(argv[i]);
     }
@@ -304,28 +308,40 @@ int main(int argc, char** argv) {
     if (positional.size() > 1) pageIndex = std::atoi(positional[1].c_str());
 
     D2DContext ctx;
-    if (Failed(ctx.InitOffscreen(kFrameWidth, kFrameHeight, 96))) return 1;
+    if (Failed(ctx.InitOffscreen(kFrameWidth, kFrameHeight, dpi))) return 1;
 
     // Fit width in a 1536-pixel view: the page fills the width less the 28-pixel margins.
     Page probe = RenderTiles(pdf.c_str(), pageIndex, 1.0f, 0, 0);
     if (probe.widthPt <= 0) return 1;
-    const float fitZoom = (kFrameWidth - 2 * 28.0f) / (probe.widthPt * 1.3333334f);
+    const float dpr = ctx.Dpr();
+    const float fitZoom = (kFrameWidth - 2 * 28.0f * dpr) / (probe.widthPt * 1.3333334f * dpr);
 
     std::printf("frame %dx%d, page %d of %s, zoom %.3f, tiles drawn at %.4f of their size\n",
-                kFrameWidth, kFrameHeight, pageIndex + 1, pdf.c_str(), fitZoom, 96.0 / 380.0);
+                kFrameWidth, kFrameHeight, pageIndex + 1, pdf.c_str(), fitZoom, dpr * 96.0 / 380.0);
     // Twelve tiles: the first three rows of four columns.
     Page twelve = RenderTiles(pdf.c_str(), pageIndex, fitZoom, 4, 3);
     Measure("12 tiles of 512 x 512", ctx, twelve, fitZoom);
     // Every tile visible in the frame at fit width.
-    const int rows = static_cast<int>((kFrameHeight - 28) / (kTile * 96.0f / 380.0f)) + 1;
+    const int rows =
+        static_cast<int>((kFrameHeight - 28 * dpr) / (kTile * dpr * 96.0f / 380.0f)) + 1;
     Page full = RenderTiles(pdf.c_str(), pageIndex, fitZoom, 64, rows);
     Measure("full frame at fit width", ctx, full, fitZoom);
 
     if (!png.empty()) {
         SetCurrentReadingMode(ReadingMode::SmartInvert);
-        const float sampleZoom = (kFrameWidth - 300 - 2 * 28.0f) / (probe.widthPt * 1.3333334f);
+        const float sampleZoom = (kFrameWidth - 356.0f * dpr) / (probe.widthPt * 1.3333334f * dpr);
         Page sample = RenderTiles(pdf.c_str(), pageIndex, sampleZoom, 64, rows);
         DrawSample(ctx, sample, sampleZoom);
+        std::vector<double> chrome;
+        for (int i = 0; i < 100; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            DrawSample(ctx, sample, sampleZoom);
+            chrome.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count());
+        }
+        std::printf("%-34s %3zu tiles  steady %6.2f ms (text formats made every frame)\n",
+                    "frame with interface chrome", sample.tiles.size(), Median(chrome));
         if (!ctx.GetDeviceContext()->SaveImage(png)) return 1;
         std::printf("sample frame written to %s\n", png.c_str());
     }

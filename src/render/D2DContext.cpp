@@ -3,6 +3,7 @@
 #include "render/D2DContext.h"
 
 #include "app/Logger.h"
+#include "render/IconFont.h"
 
 #include <cmath>
 
@@ -131,6 +132,12 @@ HResult D2DContext::CreateTextFormat(float size, int weight,
 
 HResult D2DContext::CreateIconFormat(float size, std::unique_ptr<TextFormat>* out) const {
     if (!out) return kInvalidArg;
+    // Without the icon font every glyph would come out as a missing-glyph box: the format is
+    // not made, and the panels skip their icons.
+    if (!DeviceContext::HasFontFamily(kIconFontFamily)) {
+        out->reset();
+        return kNoFont;
+    }
     const char16_t* textFamily = DeviceContext::HasFontFamily(kInterfaceFontFamily)
                                      ? kInterfaceFontFamily
                                      : kInterfaceFallbackFamily;

@@ -67,7 +67,7 @@ class D2DContext {
     // database has no "D-DIN". kInvalidArg for a null out.
     HResult CreateTextFormat(float size, int weight, std::unique_ptr<TextFormat>* out) const;
     // Icon glyphs at `size` × `dpr`, weight 400; characters outside the private-use area in
-    // the interface font.
+    // the interface font. kNoFont (out null) when the icon font is not installed.
     HResult CreateIconFormat(float size, std::unique_ptr<TextFormat>* out) const;
 
     // --- Brushes -------------------------------------------------------------------------
