@@ -79,10 +79,26 @@ Rgb PassThrough(const Rgb& target, const Rgb& towards, float e, float factor) {
     return LerpRgb(target, towards, f);
 }
 
-// The transform with the record's linearised page and ink colours supplied by the caller, so
-// that a block recolour linearises them once instead of once per distinct colour.
-ColorF4 Transform(ColorF4 s, const Rgb& inkLin, const Rgb& pageLin, ReadingMode mode) {
-    const Rgb src{SrgbToLinear(s.r), SrgbToLinear(s.g), SrgbToLinear(s.b)};
+// The classic modes' fixed colours in linear light, computed once.
+struct ClassicConstants {
+    float siDarkFrom, siDarkTo, siDarkFromB, siDarkToB; // Smart Invert, luminance above 0.65
+    float siLightFrom, siLightTo, siLightFromB, siLightToB; // Smart Invert, below
+    Rgb sepiaDark, sepiaPaper;
+};
+
+const ClassicConstants& Classic() {
+    static const ClassicConstants c{
+        SrgbToLinear(0.12f), SrgbToLinear(0.051f), SrgbToLinear(0.14f), SrgbToLinear(0.059f),
+        SrgbToLinear(0.88f), SrgbToLinear(0.45f),  SrgbToLinear(0.90f), SrgbToLinear(0.48f),
+        {SrgbToLinear(0.263f), SrgbToLinear(0.204f), SrgbToLinear(0.133f)},
+        {SrgbToLinear(0.957f), SrgbToLinear(0.925f), SrgbToLinear(0.847f)}};
+    return c;
+}
+
+// The transform with the source already linearised and the record's page and ink colours
+// linearised by the caller, so a block recolour does that work once, not per colour.
+ColorF4 Transform(ColorF4 s, const Rgb& src, const Rgb& inkLin, const Rgb& pageLin,
+                  ReadingMode mode) {
     const float y = 0.7152f * src.g + 0.2126f * src.r + 0.0722f * src.b;
     const float e = std::sqrt((s.g - y) * (s.g - y) + (s.r - y) * (s.r - y) + (s.b - y) * (s.b - y));
 
@@ -90,14 +106,15 @@ ColorF4 Transform(ColorF4 s, const Rgb& inkLin, const Rgb& pageLin, ReadingMode 
     switch (mode) {
     case ReadingMode::SmartInvert: {
         Rgb target{};
+        const ClassicConstants& c = Classic();
         if (y > 0.65f) {
             const float t = Clamp01((y - 0.65f) / 0.35000002f);
-            const float rg = Lerp(SrgbToLinear(0.12f), SrgbToLinear(0.051f), t);
-            target = {rg, rg, Lerp(SrgbToLinear(0.14f), SrgbToLinear(0.059f), t)};
+            const float rg = Lerp(c.siDarkFrom, c.siDarkTo, t);
+            target = {rg, rg, Lerp(c.siDarkFromB, c.siDarkToB, t)};
         } else {
             const float t = Clamp01(y / 0.65f);
-            const float rg = Lerp(SrgbToLinear(0.88f), SrgbToLinear(0.45f), t);
-            target = {rg, rg, Lerp(SrgbToLinear(0.90f), SrgbToLinear(0.48f), t)};
+            const float rg = Lerp(c.siLightFrom, c.siLightTo, t);
+            target = {rg, rg, Lerp(c.siLightFromB, c.siLightToB, t)};
         }
         out = PassThrough(target, src, e, 0.85f);
         break;
@@ -107,8 +124,8 @@ ColorF4 Transform(ColorF4 s, const Rgb& inkLin, const Rgb& pageLin, ReadingMode 
         break;
     case ReadingMode::Sepia: {
         const float t = Clamp01(y);
-        const Rgb dark{SrgbToLinear(0.263f), SrgbToLinear(0.204f), SrgbToLinear(0.133f)};
-        const Rgb paper{SrgbToLinear(0.957f), SrgbToLinear(0.925f), SrgbToLinear(0.847f)};
+        const Rgb& dark = Classic().sepiaDark;
+        const Rgb& paper = Classic().sepiaPaper;
         const Rgb tinted{paper.r * src.r, paper.g * src.g, paper.b * src.b};
         out = PassThrough(LerpRgb(dark, paper, t), tinted, e, 1.0f);
         break;
@@ -151,7 +168,8 @@ float LinearToSrgb(float c) {
 
 ColorF4 TransformColor(ColorF4 source, const ReadingModeInfo* info, ReadingMode mode) {
     if (!info || mode == ReadingMode::Original) return source;
-    return Transform(source, Linear(info->inkColor), Linear(info->pageColor), mode);
+    const Rgb src{SrgbToLinear(source.r), SrgbToLinear(source.g), SrgbToLinear(source.b)};
+    return Transform(source, src, Linear(info->inkColor), Linear(info->pageColor), mode);
 }
 
 void ApplyReadingMode(std::uint8_t* pixels, int width, int height, int stride,
@@ -159,6 +177,13 @@ void ApplyReadingMode(std::uint8_t* pixels, int width, int height, int stride,
     if (!info || !pixels || mode == ReadingMode::Original) return;
     const Rgb inkLin = Linear(info->inkColor);
     const Rgb pageLin = Linear(info->pageColor);
+    // Opaque pixels (every rendered pixel is) linearise through a table: byte / 255 is exactly
+    // the un-premultiplied component when alpha is 255, so the values are bit-identical.
+    static const std::array<float, 256> byteToLinear = [] {
+        std::array<float, 256> t{};
+        for (int i = 0; i < 256; ++i) t[i] = SrgbToLinear(static_cast<float>(i) / 255.0f);
+        return t;
+    }();
 
     // Direct-mapped cache of source pixel -> result: text tiles hold few distinct colours.
     constexpr std::uint32_t kSlots = 4096;
@@ -182,7 +207,11 @@ void ApplyReadingMode(std::uint8_t* pixels, int width, int height, int stride,
             const ColorF4 src{static_cast<float>((p >> 16) & 0xFF) / 255.0f * k,
                               static_cast<float>((p >> 8) & 0xFF) / 255.0f * k,
                               static_cast<float>(p & 0xFF) / 255.0f * k, a};
-            const ColorF4 out = Transform(src, inkLin, pageLin, mode);
+            const Rgb lin = alpha == 255
+                                ? Rgb{byteToLinear[(p >> 16) & 0xFF], byteToLinear[(p >> 8) & 0xFF],
+                                      byteToLinear[p & 0xFF]}
+                                : Rgb{SrgbToLinear(src.r), SrgbToLinear(src.g), SrgbToLinear(src.b)};
+            const ColorF4 out = Transform(src, lin, inkLin, pageLin, mode);
             auto pack = [a](float c) {
                 return static_cast<std::uint32_t>(std::clamp(a * 255.0f * c, 0.0f, 255.0f) + 0.5f);
             };

@@ -14,4 +14,8 @@ void Bitmap::SetSurfaceData(std::unique_ptr<BitmapSurfaceData> data) const {
     surfaceData = std::move(data);
 }
 
+void Bitmap::ResetSurfaceData() const {
+    surfaceData.reset();
+}
+
 } // namespace Quillmere

@@ -14,7 +14,7 @@ namespace Quillmere {
 struct BitmapSurfaceData; // defined by the drawing surface
 
 class Bitmap {
-public:
+  public:
     // `pixels` holds `height` rows of `stride` bytes (blue, green, red, alpha, premultiplied).
     Bitmap(int width, int height, int stride, std::vector<std::uint8_t> pixels, float dpr = 1.0f);
     ~Bitmap();
@@ -30,8 +30,10 @@ public:
 
     BitmapSurfaceData* SurfaceData() const { return surfaceData.get(); }
     void SetSurfaceData(std::unique_ptr<BitmapSurfaceData> data) const;
+    // Drops the surface's helper data (the next draw makes it again).
+    void ResetSurfaceData() const;
 
-private:
+  private:
     int width;
     int height;
     int stride;

@@ -1,6 +1,6 @@
 // Private to the drawing surface: what it keeps per Bitmap (Qt types live only here and in
-// the surface's own sources). The scaled copy is made once for a destination size and reused
-// while the bitmap is drawn at that size.
+// the surface's own sources). `image` wraps the bitmap's own bytes; the scaled copy is made
+// once for a destination size and reused while the bitmap is drawn at that size. UI thread.
 #pragma once
 
 #include <QImage>
@@ -8,7 +8,8 @@
 namespace Quillmere {
 
 struct BitmapSurfaceData {
-    QImage scaled;      // area-filtered copy for the size below
+    QImage image;  // the bitmap's BGRA premultiplied bytes, wrapped without a copy
+    QImage scaled; // area-filtered copy for the size below
     int scaledWidth = 0;
     int scaledHeight = 0;
 };

@@ -189,3 +189,26 @@ TEST(ReadingMode, BlockRecolourEqualsPerPixelTransformDespiteCacheCollisions) {
         }
     }
 }
+
+TEST(ReadingMode, BlockRecolourAgreesWithTransformColor) {
+    // The block path linearises opaque bytes through a table; it must give exactly what the
+    // single-colour transform gives, re-premultiplied and rounded.
+    std::mt19937 rng(3);
+    for (int m = 0; m < kReadingModeCount; ++m) {
+        const auto mode = static_cast<ReadingMode>(m);
+        for (int i = 0; i < 600; ++i) {
+            const int r = i < 256 ? i : static_cast<int>(rng() % 256);
+            const int g = i < 256 ? i : static_cast<int>(rng() % 256);
+            const int b = i < 256 ? i : static_cast<int>(rng() % 256);
+            const ColorF4 t = TransformColor({r / 255.0f, g / 255.0f, b / 255.0f, 1.0f},
+                                             &GetReadingModeInfo(mode), mode);
+            auto pack = [](float c) {
+                return static_cast<int>(std::min(std::max(255.0f * c, 0.0f), 255.0f) + 0.5f);
+            };
+            const Bgra got = Recolour({b, g, r, 255}, mode);
+            ASSERT_EQ(got.r, pack(t.r)) << m << " " << r << "," << g << "," << b;
+            ASSERT_EQ(got.g, pack(t.g)) << m;
+            ASSERT_EQ(got.b, pack(t.b)) << m;
+        }
+    }
+}

@@ -1,0 +1,546 @@
+// DeviceContext on QPainter: one painter per frame on the bound target (the host widget or an
+// owned ARGB32 premultiplied image). Program coordinates are physical pixels; on a widget the
+// painter's base transform is 1 / the widget's ratio so that Qt's own scaling cancels out.
+#include "render/DeviceContext.h"
+
+#include "render/Bitmap.h"
+#include "render/BitmapSurfaceData.h"
+#include "render/Brush.h"
+#include "render/IconFont.h"
+#include "render/TextFormat.h"
+#include "render/TextFormatData.h"
+
+#include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Quillmere {
+
+namespace {
+
+constexpr char kModule[] = "src/render/DeviceContext.cpp";
+// 96 dots per inch: text sizes on images are converted to points against this.
+constexpr int kImageDotsPerMeter = 3780;
+
+QColor ToQColor(Color c) {
+    auto clamp = [](float v) { return std::clamp(static_cast<double>(v), 0.0, 1.0); };
+    return QColor::fromRgbF(clamp(c.r), clamp(c.g), clamp(c.b), clamp(c.a));
+}
+
+QRectF ToQRect(const RectF& r) {
+    return QRectF(r.left, r.top, r.Width(), r.Height());
+}
+
+QTransform ToQTransform(const Matrix3x2F& m) {
+    return QTransform(m.m11, m.m12, m.m21, m.m22, m.dx, m.dy);
+}
+
+// The pixels whose centres lie inside `r`: [ceil(l − 0.5), ceil(r − 0.5)).
+QRectF SnapToPixelCentres(const QRectF& r) {
+    double l = std::ceil(r.left() - 0.5);
+    double t = std::ceil(r.top() - 0.5);
+    double rt = std::ceil(r.right() - 0.5);
+    double b = std::ceil(r.bottom() - 0.5);
+    return QRectF(l, t, std::max(0.0, rt - l), std::max(0.0, b - t));
+}
+
+QPen MakePen(Color color, float width) {
+    QPen pen(ToQColor(color), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    return pen;
+}
+
+BitmapSurfaceData& SurfaceDataOf(const Bitmap& bitmap) {
+    if (!bitmap.SurfaceData()) {
+        auto data = std::make_unique<BitmapSurfaceData>();
+        data->image = QImage(bitmap.Pixels(), bitmap.Width(), bitmap.Height(), bitmap.Stride(),
+                             QImage::Format_ARGB32_Premultiplied);
+        bitmap.SetSurfaceData(std::move(data));
+    }
+    return *bitmap.SurfaceData();
+}
+
+} // namespace
+
+struct DeviceContext::Impl {
+    struct ClipEntry {
+        QRectF rect; // program pixels, after the transform active at the push
+        bool layer;
+    };
+
+    QImage image;              // offscreen target
+    QWidget* widget = nullptr; // window target
+    QPainter painter;
+    bool drawing = false;
+    QTransform base; // program pixels → the painter's user space on the device
+    Matrix3x2F transform;
+    std::vector<ClipEntry> clips;
+    std::uint64_t resamples = 0;
+
+    QPaintDevice* Device() {
+        if (widget) return widget;
+        return image.isNull() ? nullptr : &image;
+    }
+
+    void ApplyWorldTransform() { painter.setWorldTransform(ToQTransform(transform) * base); }
+
+    // The painter's clip becomes the intersection of every pushed rectangle.
+    void ApplyClips() {
+        if (clips.empty()) {
+            painter.setClipping(false);
+            return;
+        }
+        QRectF r = clips.front().rect;
+        for (const ClipEntry& c : clips)
+            r = r.intersected(c.rect);
+        // An empty intersection still has to clip everything away.
+        if (r.isEmpty()) r = QRectF(-2.0, -2.0, 1.0, 1.0);
+        painter.setWorldTransform(base);
+        painter.setClipRect(r, Qt::ReplaceClip);
+        ApplyWorldTransform();
+    }
+
+    // Qt's raster engine clips rectangles to whole device pixels; they are snapped here by
+    // pixel centres so that every target keeps the same pixels.
+    void PushClip(const RectF& rect, bool layer) {
+        QRectF mapped = ToQTransform(transform).mapRect(ToQRect(rect));
+        clips.push_back(ClipEntry{SnapToPixelCentres(mapped), layer});
+        ApplyClips();
+    }
+
+    void PopClip(bool layer) {
+        if (clips.empty() || clips.back().layer != layer) {
+            LogHrFailed(kWrongState, kModule, __LINE__);
+            return;
+        }
+        clips.pop_back();
+        ApplyClips();
+    }
+};
+
+DeviceContext::DeviceContext() : impl(std::make_unique<Impl>()) {}
+
+DeviceContext::~DeviceContext() {
+    if (impl->drawing) impl->painter.end();
+}
+
+HResult DeviceContext::BindWindow(void* window) {
+    if (!window) {
+        LogHrFailed(kInvalidArg, kModule, __LINE__);
+        return kInvalidArg;
+    }
+    if (impl->drawing) {
+        LogHrFailed(kWrongState, kModule, __LINE__);
+        return kWrongState;
+    }
+    impl->widget = static_cast<QWidget*>(window);
+    impl->image = QImage();
+    impl->resamples = 0;
+    return kOk;
+}
+
+HResult DeviceContext::BindOffscreen(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        LogHrFailed(kInvalidArg, kModule, __LINE__);
+        return kInvalidArg;
+    }
+    if (impl->drawing) {
+        LogHrFailed(kWrongState, kModule, __LINE__);
+        return kWrongState;
+    }
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        LogHrFailed(kOutOfMemory, kModule, __LINE__);
+        return kOutOfMemory;
+    }
+    image.fill(0xFF000000u);
+    image.setDotsPerMeterX(kImageDotsPerMeter);
+    image.setDotsPerMeterY(kImageDotsPerMeter);
+    impl->image = std::move(image);
+    impl->widget = nullptr;
+    impl->resamples = 0;
+    return kOk;
+}
+
+void DeviceContext::Unbind() {
+    if (impl->drawing) {
+        impl->painter.end();
+        impl->drawing = false;
+    }
+    impl->widget = nullptr;
+    impl->image = QImage();
+}
+
+bool DeviceContext::HasTarget() const {
+    return impl->Device() != nullptr;
+}
+bool DeviceContext::IsOffscreen() const {
+    return !impl->widget && !impl->image.isNull();
+}
+
+int DeviceContext::TargetWidth() const {
+    if (impl->widget)
+        return static_cast<int>(
+            std::lround(impl->widget->width() * impl->widget->devicePixelRatioF()));
+    return impl->image.width();
+}
+
+int DeviceContext::TargetHeight() const {
+    if (impl->widget)
+        return static_cast<int>(
+            std::lround(impl->widget->height() * impl->widget->devicePixelRatioF()));
+    return impl->image.height();
+}
+
+float DeviceContext::TargetPixelRatio() const {
+    if (impl->widget) return static_cast<float>(impl->widget->devicePixelRatioF());
+    return 1.0f;
+}
+
+void DeviceContext::BeginDraw() {
+    QPaintDevice* device = impl->Device();
+    if (!device) {
+        LogHrFailed(kNotInitialized, kModule, __LINE__);
+        return;
+    }
+    if (impl->drawing) {
+        LogHrFailed(kWrongState, kModule, __LINE__);
+        return;
+    }
+    if (!impl->painter.begin(device) || !impl->painter.isActive()) {
+        LogHrFailed(kFail, kModule, __LINE__);
+        return;
+    }
+    impl->drawing = true;
+    impl->painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                                 QPainter::SmoothPixmapTransform);
+    double ratio = device->devicePixelRatioF();
+    impl->base = ratio > 0.0 ? QTransform::fromScale(1.0 / ratio, 1.0 / ratio) : QTransform();
+    impl->transform = Matrix3x2F::Identity();
+    impl->clips.clear();
+    impl->painter.setClipping(false);
+    impl->ApplyWorldTransform();
+}
+
+HResult DeviceContext::EndDraw() {
+    if (!impl->drawing) return kWrongState;
+    HResult hr = kOk;
+    if (!impl->clips.empty()) {
+        impl->clips.clear();
+        hr = kPushPopUnbalanced;
+    }
+    impl->drawing = false;
+    if (!impl->painter.end()) hr = kFail;
+    return hr;
+}
+
+bool DeviceContext::IsDrawing() const {
+    return impl->drawing;
+}
+
+void DeviceContext::SetTransform(const Matrix3x2F& transform) {
+    impl->transform = transform;
+    if (impl->drawing) impl->ApplyWorldTransform();
+}
+
+Matrix3x2F DeviceContext::GetTransform() const {
+    return impl->transform;
+}
+
+void DeviceContext::Clear(Color color) {
+    if (!impl->drawing) return;
+    QPainter& p = impl->painter;
+    QPaintDevice* device = p.device();
+    p.save();
+    p.resetTransform();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(QRect(0, 0, device->width(), device->height()), ToQColor(color));
+    p.restore();
+}
+
+void DeviceContext::FillRectangle(const RectF& rect, const Brush* brush) {
+    if (!impl->drawing || !brush) return;
+    impl->painter.fillRect(ToQRect(rect), ToQColor(brush->GetColor()));
+}
+
+void DeviceContext::DrawRectangle(const RectF& rect, const Brush* brush, float strokeWidth) {
+    if (!impl->drawing || !brush || !(strokeWidth > 0.0f)) return;
+    // The band between the rectangle grown and shrunk by half the stroke: mitred corners
+    // that are covered exactly once (stroking four lines would leave them partly covered).
+    const double half = strokeWidth / 2.0;
+    const QRectF r = ToQRect(rect);
+    QPainterPath band;
+    band.setFillRule(Qt::OddEvenFill);
+    band.addRect(r.adjusted(-half, -half, half, half));
+    const QRectF inner = r.adjusted(half, half, -half, -half);
+    if (inner.width() > 0.0 && inner.height() > 0.0) band.addRect(inner);
+    impl->painter.fillPath(band, ToQColor(brush->GetColor()));
+}
+
+void DeviceContext::FillRoundedRectangle(const RoundedRectF& rect, const Brush* brush) {
+    if (!impl->drawing || !brush) return;
+    QPainter& p = impl->painter;
+    p.setPen(Qt::NoPen);
+    p.setBrush(ToQColor(brush->GetColor()));
+    p.drawRoundedRect(ToQRect(rect.rect), rect.radiusX, rect.radiusY, Qt::AbsoluteSize);
+}
+
+void DeviceContext::DrawRoundedRectangle(const RoundedRectF& rect, const Brush* brush,
+                                         float strokeWidth) {
+    if (!impl->drawing || !brush || !(strokeWidth > 0.0f)) return;
+    QPainter& p = impl->painter;
+    p.setPen(MakePen(brush->GetColor(), strokeWidth));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(ToQRect(rect.rect), rect.radiusX, rect.radiusY, Qt::AbsoluteSize);
+}
+
+void DeviceContext::FillEllipse(const EllipseF& ellipse, const Brush* brush) {
+    if (!impl->drawing || !brush) return;
+    QPainter& p = impl->painter;
+    p.setPen(Qt::NoPen);
+    p.setBrush(ToQColor(brush->GetColor()));
+    p.drawEllipse(QPointF(ellipse.center.x, ellipse.center.y), ellipse.radiusX, ellipse.radiusY);
+}
+
+void DeviceContext::DrawEllipse(const EllipseF& ellipse, const Brush* brush, float strokeWidth) {
+    if (!impl->drawing || !brush || !(strokeWidth > 0.0f)) return;
+    QPainter& p = impl->painter;
+    p.setPen(MakePen(brush->GetColor(), strokeWidth));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(ellipse.center.x, ellipse.center.y), ellipse.radiusX, ellipse.radiusY);
+}
+
+void DeviceContext::DrawLine(PointF from, PointF to, const Brush* brush, float strokeWidth) {
+    if (!impl->drawing || !brush || !(strokeWidth > 0.0f)) return;
+    QPainter& p = impl->painter;
+    p.setPen(MakePen(brush->GetColor(), strokeWidth));
+    p.drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y));
+}
+
+void DeviceContext::DrawText(std::u16string_view text, const TextFormat* format,
+                             const RectF& layoutRect, const Brush* brush, DrawTextOptions options) {
+    if (!impl->drawing || !format || !brush || text.empty()) return;
+    QPainter& p = impl->painter;
+    QPaintDevice* device = p.device();
+    const TextFormatData& fonts = ResolveTextFormatFonts(*format, *device);
+
+    // Icon code points become their glyphs; those without one are dropped.
+    std::u16string mapped;
+    if (ContainsPrivateUse(text)) {
+        mapped = MapIconText(text);
+        text = mapped;
+        if (text.empty()) return;
+    }
+    QString s = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    s.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    s.replace(QChar(u'\n'), QChar::LineSeparator);
+    s.replace(QChar(u'\r'), QChar::LineSeparator);
+
+    QTextLayout layout(s, fonts.mainFont, device);
+    QTextOption option;
+    switch (format->GetTextAlignment()) {
+    case TextAlignment::Leading:
+        option.setAlignment(Qt::AlignLeading);
+        break;
+    case TextAlignment::Center:
+        option.setAlignment(Qt::AlignHCenter);
+        break;
+    case TextAlignment::Trailing:
+        option.setAlignment(Qt::AlignTrailing);
+        break;
+    }
+    option.setWrapMode(format->GetWordWrapping() == WordWrapping::Wrap
+                           ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                           : QTextOption::NoWrap);
+    layout.setTextOption(option);
+
+    // Runs the main font does not draw: icon glyphs inside text, or text inside icon formats.
+    const bool iconFormat = format->GetRole() == TextFormat::Role::Icon;
+    QList<QTextLayout::FormatRange> runs;
+    for (qsizetype i = 0; i < s.size();) {
+        bool other = IsPrivateUse(s[i].unicode()) != iconFormat;
+        qsizetype j = i + 1;
+        while (j < s.size() && (IsPrivateUse(s[j].unicode()) != iconFormat) == other)
+            ++j;
+        if (other) {
+            QTextLayout::FormatRange run;
+            run.start = static_cast<int>(i);
+            run.length = static_cast<int>(j - i);
+            run.format.setFont(fonts.otherFont);
+            runs.push_back(run);
+        }
+        i = j;
+    }
+    if (!runs.isEmpty()) layout.setFormats(runs);
+
+    const qreal width = std::max(0.0, static_cast<double>(layoutRect.Width()));
+    qreal height = 0.0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0.0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+
+    qreal dy = 0.0;
+    if (format->GetParagraphAlignment() == ParagraphAlignment::Center)
+        dy = (layoutRect.Height() - height) / 2.0;
+    else if (format->GetParagraphAlignment() == ParagraphAlignment::Far)
+        dy = layoutRect.Height() - height;
+
+    p.setPen(ToQColor(brush->GetColor()));
+    const bool clip = options == DrawTextOptions::Clip;
+    if (clip) {
+        p.save();
+        p.setClipRect(ToQRect(layoutRect), Qt::IntersectClip);
+    }
+    layout.draw(&p, QPointF(layoutRect.left, layoutRect.top + dy));
+    if (clip) p.restore();
+}
+
+void DeviceContext::DrawBitmap(const Bitmap* bitmap, const RectF& dest, float opacity,
+                               InterpolationMode mode) {
+    if (!impl->drawing || !bitmap || dest.IsEmpty() || bitmap->Width() <= 0 ||
+        bitmap->Height() <= 0 || !(opacity > 0.0f))
+        return;
+    QPainter& p = impl->painter;
+    BitmapSurfaceData& data = SurfaceDataOf(*bitmap);
+    if (data.image.isNull()) {
+        LogHrFailed(kFail, kModule, __LINE__);
+        return;
+    }
+    if (opacity < 1.0f) p.setOpacity(opacity);
+
+    const Matrix3x2F& m = impl->transform;
+    const bool axisAligned = m.m12 == 0.0f && m.m21 == 0.0f && m.m11 > 0.0f && m.m22 > 0.0f;
+    if (mode == InterpolationMode::HighQuality && axisAligned) {
+        // Destination in device pixels: left and top rounded (half up), width and height
+        // rounded up from the rectangle's own size. That size does not depend on where the
+        // rectangle lies, so scrolling keeps the copy, and a tile always reaches the rounded
+        // left edge of its right-hand neighbour.
+        QRectF device = ToQTransform(m).mapRect(ToQRect(dest));
+        const int left = static_cast<int>(std::floor(device.left() + 0.5));
+        const int top = static_cast<int>(std::floor(device.top() + 0.5));
+        const int w = std::max(1, static_cast<int>(std::ceil(device.width() - 1e-3)));
+        const int h = std::max(1, static_cast<int>(std::ceil(device.height() - 1e-3)));
+        const bool fits = w <= bitmap->Width() && h <= bitmap->Height();
+        if (fits) {
+            const QImage* source = &data.image;
+            if (w != bitmap->Width() || h != bitmap->Height()) {
+                if (data.scaled.isNull() || data.scaledWidth != w || data.scaledHeight != h) {
+                    // Qt's smooth scaling averages every source pixel under each destination
+                    // pixel when shrinking: an area filter.
+                    data.scaled =
+                        data.image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                    data.scaledWidth = w;
+                    data.scaledHeight = h;
+                    ++impl->resamples;
+                    if (data.scaled.isNull()) {
+                        LogHrFailed(kOutOfMemory, kModule, __LINE__);
+                        data.scaledWidth = data.scaledHeight = 0;
+                        p.setOpacity(1.0);
+                        return;
+                    }
+                }
+                source = &data.scaled;
+            }
+            p.setWorldTransform(impl->base);
+            p.drawImage(QPoint(left, top), *source);
+            impl->ApplyWorldTransform();
+            if (opacity < 1.0f) p.setOpacity(1.0);
+            return;
+        }
+    }
+    p.drawImage(ToQRect(dest), data.image);
+    if (opacity < 1.0f) p.setOpacity(1.0);
+}
+
+void DeviceContext::PushAxisAlignedClip(const RectF& rect, AntialiasMode mode) {
+    if (!impl->drawing) return;
+    (void)mode; // both modes keep whole pixels, see PushClip
+    impl->PushClip(rect, false);
+}
+
+void DeviceContext::PopAxisAlignedClip() {
+    if (!impl->drawing) return;
+    impl->PopClip(false);
+}
+
+void DeviceContext::PushLayer(const RectF& contentBounds) {
+    if (!impl->drawing) return;
+    impl->PushClip(contentBounds, true);
+}
+
+void DeviceContext::PopLayer() {
+    if (!impl->drawing) return;
+    impl->PopClip(true);
+}
+
+HResult DeviceContext::CreateSolidColorBrush(Color color, std::unique_ptr<Brush>* out) const {
+    if (!out) return kInvalidArg;
+    *out = std::make_unique<Brush>(color);
+    return kOk;
+}
+
+HResult DeviceContext::CreateBitmap(int width, int height, std::vector<std::uint8_t> pixels,
+                                    int stride, float dpr, std::shared_ptr<Bitmap>* out) const {
+    if (!out) return kInvalidArg;
+    out->reset();
+    if (width <= 0 || height <= 0 || stride < width * 4 ||
+        pixels.size() < static_cast<std::size_t>(stride) * static_cast<std::size_t>(height)) {
+        LogHrFailed(kInvalidArg, kModule, __LINE__);
+        return kInvalidArg;
+    }
+    *out = std::make_shared<Bitmap>(width, height, stride, std::move(pixels), dpr);
+    return kOk;
+}
+
+HResult DeviceContext::CreateTextFormat(std::u16string_view family, int weight, float sizePx,
+                                        std::unique_ptr<TextFormat>* out) const {
+    if (!out) return kInvalidArg;
+    out->reset();
+    if (family.empty() || !(sizePx > 0.0f)) return kInvalidArg;
+    *out = std::make_unique<TextFormat>(TextFormat::Role::Text, std::u16string(family), weight,
+                                        sizePx);
+    return kOk;
+}
+
+HResult DeviceContext::CreateIconFormat(std::u16string_view textFamily, int weight, float sizePx,
+                                        std::unique_ptr<TextFormat>* out) const {
+    if (!out) return kInvalidArg;
+    out->reset();
+    if (textFamily.empty() || !(sizePx > 0.0f)) return kInvalidArg;
+    *out = std::make_unique<TextFormat>(TextFormat::Role::Icon, std::u16string(textFamily), weight,
+                                        sizePx);
+    return kOk;
+}
+
+std::uint32_t DeviceContext::PixelAt(int x, int y) const {
+    const QImage& image = impl->image;
+    if (impl->widget || image.isNull() || x < 0 || y < 0 || x >= image.width() ||
+        y >= image.height())
+        return 0;
+    return reinterpret_cast<const std::uint32_t*>(image.constScanLine(y))[x];
+}
+
+bool DeviceContext::SaveImage(const std::string& path) const {
+    if (impl->widget || impl->image.isNull()) return false;
+    return impl->image.save(QString::fromStdString(path));
+}
+
+std::uint64_t DeviceContext::ResampleCount() const {
+    return impl->resamples;
+}
+
+bool DeviceContext::HasFontFamily(std::u16string_view family) {
+    return QFontDatabase::hasFamily(
+        QString::fromUtf16(family.data(), static_cast<qsizetype>(family.size())));
+}
+
+} // namespace Quillmere

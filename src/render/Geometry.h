@@ -1,0 +1,64 @@
+// Geometry of the drawing surface: points, rectangles, rounded rectangles, ellipses and the
+// 3 × 2 affine transform, all in physical pixels of the drawing target (origin at the client
+// area's top-left corner). Plain values, used on the UI thread.
+#pragma once
+
+namespace Quillmere {
+
+struct PointF {
+    float x = 0.0f;
+    float y = 0.0f;
+
+    friend bool operator==(const PointF&, const PointF&) = default;
+};
+
+// Edges, not origin and size: a rectangle is [left, right) × [top, bottom).
+struct RectF {
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+
+    float Width() const { return right - left; }
+    float Height() const { return bottom - top; }
+    bool IsEmpty() const { return !(right > left) || !(bottom > top); }
+    bool Contains(PointF p) const {
+        return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
+    }
+
+    friend bool operator==(const RectF&, const RectF&) = default;
+};
+
+struct RoundedRectF {
+    RectF rect;
+    float radiusX = 0.0f;
+    float radiusY = 0.0f;
+};
+
+struct EllipseF {
+    PointF center;
+    float radiusX = 0.0f;
+    float radiusY = 0.0f;
+};
+
+// Row-vector affine transform: x' = x·m11 + y·m21 + dx, y' = x·m12 + y·m22 + dy.
+struct Matrix3x2F {
+    float m11 = 1.0f;
+    float m12 = 0.0f;
+    float m21 = 0.0f;
+    float m22 = 1.0f;
+    float dx = 0.0f;
+    float dy = 0.0f;
+
+    static constexpr Matrix3x2F Identity() { return Matrix3x2F{}; }
+    static constexpr Matrix3x2F Translation(float x, float y) {
+        return Matrix3x2F{1.0f, 0.0f, 0.0f, 1.0f, x, y};
+    }
+    PointF Apply(PointF p) const {
+        return PointF{p.x * m11 + p.y * m21 + dx, p.x * m12 + p.y * m22 + dy};
+    }
+
+    friend bool operator==(const Matrix3x2F&, const Matrix3x2F&) = default;
+};
+
+} // namespace Quillmere

@@ -1,0 +1,102 @@
+// TileCache: lookup, store, two-tier eviction and clearing. UI thread only. Eviction is a pure
+// function of the entries' last-use stamps and demotion order, so it is tested without threads.
+#include "render/TileCache.h"
+
+#include "app/Logger.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace Quillmere {
+
+TileCache::TileCache(std::uint64_t tileBudget, std::uint64_t recentBudget)
+    : tiles(8), tileBudget(tileBudget), recentBudget(recentBudget) {
+    tiles.max_load_factor(1.0f);
+}
+
+TileCache::~TileCache() {
+    Clear();
+}
+
+void TileCache::MakeHot(TileCacheEntry& entry) {
+    if (entry.tier == TileTier::Hot) return;
+    entry.tier = TileTier::Hot;
+    --recentCount;
+    ++hotCount;
+}
+
+std::shared_ptr<Bitmap> TileCache::Lookup(const TileKey& key) {
+    const auto it = tiles.find(key);
+    if (it == tiles.end()) return nullptr;
+    TileCacheEntry& entry = it->second;
+    entry.lastUse = PerfCounter();
+    MakeHot(entry);
+    return entry.bitmap;
+}
+
+std::optional<TileTier> TileCache::TierOf(const TileKey& key) const {
+    const auto it = tiles.find(key);
+    if (it == tiles.end()) return std::nullopt;
+    return it->second.tier;
+}
+
+void TileCache::Store(const TileKey& key, std::shared_ptr<Bitmap> bitmap, std::int64_t lastUse) {
+    if (!bitmap) return; // a failed upload: keep whatever the cache had
+    const auto it = tiles.find(key);
+    if (it == tiles.end()) {
+        tiles.emplace(key, TileCacheEntry{key, std::move(bitmap), lastUse});
+        ++hotCount;
+        return;
+    }
+    // The map keeps the key it was inserted with; the entry records the newest one.
+    TileCacheEntry& entry = it->second;
+    entry.key = key;
+    entry.bitmap = std::move(bitmap); // releases the old bitmap
+    entry.lastUse = lastUse;
+    MakeHot(entry);
+}
+
+void TileCache::Evict() {
+    if (hotCount * kEntryBytes > tileBudget) {
+        std::vector<TileCacheEntry*> hot;
+        hot.reserve(hotCount);
+        for (auto& [key, entry] : tiles)
+            if (entry.tier == TileTier::Hot) hot.push_back(&entry);
+        // Least recently used first; ties in no particular order.
+        std::sort(hot.begin(), hot.end(), [](const TileCacheEntry* a, const TileCacheEntry* b) {
+            return a->lastUse < b->lastUse;
+        });
+        for (TileCacheEntry* entry : hot) {
+            if (hotCount * kEntryBytes <= tileBudget) break;
+            entry->tier = TileTier::Recent;
+            entry->demotedAt = ++demotions;
+            --hotCount;
+            ++recentCount;
+        }
+    }
+
+    if (recentCount * kEntryBytes > recentBudget) {
+        using Iterator = decltype(tiles)::iterator;
+        std::vector<Iterator> recent;
+        recent.reserve(recentCount);
+        for (auto it = tiles.begin(); it != tiles.end(); ++it)
+            if (it->second.tier == TileTier::Recent) recent.push_back(it);
+        std::sort(recent.begin(), recent.end(), [](const Iterator& a, const Iterator& b) {
+            return a->second.demotedAt < b->second.demotedAt;
+        });
+        // Erasing one element leaves the other iterators of an unordered map valid.
+        for (const Iterator& it : recent) {
+            if (recentCount * kEntryBytes <= recentBudget) break;
+            tiles.erase(it);
+            --recentCount;
+        }
+    }
+}
+
+void TileCache::Clear() {
+    tiles.clear();
+    hotCount = 0;
+    recentCount = 0;
+}
+
+} // namespace Quillmere

@@ -1,0 +1,84 @@
+// TileCache: the bitmaps of rendered page tiles, keyed by TileKey, so that a tile drawn once is
+// drawn again without rendering. UI thread only (no lock of its own). Filled by the render
+// coordinator, read by the page view, trimmed least-recently-used first, emptied on every
+// document or reading-mode change.
+#pragma once
+
+#include "render/Bitmap.h"
+#include "render/TileKey.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+namespace Quillmere {
+
+enum class TileTier : std::uint8_t {
+    Hot = 0,    // within the tile budget: what the page view is drawing or drew lately
+    Recent = 1, // evicted from the hot tier, kept so that scrolling back needs no render
+};
+
+struct TileCacheEntry {
+    TileKey key;
+    std::shared_ptr<Bitmap> bitmap;
+    std::int64_t lastUse = 0; // PerfCounter() of the last store or lookup hit
+    TileTier tier = TileTier::Hot;
+    std::uint64_t demotedAt = 0; // order of entry into the recent tier (oldest trimmed first)
+};
+
+// Two tiers in one map. The hot tier holds at most `tileBudget` / 1 MiB entries after Evict;
+// the entries Evict removes from it, least recently used first, move (bitmap and all, no copy)
+// to the recent tier, which keeps at most `recentBudget` / 1 MiB of them, dropping the ones
+// that entered it first. A lookup hit in the recent tier moves the entry back to the hot tier.
+// Every entry counts as 1 MiB, the size of a full 512 × 512 tile of 4-byte pixels.
+class TileCache {
+  public:
+    static constexpr std::uint64_t kEntryBytes = std::uint64_t{1} << 20;
+    static constexpr std::uint64_t kDefaultTileBudget = 0x10000000;   // 256 MiB: 256 tiles
+    static constexpr std::uint64_t kDefaultRecentBudget = 0x20000000; // 512 MiB: 512 tiles
+
+    explicit TileCache(std::uint64_t tileBudget = kDefaultTileBudget,
+                       std::uint64_t recentBudget = kDefaultRecentBudget);
+    ~TileCache();
+    TileCache(const TileCache&) = delete;
+    TileCache& operator=(const TileCache&) = delete;
+
+    // The tile's bitmap, or null. A hit (in either tier) stamps the entry's last use with
+    // PerfCounter() and leaves it in the hot tier. One hash probe; allocates nothing. The
+    // returned reference keeps the bitmap alive for the caller even if the cache drops it
+    // meanwhile (a Clear during a paint, for instance).
+    std::shared_ptr<Bitmap> Lookup(const TileKey& key);
+
+    // Inserts a hot entry, or replaces key, bitmap and last use of the entry with an equal key
+    // (in either tier; it becomes hot). The cache keeps its own reference to `bitmap`. A null
+    // bitmap is ignored.
+    void Store(const TileKey& key, std::shared_ptr<Bitmap> bitmap, std::int64_t lastUse);
+
+    // Moves least-recently-used hot entries to the recent tier until the hot tier fits its
+    // budget, then drops the recent entries that entered first until that tier fits its own.
+    // Meant once per batch of stored results, after all of them.
+    void Evict();
+
+    // Drops every entry of both tiers, releasing the cache's bitmap references.
+    void Clear();
+
+    // The tier holding `key`, without touching its last use; empty when the key is absent.
+    std::optional<TileTier> TierOf(const TileKey& key) const;
+
+    std::size_t HotCount() const { return hotCount; }
+    std::size_t RecentCount() const { return recentCount; }
+
+  private:
+    void MakeHot(TileCacheEntry& entry);
+
+    std::unordered_map<TileKey, TileCacheEntry, TileKeyHash> tiles;
+    std::uint64_t tileBudget;
+    std::uint64_t recentBudget;
+    std::size_t hotCount = 0;
+    std::size_t recentCount = 0;
+    std::uint64_t demotions = 0; // source of TileCacheEntry::demotedAt
+};
+
+} // namespace Quillmere
