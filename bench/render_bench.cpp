@@ -2,7 +2,7 @@
 // MuPDF drawing the same pixels (its own context without locks, its own display list, a white
 // BGRA pixmap per tile) in the same run, printed as a ratio. One thread; render pixels.
 //
-//   quillmere_render_bench [--reps N] [--zoom Z] [FILE PAGE]...
+//   render_bench [--reps N] [--zoom Z] [FILE PAGE]...
 // Without FILE PAGE pairs it measures a few pages of the shared real-world PDFs.
 #include "app/StringConv.h"
 #include "document/Document.h"
