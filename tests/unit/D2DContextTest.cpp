@@ -240,7 +240,9 @@ TEST(D2DContext, TextFormatsScaleByDprAndFallBackToArial) {
     QImage probe(4, 4, QImage::Format_ARGB32_Premultiplied);
     const TextFormatData& fonts = ResolveTextFormatFonts(*f, probe);
     // "Arial" is what the font configuration turns into its metric twin.
-    if (!hasDin) EXPECT_EQ(QFontInfo(fonts.mainFont).family(), QStringLiteral("Liberation Sans"));
+    if (!hasDin) {
+        EXPECT_EQ(QFontInfo(fonts.mainFont).family(), QStringLiteral("Liberation Sans"));
+    }
     EXPECT_NEAR(fonts.mainFont.pointSizeF() * probe.logicalDpiY() / 72.0, 16.5, 1e-6);
 
     std::unique_ptr<TextFormat> icon;

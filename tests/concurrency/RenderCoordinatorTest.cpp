@@ -1,0 +1,232 @@
+// RenderCoordinator with a real document, a real one-worker pool and the real cache: request
+// de-duplication, re-requests after empty renders, results of superseded work discarded,
+// thumbnails in page order, and the quiet paths (no document, drained queues, same mode).
+#include "render/RenderCoordinator.h"
+
+#include "render/D2DContext.h"
+#include "render/ThreadPool.h"
+#include "support/DocumentTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <semaphore>
+
+using namespace Quillmere;
+using namespace QuillmereTest;
+
+namespace {
+
+// Records posted messages and repaint requests; lets a test wait for a number of posts.
+class RecordingHost : public RenderHost {
+public:
+    void PostMessage(std::uint32_t message) override {
+        std::lock_guard lock(mutex);
+        if (message == WM_TILES_READY) ++tilePosts;
+        if (message == WM_THUMBNAIL_READY) ++thumbnailPosts;
+        changed.notify_all();
+    }
+    void Invalidate() override { ++invalidations; }
+
+    // Waits (with a generous deadline against hangs) until the counts are reached.
+    bool WaitFor(int tiles, int thumbnails) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [&] {
+            return tilePosts >= tiles && thumbnailPosts >= thumbnails;
+        });
+    }
+    int TilePosts() {
+        std::lock_guard lock(mutex);
+        return tilePosts;
+    }
+
+    int invalidations = 0; // UI thread only
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    int tilePosts = 0;
+    int thumbnailPosts = 0;
+};
+
+// Holds the single worker until released.
+class Gate {
+public:
+    explicit Gate(ThreadPool& pool) {
+        pool.Submit([this] {
+            started.release();
+            open.acquire();
+        }, false);
+        started.acquire();
+    }
+    void Release() { open.release(); }
+
+private:
+    std::binary_semaphore started{0};
+    std::binary_semaphore open{0};
+};
+
+// Waits until every job queued so far has run (a marker job on the single worker).
+void Drain(ThreadPool& pool) {
+    std::binary_semaphore done{0};
+    pool.Submit([&] { done.release(); }, true);
+    done.acquire();
+}
+
+std::vector<TileInfo> TilesOfPage(int page, float zoom, int columns, int rows) {
+    std::vector<TileInfo> tiles;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+            tiles.push_back({page, x, y, zoom, x * 512.0f, y * 512.0f, x * 512.0f + 512, y * 512.0f + 512});
+    return tiles;
+}
+
+struct Fixture {
+    RecordingHost host;
+    ThreadPool pool{1};
+    TileCache cache;
+    RenderCoordinator coordinator{&host, &pool, &cache};
+    D2DContext d2d;
+    Fixture() { d2d.InitOffscreen(16, 16, 96); }
+};
+
+std::uint32_t FirstPixel(const std::shared_ptr<Bitmap>& bitmap) {
+    std::uint32_t p = 0;
+    std::memcpy(&p, bitmap->Pixels(), 4);
+    return p;
+}
+
+} // namespace
+
+TEST(RenderCoordinator, DuplicateRequestsSubmitOneJobPerTile) {
+    Fixture f;
+    f.coordinator.SetDocument(OpenFixture("text.pdf"));
+    const auto tiles = TilesOfPage(0, 0.25f, 2, 3); // 807 x 1045 render pixels: 2 x 3 tiles
+    {
+        Gate gate(f.pool);
+        f.coordinator.RequestTiles(tiles, 1.0f);
+        f.coordinator.RequestTiles(tiles, 1.0f);
+        EXPECT_EQ(f.coordinator.TilesInFlight(), 6u);
+        gate.Release();
+    }
+    ASSERT_TRUE(f.host.WaitFor(6, 0));
+    Drain(f.pool);
+    EXPECT_EQ(f.host.TilePosts(), 6); // one result per tile, not per request
+    EXPECT_EQ(f.coordinator.TilesInFlight(), 0u);
+    f.coordinator.ProcessCompletedTiles(&f.d2d);
+    EXPECT_EQ(f.cache.HotCount(), 6u);
+    EXPECT_EQ(f.host.invalidations, 1);
+    // Cached tiles are not requested again; drained queues cause no repaint.
+    f.coordinator.RequestTiles(tiles, 1.0f);
+    EXPECT_EQ(f.coordinator.TilesInFlight(), 0u);
+    f.coordinator.ProcessCompletedTiles(&f.d2d);
+    EXPECT_EQ(f.host.invalidations, 1);
+    const auto bitmap = f.cache.Lookup({0, 1, 2, 0.25f});
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->Width(), 807 - 512);
+    EXPECT_EQ(bitmap->Height(), 1045 - 1024);
+}
+
+TEST(RenderCoordinator, TilesThatRenderNothingAreRequestedAgain) {
+    Fixture f;
+    f.coordinator.SetDocument(OpenFixture("sizes.pdf")); // page 4 cannot be loaded
+    const std::uint32_t mark = LogMark();
+    const std::vector<TileInfo> broken = TilesOfPage(4, 0.1f, 1, 1);
+    f.coordinator.RequestTiles(broken, 1.0f);
+    Drain(f.pool);
+    EXPECT_EQ(CountLogLines(mark, "Worker: tile (0, 0) returned empty pixels"), 1);
+    EXPECT_EQ(f.coordinator.TilesInFlight(), 0u);
+    f.coordinator.RequestTiles(broken, 1.0f);
+    Drain(f.pool);
+    EXPECT_EQ(CountLogLines(mark, "Worker starting tile (0, 0) on page 4"), 2);
+    EXPECT_EQ(f.host.TilePosts(), 0);
+}
+
+TEST(RenderCoordinator, ResultsOfSupersededWorkNeverReachTheCache) {
+    Fixture f;
+    auto doc = OpenFixture("text.pdf");
+    f.coordinator.SetDocument(doc);
+    const auto tile = TilesOfPage(0, 0.1f, 1, 1); // the whole page in one tile
+    auto gate = std::make_unique<Gate>(f.pool);
+    f.coordinator.RequestTiles(tile, 1.0f); // Smart Invert, generation 1
+    f.coordinator.SetReadingMode(ReadingMode::Original);
+    // A second gate queued between the old job and the new one, so the test can look at the
+    // in-flight marks after the old job has finished and before the new one starts.
+    std::binary_semaphore secondStarted{0}, secondOpen{0};
+    f.pool.Submit([&] {
+        secondStarted.release();
+        secondOpen.acquire();
+    }, false);
+    f.coordinator.RequestTiles(tile, 1.0f); // Original, generation 2
+    ASSERT_EQ(f.coordinator.TilesInFlight(), 1u);
+    gate->Release();
+    secondStarted.acquire(); // the old job has run
+    EXPECT_EQ(f.coordinator.TilesInFlight(), 1u); // it left the new request's mark alone
+    EXPECT_EQ(f.host.TilePosts(), 0);             // and queued nothing
+    secondOpen.release();
+    ASSERT_TRUE(f.host.WaitFor(1, 0));
+    Drain(f.pool);
+    f.coordinator.ProcessCompletedTiles(&f.d2d);
+    const auto bitmap = f.cache.Lookup({0, 0, 0, 0.1f});
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(FirstPixel(bitmap), 0xFFFFFFFFu); // white paper in Original, not Smart Invert's 13
+
+    // A result that arrives after a document change is dropped on the UI thread too.
+    f.coordinator.SetReadingMode(ReadingMode::SmartInvert);
+    f.coordinator.RequestTiles(tile, 1.0f);
+    ASSERT_TRUE(f.host.WaitFor(2, 0));
+    Drain(f.pool);
+    f.coordinator.SetDocument(doc); // same file, new generation: the queued result is stale
+    f.coordinator.ProcessCompletedTiles(&f.d2d);
+    EXPECT_FALSE(f.cache.Lookup({0, 0, 0, 0.1f}));
+}
+
+TEST(RenderCoordinator, ThumbnailsArriveInPageOrderAndOnlyOncePerPage) {
+    Fixture f;
+    f.coordinator.SetDocument(OpenFixture("sizes.pdf"));
+    {
+        Gate gate(f.pool);
+        for (int page = 0; page < 4; ++page) f.coordinator.RequestThumbnail(page, 180.0f);
+        f.coordinator.RequestThumbnail(2, 180.0f); // already pending
+        EXPECT_EQ(f.coordinator.ThumbnailsInFlight(), 4u);
+        gate.Release();
+    }
+    ASSERT_TRUE(f.host.WaitFor(0, 4));
+    Drain(f.pool);
+    const auto thumbs = f.coordinator.ProcessCompletedThumbnails(&f.d2d);
+    ASSERT_EQ(thumbs.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(thumbs[i].first, i);
+        ASSERT_TRUE(thumbs[i].second);
+    }
+    EXPECT_EQ(thumbs[0].second->Width(), 139); // 612 x 792 into 180: 139 x 180
+    EXPECT_EQ(thumbs[1].second->Width(), 180); // landscape
+    EXPECT_TRUE(f.coordinator.ProcessCompletedThumbnails(&f.d2d).empty());
+}
+
+TEST(RenderCoordinator, WithoutADocumentNothingIsSubmitted) {
+    Fixture f;
+    const std::uint32_t mark = LogMark();
+    f.coordinator.RequestTiles(TilesOfPage(0, 1.0f, 1, 1), 1.5f);
+    f.coordinator.RequestThumbnail(0, 180.0f);
+    EXPECT_EQ(CountLogLines(mark, "RequestTiles aborted: doc=(nil)"), 1);
+    EXPECT_EQ(f.coordinator.TilesInFlight(), 0u);
+    EXPECT_EQ(f.coordinator.ThumbnailsInFlight(), 0u);
+}
+
+TEST(RenderCoordinator, ChoosingTheActiveModeKeepsTheCache) {
+    Fixture f;
+    f.coordinator.SetDocument(OpenFixture("text.pdf"));
+    f.coordinator.RequestTiles(TilesOfPage(0, 0.1f, 1, 1), 1.0f);
+    ASSERT_TRUE(f.host.WaitFor(1, 0));
+    Drain(f.pool);
+    f.coordinator.ProcessCompletedTiles(&f.d2d);
+    ASSERT_EQ(f.cache.HotCount(), 1u);
+    f.coordinator.SetReadingMode(ReadingMode::SmartInvert); // already active
+    EXPECT_EQ(f.cache.HotCount(), 1u);
+    f.coordinator.SetReadingMode(ReadingMode::Sepia);
+    EXPECT_EQ(f.cache.HotCount(), 0u);
+}
