@@ -52,29 +52,39 @@ private:
     int thumbnailPosts = 0;
 };
 
-// Holds the single worker until released.
-class Gate {
-public:
-    explicit Gate(ThreadPool& pool) {
-        pool.Submit([this] {
-            started.release();
-            open.acquire();
-        }, false);
-        started.acquire();
-    }
-    void Release() { open.release(); }
-
-private:
-    std::binary_semaphore started{0};
-    std::binary_semaphore open{0};
-};
-
 // Waits until every job queued so far has run (a marker job on the single worker).
 void Drain(ThreadPool& pool) {
     std::binary_semaphore done{0};
     pool.Submit([&] { done.release(); }, true);
     done.acquire();
 }
+
+// Holds the single worker until released. The gate outlives its job: destruction opens it and
+// waits until the worker has left it.
+class Gate {
+public:
+    explicit Gate(ThreadPool& pool) : pool(pool) {
+        pool.Submit([this] {
+            started.release();
+            open.acquire();
+        }, false);
+        started.acquire();
+    }
+    ~Gate() {
+        if (!released) open.release();
+        Drain(pool);
+    }
+    void Release() {
+        released = true;
+        open.release();
+    }
+
+private:
+    ThreadPool& pool;
+    bool released = false;
+    std::binary_semaphore started{0};
+    std::binary_semaphore open{0};
+};
 
 std::vector<TileInfo> TilesOfPage(int page, float zoom, int columns, int rows) {
     std::vector<TileInfo> tiles;
