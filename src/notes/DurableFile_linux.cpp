@@ -32,7 +32,7 @@ std::string DirectoryOf(const std::string& path) {
 // Where the bytes of `path` really live: a symbolic link is followed so that the link stays a
 // link. A dangling or unresolvable link is replaced itself.
 std::string ResolveTarget(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
     char* real = realpath(path.c_str(), nullptr);
     if (!real) return path;
@@ -91,7 +91,7 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
         return true;
     }
     if (errno != EINVAL && errno != ENOSYS) return false;
-    struct stat st{};
+    struct stat st {};
     if (lstat(to.c_str(), &st) == 0) {
         errno = EEXIST;
         return false;
@@ -110,7 +110,7 @@ ReadResult ReadWholeFile(const std::string& path) {
         result.error = "cannot open " + path + ": " + ErrnoText(errno);
         return result;
     }
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);
         result.outcome = ReadOutcome::Failed;
@@ -139,13 +139,13 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::s
                          const ReplaceFault& fault) {
     const std::string target = ResolveTarget(path);
     std::string temp;
-    const int fd = Injected(fault, ReplaceStep::Open) ? (errno = EACCES, -1)
-                                                      : CreateTemporary(target, temp);
+    const int fd =
+        Injected(fault, ReplaceStep::Open) ? (errno = EACCES, -1) : CreateTemporary(target, temp);
     if (fd < 0) {
         error = "cannot create a temporary file beside " + target + ": " + ErrnoText(errno);
         return false;
     }
-    struct stat old{};
+    struct stat old {};
     if (stat(target.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
 
     // The first step that fails and its errno; everything after it is skipped.
@@ -179,8 +179,7 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::s
     if (failedStep) {
         unlink(temp.c_str());
         error = std::string("cannot ") + failedStep + " the new " + target + ": " +
-                ErrnoText(failure) +
-                "; the previous file is unchanged";
+                ErrnoText(failure) + "; the previous file is unchanged";
         return false;
     }
     SyncDirectory(DirectoryOf(target));

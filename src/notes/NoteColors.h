@@ -14,10 +14,10 @@ namespace Quillmere {
 // the panel's swatch match (red and green each within 0.05) rings exactly one swatch.
 // ColorLabel names them "Yellow", "Green", "Blue" and "Note". A new note gets the first.
 inline constexpr std::array<Color, 4> noteColorPalette = {
-    Color{1.0f, 0.875f, 0.25f, 1.0f},   // yellow #FFDF40
-    Color{0.5f, 0.9375f, 0.5f, 1.0f},   // green  #80EF80
-    Color{0.375f, 0.625f, 1.0f, 1.0f},  // blue   #60A0FF
-    Color{0.75f, 0.5f, 0.875f, 1.0f},   // lavender #BF80DF
+    Color{1.0f, 0.875f, 0.25f, 1.0f},  // yellow #FFDF40
+    Color{0.5f, 0.9375f, 0.5f, 1.0f},  // green  #80EF80
+    Color{0.375f, 0.625f, 1.0f, 1.0f}, // blue   #60A0FF
+    Color{0.75f, 0.5f, 0.875f, 1.0f},  // lavender #BF80DF
 };
 
 // The label the export prints after a note's page. Alpha is never looked at. In order:

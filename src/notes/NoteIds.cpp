@@ -18,7 +18,8 @@ constexpr std::uint64_t kTopId = std::numeric_limits<std::uint64_t>::max();
 std::uint64_t LowestFreeId(const std::vector<Note>& notes) {
     std::vector<std::uint64_t> ids;
     ids.reserve(notes.size());
-    for (const Note& note : notes) ids.push_back(note.id);
+    for (const Note& note : notes)
+        ids.push_back(note.id);
     std::sort(ids.begin(), ids.end());
     std::uint64_t candidate = 1;
     for (std::uint64_t id : ids) {
@@ -34,7 +35,8 @@ std::uint64_t LowestFreeId(const std::vector<Note>& notes) {
 std::uint64_t NewNoteId(const std::vector<Note>& notes, std::uint64_t now) {
     if (notes.empty()) return now;
     std::uint64_t largest = 0;
-    for (const Note& note : notes) largest = std::max(largest, note.id);
+    for (const Note& note : notes)
+        largest = std::max(largest, note.id);
     if (now > largest) return now;
     if (largest < kTopId) return largest + 1;
     return LowestFreeId(notes);

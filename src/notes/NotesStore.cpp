@@ -23,8 +23,7 @@ using json = nlohmann::json;
 // the library's way; a floating value outside T's range saturates instead of being undefined
 // behaviour (a hand-edited "page": 1e300 must not crash the reader). Anything else throws the
 // library's type error.
-template <typename T>
-T NumberAs(const json& value) {
+template <typename T> T NumberAs(const json& value) {
     if (!value.is_number_float()) return value.get<T>();
     const double d = value.get<double>();
     if constexpr (std::is_floating_point_v<T>) {
@@ -43,8 +42,7 @@ T NumberAs(const json& value) {
     }
 }
 
-template <typename T>
-T ReadNumber(const json& object, const char* key, T fallback) {
+template <typename T> T ReadNumber(const json& object, const char* key, T fallback) {
     const auto it = object.find(key);
     return it == object.end() ? fallback : NumberAs<T>(*it);
 }

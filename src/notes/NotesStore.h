@@ -26,7 +26,7 @@ struct NotesAndBookmarks {
 };
 
 class NotesStore {
-public:
+  public:
     // The PDF path with ".quillmere_notes.json" appended to the whole path.
     static std::u16string SidecarPath(std::u16string_view pdfPath);
 
@@ -57,7 +57,7 @@ public:
         moveAsideFault = std::move(fault);
     }
 
-private:
+  private:
     // Moves an unreadable sidecar aside; when that fails, remembers it so Save will not write
     // over it.
     void KeepUnreadable(const std::string& sidecar);

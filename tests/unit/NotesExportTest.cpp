@@ -45,7 +45,8 @@ std::tm Time(int year, int month, int day, int hour, int minute, int second) {
 
 const std::string kHeaderRule = [] {
     std::string rule;
-    for (int i = 0; i < 40; ++i) rule += "\xE2\x95\x90"; // U+2550
+    for (int i = 0; i < 40; ++i)
+        rule += "\xE2\x95\x90"; // U+2550
     return rule;
 }();
 
@@ -150,8 +151,8 @@ TEST(NotesExport, ThePaletteHasFourDistinctHuesAndNewNotesTakeTheFirst) {
             const Color& b = noteColorPalette[j];
             // The panel rings a swatch when red and green each differ by less than 0.05.
             EXPECT_TRUE(std::fabs(a.r - b.r) >= 0.05f || std::fabs(a.g - b.g) >= 0.05f) << i << j;
-            const float distance = std::sqrt((a.r - b.r) * (a.r - b.r) +
-                                             (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b));
+            const float distance = std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) +
+                                             (a.b - b.b) * (a.b - b.b));
             EXPECT_GT(distance, 0.3f) << i << " " << j;
         }
     }

@@ -1,8 +1,8 @@
 // NotesStore and note ids: the sidecar's exact bytes, round trips, the older array form, reading
 // defaults and type errors, saves interrupted at every step, unreadable sidecars kept aside, and
 // ids that stay unique within one millisecond.
-#include "notes/NoteIds.h"
 #include "notes/NotesStore.h"
+#include "notes/NoteIds.h"
 
 #include "app/Logger.h"
 #include "app/StringConv.h"
@@ -26,7 +26,7 @@ namespace {
 
 // The log lines written since `Mark()` was taken, each with its line feed.
 class LogWatch {
-public:
+  public:
     LogWatch() : start(LogRingSequence()) {}
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;
@@ -46,7 +46,7 @@ public:
         return false;
     }
 
-private:
+  private:
     std::uint32_t start;
 };
 
@@ -121,13 +121,14 @@ TEST(NotesStore, SaveWritesTheDocumentedExampleByteForByte) {
     const Doc doc(dir.path());
     NotesStore store;
     const LogWatch log;
-    ASSERT_TRUE(store.Save(doc.Path(), {MakeTestNote(905, 0, u"Note on page 1",
-                                                     Color{1.0f, 1.0f, 1.0f, 0.15f})},
-                           {Bookmark{2, u"Page 3", 812}}));
+    ASSERT_TRUE(store.Save(
+        doc.Path(), {MakeTestNote(905, 0, u"Note on page 1", Color{1.0f, 1.0f, 1.0f, 0.15f})},
+        {Bookmark{2, u"Page 3", 812}}));
     EXPECT_EQ(ReadFile(doc.sidecar), Crlf(kExample));
     EXPECT_TRUE(log.Has("[INFO ] Saved 1 notes and 1 bookmarks to " + doc.sidecar.string() + "\n"))
         << testing::PrintToString(log.Lines());
-    EXPECT_EQ(DirectoryNames(dir.path()), std::vector<std::string>{doc.sidecar.filename().string()});
+    EXPECT_EQ(DirectoryNames(dir.path()),
+              std::vector<std::string>{doc.sidecar.filename().string()});
 
     // Nothing to save gives two empty arrays printed as [].
     ASSERT_TRUE(store.Save(doc.Path(), {}, {}));
@@ -140,8 +141,8 @@ TEST(NotesStore, ReadsTheExampleWithEitherLineEnd) {
         std::string error;
         ASSERT_TRUE(NotesStore::Parse(bytes, read, error)) << error;
         ASSERT_EQ(read.notes.size(), 1u);
-        EXPECT_EQ(read.notes[0], MakeTestNote(905, 0, u"Note on page 1",
-                                              Color{1.0f, 1.0f, 1.0f, 0.15f}));
+        EXPECT_EQ(read.notes[0],
+                  MakeTestNote(905, 0, u"Note on page 1", Color{1.0f, 1.0f, 1.0f, 0.15f}));
         ASSERT_EQ(read.bookmarks.size(), 1u);
         EXPECT_EQ(read.bookmarks[0], (Bookmark{2, u"Page 3", 812}));
     }
@@ -152,7 +153,8 @@ TEST(NotesStore, NonAsciiTextAndLineBreaksRoundTripUnderANonAsciiPath) {
     fs::create_directory(dir.path() / "Bücher 文書");
     const Doc doc(dir.path() / "Bücher 文書", "Ætlas – ūnïcode.pdf");
     const std::vector<Note> notes = {
-        MakeTestNote(1000, 3, u"Zeile 1\nÜber – 文書 😀\r\n\"quoted\" \\ tab\tend", noteColorPalette[2]),
+        MakeTestNote(1000, 3, u"Zeile 1\nÜber – 文書 😀\r\n\"quoted\" \\ tab\tend",
+                     noteColorPalette[2]),
         MakeTestNote(1001, 0, u"", noteColorPalette[3], 77),
         MakeTestNote(UINT64_MAX, INT32_MAX, u"x", Color{0.1f, 0.2f, 0.3f, 0.4f}, UINT64_MAX)};
     const std::vector<Bookmark> bookmarks = {{0, u"Kapitel Ü 😀", 5}, {-1, u"", 0}};
@@ -168,8 +170,8 @@ TEST(NotesStore, NonAsciiTextAndLineBreaksRoundTripUnderANonAsciiPath) {
     const NotesAndBookmarks read = NotesStore().Load(doc.Path());
     EXPECT_EQ(read.notes, notes);
     EXPECT_EQ(read.bookmarks, bookmarks);
-    EXPECT_TRUE(log.Has("[INFO ] Loaded 3 notes and 2 bookmarks from " + doc.sidecar.string() +
-                        "\n"))
+    EXPECT_TRUE(
+        log.Has("[INFO ] Loaded 3 notes and 2 bookmarks from " + doc.sidecar.string() + "\n"))
         << testing::PrintToString(log.Lines());
 }
 
@@ -330,8 +332,8 @@ TEST(NotesStore, AWrongTypePartWayKeepsWhatWasReadBeforeIt) {
             EXPECT_EQ(read.notes[0], (Note{1, 0, u"one", noteColorPalette[0], 0}));
             EXPECT_EQ(read.notes[1].id, 2u);
         }
-        EXPECT_TRUE(log.Has(std::string("[WARN ] Failed to load notes/bookmarks: ") + c.reason +
-                            "\n"))
+        EXPECT_TRUE(
+            log.Has(std::string("[WARN ] Failed to load notes/bookmarks: ") + c.reason + "\n"))
             << testing::PrintToString(log.Lines());
         EXPECT_FALSE(log.HasPrefix("[INFO ] Loaded"));
     }
@@ -340,7 +342,8 @@ TEST(NotesStore, AWrongTypePartWayKeepsWhatWasReadBeforeIt) {
 TEST(NotesStore, AMalformedSidecarIsMovedAsideBeforeTheFirstSaveAndNothingIsLost) {
     TempDir dir;
     const Doc doc(dir.path());
-    const std::string broken = R"({"bookmarks": [{"page": 1}], "notes": [{"id": 1, "text": "kept"},)";
+    const std::string broken =
+        R"({"bookmarks": [{"page": 1}], "notes": [{"id": 1, "text": "kept"},)";
     WriteFile(doc.sidecar, broken);
     NotesStore store;
     const LogWatch log;
@@ -428,11 +431,13 @@ TEST(NotesStore, ASaveInterruptedAtAnyStepLeavesThePreviousFileIntact) {
         });
         const LogWatch log;
         std::vector<Note> after;
-        for (int i = 0; i < 200; ++i) after.push_back(MakeTestNote(10 + i, i, std::u16string(500, u'x')));
+        for (int i = 0; i < 200; ++i)
+            after.push_back(MakeTestNote(10 + i, i, std::u16string(500, u'x')));
         EXPECT_FALSE(store.Save(doc.Path(), after, {}));
         EXPECT_EQ(asked.back(), step);
         EXPECT_EQ(ReadFile(doc.sidecar), previous) << static_cast<int>(step);
-        EXPECT_EQ(DirectoryNames(dir.path()), std::vector<std::string>{doc.sidecar.filename().string()})
+        EXPECT_EQ(DirectoryNames(dir.path()),
+                  std::vector<std::string>{doc.sidecar.filename().string()})
             << "temporary file left behind at step " << static_cast<int>(step);
         EXPECT_TRUE(log.HasPrefix("[WARN ] Failed to save notes/bookmarks: "))
             << testing::PrintToString(log.Lines());
@@ -458,7 +463,8 @@ TEST(NotesStore, AFailedFirstSaveCreatesNothingAndARealFailureIsLogged) {
     const LogWatch log;
     EXPECT_FALSE(NotesStore().Save(nowhere.Path(), {MakeTestNote(1, 0, u"a")}, {}));
     EXPECT_TRUE(log.Has("[WARN ] Failed to save notes/bookmarks: cannot create a temporary file "
-                        "beside " + nowhere.sidecar.string() + ": No such file or directory\n"))
+                        "beside " +
+                        nowhere.sidecar.string() + ": No such file or directory\n"))
         << testing::PrintToString(log.Lines());
 }
 
@@ -467,8 +473,8 @@ TEST(NotesStore, SaveKeepsPermissionsAndWritesThroughASymbolicLink) {
     const Doc doc(dir.path());
     NotesStore store;
     ASSERT_TRUE(store.Save(doc.Path(), {MakeTestNote(1, 0, u"a")}, {}));
-    fs::permissions(doc.sidecar, fs::perms::owner_read | fs::perms::owner_write |
-                                     fs::perms::group_read);
+    fs::permissions(doc.sidecar,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_TRUE(store.Save(doc.Path(), {MakeTestNote(2, 0, u"b")}, {}));
     EXPECT_EQ(fs::status(doc.sidecar).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -504,9 +510,11 @@ TEST(NoteIds, TwoNotesMadeInTheSameMillisecondHaveDifferentIds) {
 
     // With the real clock, many notes in a tight loop still differ.
     std::vector<Note> burst;
-    for (int i = 0; i < 100; ++i) burst.push_back(MakeNote(burst, 0, u"x"));
+    for (int i = 0; i < 100; ++i)
+        burst.push_back(MakeNote(burst, 0, u"x"));
     std::set<std::uint64_t> ids;
-    for (const Note& n : burst) ids.insert(n.id);
+    for (const Note& n : burst)
+        ids.insert(n.id);
     EXPECT_EQ(ids.size(), burst.size());
 }
 
@@ -520,7 +528,8 @@ TEST(NoteIds, NewIdRules) {
                           Case{{900, 10}, 500, 901}, Case{{UINT64_MAX, 1, 2, 4}, 500, 3},
                           Case{{UINT64_MAX}, UINT64_MAX, 1}}) {
         std::vector<Note> notes;
-        for (std::uint64_t id : c.ids) notes.push_back(MakeTestNote(id, 0, u""));
+        for (std::uint64_t id : c.ids)
+            notes.push_back(MakeTestNote(id, 0, u""));
         EXPECT_EQ(NewNoteId(notes, c.now), c.want) << c.now;
     }
 }
@@ -533,7 +542,8 @@ TEST(NoteIds, LoadGivesSharedIdsFreshOnesAndKeepsTheFirst) {
     const LogWatch log;
     const NotesAndBookmarks read = NotesStore().Load(doc.Path());
     std::vector<std::uint64_t> ids;
-    for (const Note& n : read.notes) ids.push_back(n.id);
+    for (const Note& n : read.notes)
+        ids.push_back(n.id);
     EXPECT_EQ(ids, (std::vector<std::uint64_t>{905, 906, 0, 907}));
     EXPECT_TRUE(log.Has("[INFO ] Gave 2 notes new ids: an earlier note had the same id\n"));
     EXPECT_TRUE(log.HasPrefix("[INFO ] Loaded 4 notes and 0 bookmarks from "));

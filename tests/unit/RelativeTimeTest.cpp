@@ -17,13 +17,13 @@ TEST(RelativeTime, BoundariesOfEachUnit) {
         std::u16string text;
     };
     const std::uint64_t stamp = 5'000'000;
-    for (const Case& c : {Case{0, u"Just now"}, Case{59'999, u"Just now"},
-                          Case{60'000, u"1 min ago"}, Case{119'999, u"1 min ago"},
-                          Case{3'599'999, u"59 min ago"}, Case{3'600'000, u"1 hr ago"},
-                          Case{86'399'999, u"23 hr ago"}, Case{86'400'000, u"Yesterday"},
-                          Case{172'799'999, u"Yesterday"}, Case{172'800'000, u"2 days ago"},
-                          Case{30 * 86'400'000ull, u"30 days ago"},
-                          Case{10'000'000ull * 86'400'000ull, u"10000000 days ago"}}) {
+    for (const Case& c :
+         {Case{0, u"Just now"}, Case{59'999, u"Just now"}, Case{60'000, u"1 min ago"},
+          Case{119'999, u"1 min ago"}, Case{3'599'999, u"59 min ago"}, Case{3'600'000, u"1 hr ago"},
+          Case{86'399'999, u"23 hr ago"}, Case{86'400'000, u"Yesterday"},
+          Case{172'799'999, u"Yesterday"}, Case{172'800'000, u"2 days ago"},
+          Case{30 * 86'400'000ull, u"30 days ago"},
+          Case{10'000'000ull * 86'400'000ull, u"10000000 days ago"}}) {
         EXPECT_EQ(FormatRelativeTime(stamp, stamp + c.ago), c.text) << c.ago;
     }
 }
