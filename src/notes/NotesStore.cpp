@@ -1,0 +1,257 @@
+// NotesStore: the sidecar file's JSON form, reading with defaults, durable saving and keeping
+// unreadable files (see NotesStore.h). UI thread only.
+#include "notes/NotesStore.h"
+
+#include "app/Logger.h"
+#include "app/StringConv.h"
+#include "notes/NoteIds.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <type_traits>
+
+namespace Quillmere {
+
+namespace {
+
+using json = nlohmann::json;
+
+// A JSON number (or boolean, as the library converts it) as T. Integers and booleans convert
+// the library's way; a floating value outside T's range saturates instead of being undefined
+// behaviour (a hand-edited "page": 1e300 must not crash the reader). Anything else throws the
+// library's type error.
+template <typename T> T NumberAs(const json& value) {
+    if (!value.is_number_float()) return value.get<T>();
+    const double d = value.get<double>();
+    if constexpr (std::is_floating_point_v<T>) {
+        if (d > std::numeric_limits<T>::max()) return std::numeric_limits<T>::max();
+        if (d < std::numeric_limits<T>::lowest()) return std::numeric_limits<T>::lowest();
+        return static_cast<T>(d);
+    } else {
+        if (std::isnan(d)) return T{};
+        if (d <= static_cast<double>(std::numeric_limits<T>::min())) {
+            return std::numeric_limits<T>::min();
+        }
+        if (d >= std::ldexp(1.0, std::numeric_limits<T>::digits)) {
+            return std::numeric_limits<T>::max();
+        }
+        return static_cast<T>(d);
+    }
+}
+
+template <typename T> T ReadNumber(const json& object, const char* key, T fallback) {
+    const auto it = object.find(key);
+    return it == object.end() ? fallback : NumberAs<T>(*it);
+}
+
+std::u16string ReadText(const json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end()) return u"";
+    return FromUtf8(it->get<std::string>());
+}
+
+void RequireObject(const json& element, const char* list, std::size_t index) {
+    if (element.is_object()) return;
+    throw std::runtime_error(std::string(list) + " element " + std::to_string(index) +
+                             " must be an object, but is " + element.type_name());
+}
+
+Note ReadNote(const json& element, std::size_t index) {
+    RequireObject(element, "notes", index);
+    Note note;
+    note.id = ReadNumber<std::uint64_t>(element, "id", 0);
+    note.page = ReadNumber<std::int32_t>(element, "page", 0);
+    note.text = ReadText(element, "text");
+    const auto color = element.find("color");
+    if (color != element.end() && color->is_array() && color->size() >= 4) {
+        note.color = Color{NumberAs<float>((*color)[0]), NumberAs<float>((*color)[1]),
+                           NumberAs<float>((*color)[2]), NumberAs<float>((*color)[3])};
+    }
+    note.createdAt = ReadNumber<std::uint64_t>(element, "createdAt", 0);
+    return note;
+}
+
+Bookmark ReadBookmark(const json& element, std::size_t index) {
+    RequireObject(element, "bookmarks", index);
+    Bookmark bookmark;
+    bookmark.page = ReadNumber<std::int32_t>(element, "page", 0);
+    bookmark.label = ReadText(element, "label");
+    bookmark.createdAt = ReadNumber<std::uint64_t>(element, "createdAt", 0);
+    return bookmark;
+}
+
+// The member `key` of the top-level object when it is an array. A member of another type holds
+// something this reader cannot take in: it is noted in `problem` (the file counts as not fully
+// read and is kept), and the other member is still read.
+const json* MemberArray(const json& root, const char* key, std::string& problem) {
+    const auto it = root.find(key);
+    if (it == root.end()) return nullptr;
+    if (it->is_array()) return &*it;
+    if (problem.empty()) {
+        problem = std::string("\"") + key + "\" must be an array, but is " + it->type_name();
+    }
+    return nullptr;
+}
+
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        if (c == '\n') out.push_back('\r');
+        out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace
+
+std::u16string NotesStore::SidecarPath(std::u16string_view pdfPath) {
+    return std::u16string(pdfPath) + u".quillmere_notes.json";
+}
+
+std::string NotesStore::Serialize(const std::vector<Note>& notes,
+                                  const std::vector<Bookmark>& bookmarks) {
+    json noteArray = json::array();
+    for (const Note& note : notes) {
+        json object = json::object();
+        object["id"] = note.id;
+        object["page"] = note.page;
+        object["text"] = ToUtf8(note.text);
+        object["color"] = json::array({note.color.r, note.color.g, note.color.b, note.color.a});
+        object["createdAt"] = note.createdAt;
+        noteArray.push_back(std::move(object));
+    }
+    json bookmarkArray = json::array();
+    for (const Bookmark& bookmark : bookmarks) {
+        json object = json::object();
+        object["page"] = bookmark.page;
+        object["label"] = ToUtf8(bookmark.label);
+        object["createdAt"] = bookmark.createdAt;
+        bookmarkArray.push_back(std::move(object));
+    }
+    json root = json::object();
+    root["notes"] = std::move(noteArray);
+    root["bookmarks"] = std::move(bookmarkArray);
+    // The library's default object keeps keys sorted; strings are valid UTF-8 from ToUtf8, and
+    // `replace` keeps even a stray byte from throwing. JSON escapes line feeds inside strings,
+    // so every raw line feed of the dump is a line end.
+    return WithCrLf(root.dump(2, ' ', false, json::error_handler_t::replace));
+}
+
+bool NotesStore::Parse(std::string_view bytes, NotesAndBookmarks& out, std::string& error) {
+    try {
+        const json root = json::parse(bytes);
+        const json* noteArray = nullptr;
+        const json* bookmarkArray = nullptr;
+        std::string problem;
+        if (root.is_array()) {
+            noteArray = &root;
+        } else if (root.is_object()) {
+            noteArray = MemberArray(root, "notes", problem);
+            bookmarkArray = MemberArray(root, "bookmarks", problem);
+        } else {
+            problem = std::string("the top level must be an object or an array, but is ") +
+                      root.type_name();
+        }
+        if (noteArray) {
+            for (std::size_t i = 0; i < noteArray->size(); ++i) {
+                out.notes.push_back(ReadNote((*noteArray)[i], i));
+            }
+        }
+        if (bookmarkArray) {
+            for (std::size_t i = 0; i < bookmarkArray->size(); ++i) {
+                out.bookmarks.push_back(ReadBookmark((*bookmarkArray)[i], i));
+            }
+        }
+        error = problem;
+        return problem.empty();
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+bool NotesStore::Save(std::u16string_view pdfPath, const std::vector<Note>& notes,
+                      const std::vector<Bookmark>& bookmarks) {
+    if (pdfPath.empty()) return false;
+    const std::string sidecar = ToUtf8(SidecarPath(pdfPath));
+    if (!ClearToWrite(sidecar)) return false;
+    std::string bytes;
+    try {
+        bytes = Serialize(notes, bookmarks);
+    } catch (const std::exception& e) {
+        LogWarn("Failed to save notes/bookmarks: %s", e.what());
+        return false;
+    }
+    std::string error;
+    if (!ReplaceFileContents(sidecar, bytes, error, replaceFault)) {
+        LogWarn("Failed to save notes/bookmarks: %s", error.c_str());
+        return false;
+    }
+    LogInfo("Saved %zu notes and %zu bookmarks to %s", notes.size(), bookmarks.size(),
+            sidecar.c_str());
+    return true;
+}
+
+NotesAndBookmarks NotesStore::Load(std::u16string_view pdfPath) {
+    NotesAndBookmarks result;
+    if (pdfPath.empty()) return result;
+    const std::string sidecar = ToUtf8(SidecarPath(pdfPath));
+    const ReadResult file = ReadWholeFile(sidecar);
+    if (file.outcome == ReadOutcome::Missing) {
+        unreadableInPlace.erase(sidecar);
+        return result;
+    }
+    std::string error = file.error;
+    bool complete = false;
+    if (file.outcome == ReadOutcome::Read) complete = Parse(file.bytes, result, error);
+    const std::size_t renumbered = MakeNoteIdsUnique(result.notes);
+    if (renumbered > 0) {
+        LogInfo("Gave %zu notes new ids: an earlier note had the same id", renumbered);
+    }
+    if (!complete) {
+        LogWarn("Failed to load notes/bookmarks: %s", error.c_str());
+        KeepUnreadable(sidecar);
+        return result;
+    }
+    unreadableInPlace.erase(sidecar);
+    LogInfo("Loaded %zu notes and %zu bookmarks from %s", result.notes.size(),
+            result.bookmarks.size(), sidecar.c_str());
+    return result;
+}
+
+void NotesStore::KeepUnreadable(const std::string& sidecar) {
+    std::string error;
+    bool missing = false;
+    std::string moved;
+    if (moveAsideFault && moveAsideFault()) {
+        error = "cannot rename " + sidecar + ": injected failure";
+    } else {
+        moved = MoveAside(sidecar, ".unreadable", error, &missing);
+    }
+    if (!moved.empty()) {
+        LogWarn("Kept the unreadable notes file as %s", moved.c_str());
+        unreadableInPlace.erase(sidecar);
+    } else if (missing) {
+        unreadableInPlace.erase(sidecar);
+    } else {
+        LogWarn("Could not move the unreadable notes file aside, so it will not be "
+                "overwritten: %s",
+                error.c_str());
+        unreadableInPlace.insert(sidecar);
+    }
+}
+
+bool NotesStore::ClearToWrite(const std::string& sidecar) {
+    if (unreadableInPlace.count(sidecar) == 0) return true;
+    KeepUnreadable(sidecar);
+    if (unreadableInPlace.count(sidecar) == 0) return true;
+    LogWarn("Failed to save notes/bookmarks: %s could not be read and is kept as it is",
+            sidecar.c_str());
+    return false;
+}
+
+} // namespace Quillmere
