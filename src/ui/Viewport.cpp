@@ -109,6 +109,7 @@ void Viewport::SetZoom(float z) {
     }
     zoom = std::clamp(z, kMinZoom, kMaxZoom);
     Relayout(viewRect);
+    scrollX = 0.0f; // a chosen zoom starts again from the left edge
     ClampScroll();
     ZoomChanged();
     Invalidate();

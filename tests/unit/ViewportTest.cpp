@@ -124,6 +124,9 @@ TEST(Viewport, HorizontalScrollReachesWidePagesAndStaysZeroWhenTheyFit) {
     EXPECT_EQ(v.ScrollX(), 28.0f + pageWidth + 28.0f - 600.0f);
     v.ScrollBy(-10000, 0);
     EXPECT_EQ(v.ScrollX(), 0.0f);
+    v.ScrollBy(300, 0);
+    v.SetZoom(3.0f); // a chosen zoom starts from the left edge again
+    EXPECT_EQ(v.ScrollX(), 0.0f);
 }
 
 TEST(Viewport, CurrentPageFollowsTheMiddleOfTheView) {
