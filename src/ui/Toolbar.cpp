@@ -35,7 +35,9 @@ Color WithAlpha(Color c, float a) {
 } // namespace
 
 const ToolbarButtonInfo& Toolbar::ButtonInfo(int index) {
-    return kButtons.at(static_cast<std::size_t>(index));
+    static constexpr ToolbarButtonInfo kNoButton{0, u"", false, false};
+    if (index < 0 || index >= kButtonCount) return kNoButton;
+    return kButtons[static_cast<std::size_t>(index)];
 }
 
 bool Toolbar::IsActive(int index, const ToolbarState& state) {

@@ -50,7 +50,7 @@ class Toolbar {
         kSettings,
     };
 
-    // The fixed button table; `index` in 0..9.
+    // The fixed button table; an index outside 0..9 gives an entry with no glyph or text.
     static const ToolbarButtonInfo& ButtonInfo(int index);
     // Whether button `index` shows as on: reading modes in every mode but Original, the
     // sidebar and notes toggles with their panels; the others never.

@@ -35,6 +35,18 @@ TEST(TitleBar, GeometryFollowsThePixelRatio) {
         EXPECT_FLOAT_EQ(bar.TitleRect().left, 46.0f * c.dpi / 96.0f);
         EXPECT_FLOAT_EQ(bar.TitleRect().right, min.left);
     }
+    // After a DPI change the window runs Init again: the bar takes the new ratio.
+    {
+        OffscreenFrame frame(1000, 200, 96);
+        TitleBar bar;
+        bar.Init(&frame.Context());
+        EXPECT_FLOAT_EQ(bar.Height(), 40.0f);
+        frame.Context().SetDpi(192);
+        frame.Context().Resize(2000, 400);
+        bar.Init(&frame.Context());
+        EXPECT_FLOAT_EQ(bar.Height(), 80.0f);
+        EXPECT_EQ(bar.ButtonRect(TitleBarButton::Close), (RectF{1896, 0, 2000, 80}));
+    }
     // A resize keeps the buttons at the right edge; the height follows the scale.
     OffscreenFrame frame(800, 200, 96);
     TitleBar bar;

@@ -157,6 +157,14 @@ TEST(Toolbar, ActiveStates) {
         EXPECT_FALSE(Toolbar::IsActive(i, state)) << i;
 }
 
+TEST(Toolbar, ButtonInfoOutsideTheTableIsEmpty) {
+    for (int i : {-1, Toolbar::kButtonCount, 1000}) {
+        EXPECT_EQ(Toolbar::ButtonInfo(i).glyph, 0);
+        EXPECT_EQ(std::u16string(Toolbar::ButtonInfo(i).description), u"");
+    }
+    EXPECT_EQ(Toolbar::ButtonInfo(Toolbar::kSettings).glyph, 0xE713);
+}
+
 TEST(Toolbar, ZoomLabelTruncates) {
     EXPECT_EQ(Toolbar::ZoomLabel(1.0f), u"100%");
     EXPECT_EQ(Toolbar::ZoomLabel(1.25f), u"125%");
