@@ -124,12 +124,13 @@ std::vector<RectF> ComputeSelectionRuns(const std::vector<TextChar>& chars, int 
     const int from = std::clamp(std::min(anchor, focus), 0, last);
     const int to = std::clamp(std::max(anchor, focus), 0, last);
 
-    std::optional<RectF> run;
+    RectF run;
+    bool open = false; // a run is being built
     auto finish = [&] {
-        if (!run) return;
-        runs.push_back(RectF{run->left - 1.5f * dpr, run->top - 0.5f * dpr, run->right + 1.5f * dpr,
-                             run->bottom + 0.5f * dpr});
-        run.reset();
+        if (!open) return;
+        runs.push_back(RectF{run.left - 1.5f * dpr, run.top - 0.5f * dpr, run.right + 1.5f * dpr,
+                             run.bottom + 0.5f * dpr});
+        open = false;
     };
     for (int i = from; i <= to; ++i) {
         const TextChar& c = chars[static_cast<std::size_t>(i)];
@@ -140,22 +141,23 @@ std::vector<RectF> ComputeSelectionRuns(const std::vector<TextChar>& chars, int 
         if (c.x1 <= c.x0 || c.y1 <= c.y0) continue;
         const RectF box{c.x0 * scale + origin.x, c.y0 * scale + origin.y, c.x1 * scale + origin.x,
                         c.y1 * scale + origin.y};
-        if (run) {
-            const float runHeight = run->Height();
-            const float overlap = std::min(box.bottom, run->bottom) - std::max(box.top, run->top);
-            const bool joins = box.left >= run->left - 2.0f &&
-                               box.left <= run->right + 1.5f * runHeight &&
+        if (open) {
+            const float runHeight = run.Height();
+            const float overlap = std::min(box.bottom, run.bottom) - std::max(box.top, run.top);
+            const bool joins = box.left >= run.left - 2.0f &&
+                               box.left <= run.right + 1.5f * runHeight &&
                                overlap > 0.35f * std::min(box.Height(), runHeight);
             if (joins) {
-                run->left = std::min(run->left, box.left);
-                run->top = std::min(run->top, box.top);
-                run->right = std::max(run->right, box.right);
-                run->bottom = std::max(run->bottom, box.bottom);
+                run.left = std::min(run.left, box.left);
+                run.top = std::min(run.top, box.top);
+                run.right = std::max(run.right, box.right);
+                run.bottom = std::max(run.bottom, box.bottom);
                 continue;
             }
             finish();
         }
         run = box;
+        open = true;
     }
     finish();
     return runs;
