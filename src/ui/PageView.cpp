@@ -1,0 +1,479 @@
+// PageView: drawing of the document area from the tile cache, the highlights, the scroll bar
+// and the start screen. The tile grid, tile visibility, highlight palette and selection runs
+// are pure functions so that they are tested without a window.
+#include "ui/PageView.h"
+
+#include "app/Logger.h"
+#include "document/PageGeometry.h"
+#include "render/Bitmap.h"
+#include "render/D2DContext.h"
+#include "render/DeviceContext.h"
+#include "render/TileCache.h"
+#include "window/WindowServices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace Quillmere {
+
+namespace {
+
+// Text format sizes (DIPs) and weights.
+constexpr float kLabelSize = 11.0f;
+constexpr float kTitleSize = 42.0f;
+constexpr float kSubtitleSize = 15.0f;
+constexpr float kRowLabelSize = 15.0f;
+
+constexpr float kPageRadius = 3.0f;      // page corners, not scaled
+constexpr float kBorderStroke = 0.75f;   // page border, not scaled
+constexpr float kScrollBarWidth = 8.0f;  // DIPs
+constexpr float kScrollThumbMin = 24.0f; // DIPs
+constexpr char16_t kNoteGlyph = u'\uE70B';
+
+Color Rgba(float r, float g, float b, float a) {
+    return Color{r, g, b, a};
+}
+
+Color WithAlpha(Color c, float a) {
+    c.a = a;
+    return c;
+}
+
+// Edges rounded to whole pixels, halves away from zero.
+RectF RoundRect(float l, float t, float r, float b) {
+    return RectF{std::round(l), std::round(t), std::round(r), std::round(b)};
+}
+
+std::u16string Ascii(const char* text) {
+    std::u16string out;
+    for (const char* p = text; *p; ++p)
+        out.push_back(static_cast<char16_t>(*p));
+    return out;
+}
+
+std::unique_ptr<TextFormat> MakeFormat(D2DContext* context, float size, int weight,
+                                       TextAlignment align, ParagraphAlignment paragraph) {
+    std::unique_ptr<TextFormat> format;
+    if (!context || Failed(context->CreateTextFormat(size, weight, &format)) || !format)
+        return nullptr;
+    format->SetTextAlignment(align);
+    format->SetParagraphAlignment(paragraph);
+    return format;
+}
+
+} // namespace
+
+// --- Pure geometry -----------------------------------------------------------------------
+
+HighlightPalette GetHighlightPalette(ReadingMode mode) {
+    const int value = static_cast<int>(mode);
+    if (value >= 0 && value <= 9) {
+        const Color a = GetReadingModeInfo(mode).accentColor;
+        return {a, WithAlpha(a, std::min(1.5f * a.a, 1.0f)), a,
+                WithAlpha(a, std::min(1.8f * a.a, 1.0f)), WithAlpha(a, 0.9f)};
+    }
+    switch (mode) {
+    case ReadingMode::SmartInvert:
+        return {Rgba(0.16f, 0.48f, 0.92f, 0.45f), Rgba(0.35f, 0.68f, 1.0f, 0.7f),
+                Rgba(1.0f, 0.82f, 0.18f, 0.38f), Rgba(1.0f, 0.48f, 0.12f, 0.65f),
+                Rgba(1.0f, 0.7f, 0.25f, 0.9f)};
+    case ReadingMode::FullInvert:
+        return {Rgba(0.05f, 0.58f, 0.95f, 0.45f), Rgba(0.25f, 0.8f, 1.0f, 0.75f),
+                Rgba(1.0f, 0.85f, 0.2f, 0.4f), Rgba(1.0f, 0.4f, 0.1f, 0.65f),
+                Rgba(1.0f, 0.65f, 0.2f, 0.95f)};
+    case ReadingMode::Sepia:
+        return {Rgba(0.95f, 0.7f, 0.16f, 0.42f), Rgba(0.88f, 0.58f, 0.1f, 0.7f),
+                Rgba(0.92f, 0.45f, 0.15f, 0.4f), Rgba(0.85f, 0.25f, 0.1f, 0.65f),
+                Rgba(0.75f, 0.18f, 0.08f, 0.9f)};
+    default:
+        return {Rgba(0.18f, 0.54f, 0.96f, 0.35f), Rgba(0.15f, 0.48f, 0.9f, 0.6f),
+                Rgba(1.0f, 0.92f, 0.25f, 0.5f), Rgba(1.0f, 0.55f, 0.1f, 0.65f),
+                Rgba(0.95f, 0.4f, 0.05f, 0.9f)};
+    }
+}
+
+std::vector<TileInfo> ComputeTileGrid(int page, float width, float height, float zoom) {
+    const float perTile = 1.0f / static_cast<float>(kTileSize);
+    const int columns = static_cast<int>(std::ceil(width * perTile));
+    const int rows = static_cast<int>(std::ceil(height * perTile));
+    std::vector<TileInfo> grid;
+    if (columns <= 0 || rows <= 0) return grid;
+    grid.reserve(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+    const float side = static_cast<float>(kTileSize);
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            const float left = side * static_cast<float>(x);
+            const float top = side * static_cast<float>(y);
+            grid.push_back(TileInfo{page, x, y, zoom, left, top, std::min(width, left + side),
+                                    std::min(height, top + side)});
+        }
+    }
+    return grid;
+}
+
+bool IsTileVisible(const TileInfo& t, const RectF& view) {
+    return view.left < t.right && view.right > t.left && view.top < t.bottom && view.bottom > t.top;
+}
+
+std::vector<RectF> ComputeSelectionRuns(const std::vector<TextChar>& chars, int anchor, int focus,
+                                        float scale, PointF origin, float dpr) {
+    std::vector<RectF> runs;
+    if (chars.empty()) return runs;
+    const int last = static_cast<int>(chars.size()) - 1;
+    const int from = std::clamp(std::min(anchor, focus), 0, last);
+    const int to = std::clamp(std::max(anchor, focus), 0, last);
+
+    RectF run;
+    bool open = false; // a run is being built
+    auto finish = [&] {
+        if (!open) return;
+        runs.push_back(RectF{run.left - 1.5f * dpr, run.top - 0.5f * dpr, run.right + 1.5f * dpr,
+                             run.bottom + 0.5f * dpr});
+        open = false;
+    };
+    for (int i = from; i <= to; ++i) {
+        const TextChar& c = chars[static_cast<std::size_t>(i)];
+        if (c.ch == u'\n' || c.ch == u'\r') {
+            finish();
+            continue;
+        }
+        if (c.x1 <= c.x0 || c.y1 <= c.y0) continue;
+        const RectF box{c.x0 * scale + origin.x, c.y0 * scale + origin.y, c.x1 * scale + origin.x,
+                        c.y1 * scale + origin.y};
+        if (open) {
+            const float runHeight = run.Height();
+            const float overlap = std::min(box.bottom, run.bottom) - std::max(box.top, run.top);
+            const bool joins = box.left >= run.left - 2.0f &&
+                               box.left <= run.right + 1.5f * runHeight &&
+                               overlap > 0.35f * std::min(box.Height(), runHeight);
+            if (joins) {
+                run.left = std::min(run.left, box.left);
+                run.top = std::min(run.top, box.top);
+                run.right = std::max(run.right, box.right);
+                run.bottom = std::max(run.bottom, box.bottom);
+                continue;
+            }
+            finish();
+        }
+        run = box;
+        open = true;
+    }
+    finish();
+    return runs;
+}
+
+CrescentShape ComputeCrescent(PointF centre, float radius) {
+    return CrescentShape{EllipseF{centre, radius, radius},
+                         EllipseF{PointF{centre.x + 0.4f * radius, centre.y - 0.12f * radius},
+                                  0.86f * radius, 0.86f * radius}};
+}
+
+// --- PageView ----------------------------------------------------------------------------
+
+PageView::PageView() = default;
+PageView::~PageView() = default;
+
+void PageView::Init(D2DContext* ctx, WindowServices* win) {
+    context = ctx;
+    window = win;
+    viewport.onInvalidate = [this] { Invalidate(); };
+    if (context) viewport.Resize(viewport.Rect(), context->Dpr());
+    labelFormat = MakeFormat(context, kLabelSize, kFontWeightNormal, TextAlignment::Center,
+                             ParagraphAlignment::Near);
+    titleFormat = MakeFormat(context, kTitleSize, kFontWeightLight, TextAlignment::Center,
+                             ParagraphAlignment::Center);
+    subtitleFormat = MakeFormat(context, kSubtitleSize, kFontWeightNormal, TextAlignment::Center,
+                                ParagraphAlignment::Center);
+}
+
+void PageView::SetRenderPipeline(RenderCoordinator* renderCoordinator, TileCache* tileCache) {
+    coordinator = renderCoordinator;
+    cache = tileCache;
+}
+
+void PageView::SetDocument(std::shared_ptr<Document> doc) {
+    document = std::move(doc);
+    hasPages = document && document->GetPageCount() > 0;
+    selection.reset();
+    selectionChars.clear();
+    completeFrameLogged = false;
+    viewport.SetPages(hasPages ? document->GetPageSizes() : std::vector<PageSize>{});
+}
+
+void PageView::Resize(const RectF& rect, float dpr) {
+    viewport.Resize(rect, dpr);
+}
+
+void PageView::SetNoteMarkers(const std::vector<int>& notePages) {
+    noteMarkers = notePages;
+    Invalidate();
+}
+
+void PageView::SetSelection(const TextSelection& s) {
+    selection = s;
+    selectionChars = document ? document->GetPageText(s.page) : std::vector<TextChar>{};
+    Invalidate();
+}
+
+void PageView::ClearSelection() {
+    if (!selection) return;
+    selection.reset();
+    selectionChars.clear();
+    Invalidate();
+}
+
+bool PageView::SetScrollbarHot(bool hot) {
+    if (hot == scrollbarHot) return false;
+    scrollbarHot = hot;
+    return true;
+}
+
+void PageView::Invalidate() {
+    if (window) window->Invalidate();
+}
+
+ReadingMode PageView::HighlightMode() const {
+    return coordinator ? coordinator->CurrentMode() : fallbackMode;
+}
+
+void PageView::Draw(DeviceContext* dc, const RectF& rect) {
+    lastFrame = PageViewFrameStats{};
+    if (!context || !dc) return;
+    // The window hands the same rectangle to Resize on every size change; a different one here
+    // (a panel sliding between resizes) is taken over the same way.
+    if (!(viewport.Rect() == rect)) viewport.Resize(rect, viewport.Dpr());
+    dc->FillRectangle(rect, context->GetBrush(context->CanvasColor()));
+
+    if (!hasPages || viewport.Pages().empty()) {
+        lastFrame.welcome = true;
+        DrawWelcome(dc, rect);
+        return;
+    }
+
+    dc->PushAxisAlignedClip(rect, AntialiasMode::PerPrimitive);
+    std::vector<TileInfo> missing;
+    for (const PageLayout& page : viewport.Pages())
+        DrawPage(dc, page, missing);
+    lastFrame.tilesMissing = static_cast<int>(missing.size());
+    if (!missing.empty() && coordinator) {
+        coordinator->RequestTiles(missing, viewport.Dpr());
+        lastFrame.requestCalls = 1;
+    }
+    if (missing.empty() && lastFrame.visibleTiles > 0 && !completeFrameLogged) {
+        completeFrameLogged = true;
+        LogInfo("PageView: first complete frame, %d visible tiles drawn from the cache",
+                lastFrame.visibleTiles);
+    }
+    DrawScrollBar(dc);
+    dc->PopAxisAlignedClip();
+}
+
+void PageView::DrawPage(DeviceContext* dc, const PageLayout& page, std::vector<TileInfo>& missing) {
+    const RectF& view = viewport.Rect();
+    const float dx = view.left - viewport.ScrollX();
+    const float dy = view.top - viewport.ScrollY();
+    const RectF onScreen{page.left + dx, page.top + dy, page.right + dx, page.bottom + dy};
+    if (view.left >= onScreen.right || onScreen.left >= view.right || view.top >= onScreen.bottom ||
+        onScreen.top >= view.bottom)
+        return;
+    ++lastFrame.pagesDrawn;
+    const float dpr = viewport.Dpr();
+
+    // Shadow: four offset layers, darkest closest to the page.
+    for (int n = 4; n >= 1; --n) {
+        const float offset = static_cast<float>(n) * 1.5f;
+        const RectF r{onScreen.left + offset, onScreen.top + offset, onScreen.right + offset,
+                      onScreen.bottom + offset};
+        dc->FillRoundedRectangle(
+            {r, kPageRadius, kPageRadius},
+            context->GetBrush(Color{0.0f, 0.0f, 0.0f, static_cast<float>(5 - n) * 0.06f}));
+    }
+    dc->FillRoundedRectangle({onScreen, kPageRadius, kPageRadius},
+                             context->GetBrush(context->PageColor()));
+
+    bool anyMissing = false;
+    DrawTiles(dc, page, onScreen, missing, anyMissing);
+
+    if (anyMissing && labelFormat) {
+        char label[24];
+        std::snprintf(label, sizeof label, "Page %d", page.page + 1);
+        dc->DrawText(
+            Ascii(label), labelFormat.get(),
+            {onScreen.left, onScreen.top + 24.0f * dpr, onScreen.right, onScreen.top + 48.0f * dpr},
+            context->GetBrush(context->MutedTextColor()));
+        ++lastFrame.placeholders;
+    }
+
+    const HighlightPalette palette = GetHighlightPalette(HighlightMode());
+    if (selection && selection->page == page.page) DrawSelection(dc, page, onScreen, palette);
+    DrawSearchHits(dc, page, onScreen, palette);
+    DrawNoteMarker(dc, page, onScreen);
+
+    dc->DrawRoundedRectangle({onScreen, kPageRadius, kPageRadius},
+                             context->GetBrush(context->BorderColor()), kBorderStroke);
+}
+
+void PageView::DrawTiles(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
+                         std::vector<TileInfo>& missing, bool& anyMissing) {
+    const float zoom = viewport.Zoom();
+    const float r = RenderScale(zoom);
+    const float renderWidth = page.widthPt * r;
+    const float renderHeight = page.heightPt * r;
+    if (!(renderWidth > 0.0f) || !(renderHeight > 0.0f)) return;
+    // Content pixels per render pixel.
+    const float c = (page.right - page.left) / renderWidth;
+    if (!(c > 0.0f)) return;
+    const RectF& view = viewport.Rect();
+    const RectF viewInRender{(view.left - onScreen.left) / c, (view.top - onScreen.top) / c,
+                             (view.right - onScreen.left) / c, (view.bottom - onScreen.top) / c};
+
+    for (const TileInfo& tile : ComputeTileGrid(page.page, renderWidth, renderHeight, zoom)) {
+        if (!IsTileVisible(tile, viewInRender)) continue;
+        ++lastFrame.visibleTiles;
+        std::shared_ptr<Bitmap> bitmap;
+        if (cache) bitmap = cache->Lookup(TileKey{tile.page, tile.tileX, tile.tileY, tile.zoom});
+        if (!bitmap) {
+            missing.push_back(tile);
+            anyMissing = true;
+            continue;
+        }
+        const RectF dest =
+            RoundRect(c * tile.left + onScreen.left, c * tile.top + onScreen.top,
+                      c * tile.right + onScreen.left, c * tile.bottom + onScreen.top);
+        dc->DrawBitmap(bitmap.get(), dest, 1.0f, InterpolationMode::HighQuality);
+        ++lastFrame.tilesDrawn;
+    }
+}
+
+void PageView::DrawSelection(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
+                             const HighlightPalette& palette) {
+    const float dpr = viewport.Dpr();
+    const auto runs =
+        ComputeSelectionRuns(selectionChars, selection->anchor, selection->focus, viewport.Scale(),
+                             PointF{onScreen.left, onScreen.top}, dpr);
+    Brush* fill = context->GetBrush(palette.selectionFill);
+    Brush* outline = context->GetBrush(palette.selectionOutline);
+    for (const RectF& run : runs) {
+        const RoundedRectF rounded{run, 2.5f * dpr, 2.5f * dpr};
+        dc->FillRoundedRectangle(rounded, fill);
+        dc->DrawRoundedRectangle(rounded, outline, 0.75f * dpr);
+    }
+}
+
+void PageView::DrawSearchHits(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
+                              const HighlightPalette& palette) {
+    const auto& hits = viewport.SearchResults();
+    if (hits.empty()) return;
+    const float s = viewport.Scale();
+    const float dpr = viewport.Dpr();
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        const SearchResult& hit = hits[i];
+        if (hit.page != page.page) continue;
+        const RectF r{hit.rect.x0 * s + onScreen.left, hit.rect.y0 * s + onScreen.top,
+                      hit.rect.x1 * s + onScreen.left, hit.rect.y1 * s + onScreen.top};
+        if (static_cast<int>(i) == viewport.SelectedResult()) {
+            const float g = 2.0f * dpr;
+            const RoundedRectF grown{
+                {r.left - g, r.top - g, r.right + g, r.bottom + g}, 3.0f * dpr, 3.0f * dpr};
+            dc->FillRoundedRectangle(grown, context->GetBrush(palette.currentHitFill));
+            dc->DrawRoundedRectangle(grown, context->GetBrush(palette.currentHitOutline),
+                                     1.5f * dpr);
+        } else {
+            dc->FillRoundedRectangle({r, 2.0f, 2.0f}, context->GetBrush(palette.hitFill));
+        }
+    }
+}
+
+void PageView::DrawNoteMarker(DeviceContext* dc, const PageLayout& page, const RectF& onScreen) {
+    const int count =
+        static_cast<int>(std::count(noteMarkers.begin(), noteMarkers.end(), page.page));
+    if (count == 0 || !labelFormat) return;
+    const float dpr = viewport.Dpr();
+    char text[32];
+    std::snprintf(text, sizeof text, " %d Note%s", count, count > 1 ? "s" : "");
+    std::u16string label(1, kNoteGlyph);
+    label += Ascii(text);
+    dc->DrawText(label, labelFormat.get(),
+                 {onScreen.right - 84.0f * dpr, onScreen.top + 8.0f * dpr,
+                  onScreen.right - 8.0f * dpr, onScreen.top + 30.0f * dpr},
+                 context->GetBrush(context->TextColor()));
+}
+
+void PageView::DrawScrollBar(DeviceContext* dc) {
+    const RectF& view = viewport.Rect();
+    const float h = view.Height();
+    const float contentHeight = viewport.ContentHeight();
+    if (!(contentHeight > h)) return;
+    lastFrame.scrollBar = true;
+    const float dpr = viewport.Dpr();
+    const RectF track{view.right - kScrollBarWidth * dpr, view.top, view.right, view.bottom};
+    dc->FillRectangle(track, context->GetBrush(context->BackgroundColor()));
+    const float thumbHeight = std::max(h * h / contentHeight, kScrollThumbMin * dpr);
+    const float thumbTop = (h - thumbHeight) * viewport.ScrollY() / (contentHeight - h) + view.top;
+    const RectF thumb{track.left + 1.5f * dpr, thumbTop, track.right - 1.5f * dpr,
+                      thumbTop + thumbHeight};
+    const float radius = 0.4f * kScrollBarWidth * dpr;
+    dc->FillRoundedRectangle(
+        {thumb, radius, radius},
+        context->GetBrush(scrollbarHot ? context->HoverColor() : context->BorderColor()));
+}
+
+void PageView::DrawWelcome(DeviceContext* dc, const RectF& rect) {
+    const float L = rect.left, T = rect.top, R = rect.right, B = rect.bottom;
+    const float d = viewport.Dpr();
+    const float cx = (L + R) / 2.0f;
+
+    // Logo.
+    const float o = std::clamp(std::min(B - T, R - L) * 0.08f, 52.0f * d, 96.0f * d);
+    const float cy = (T + B) / 2.0f - 1.5f * o;
+    Brush* accent = context->GetBrush(context->AccentColor());
+    Brush* canvas = context->GetBrush(context->CanvasColor());
+    if (accent && canvas) {
+        const CrescentShape crescent = ComputeCrescent({cx, cy}, o);
+        dc->FillEllipse(crescent.disc, accent);
+        dc->FillEllipse(crescent.bite, canvas);
+    }
+
+    // Title and subtitle.
+    Brush* text = context->GetBrush(context->TextColor());
+    const float t = std::clamp((R - L) * 0.5f, 300.0f * d, 600.0f * d) / 2.0f;
+    const float y0 = cy + o + 18.0f * d;
+    dc->DrawText(u"Quillmere PDF Reader", titleFormat.get(), {cx - t, y0, cx + t, y0 + 48.0f * d},
+                 text);
+    const float v = std::clamp((R - L) * 0.7f, 400.0f * d, 800.0f * d) / 2.0f;
+    const float y1 = y0 + 48.0f * d + 2.0f * d;
+    dc->DrawText(u"Press Ctrl+O to open a PDF, or drag & drop here", subtitleFormat.get(),
+                 {cx - v, y1, cx + v, y1 + 30.0f * d},
+                 context->GetBrush(context->MutedTextColor()));
+
+    // Shortcut rows.
+    std::unique_ptr<TextFormat> rowFormat =
+        MakeFormat(context, kRowLabelSize, kFontWeightNormal, TextAlignment::Leading,
+                   ParagraphAlignment::Center);
+    static constexpr const char16_t* kRows[4][2] = {{u"Ctrl+O", u"Open file"},
+                                                    {u"Ctrl+D", u"Dark mode"},
+                                                    {u"Ctrl+K", u"Command palette"},
+                                                    {u"Ctrl+0", u"Fit width"}};
+    const float w = std::clamp((R - L) * 0.34f, 340.0f * d, 460.0f * d) / 2.0f;
+    const float y2 = y1 + 30.0f * d + 24.0f * d;
+    Brush* background = context->GetBrush(context->BackgroundColor());
+    Brush* active = context->GetBrush(context->ActiveColor());
+    Brush* border = context->GetBrush(context->BorderColor());
+    for (int i = 0; i < 4; ++i) {
+        const float g = y2 + static_cast<float>(i) * 48.0f * d;
+        dc->FillRoundedRectangle({{cx - w, g, cx + w, g + 38.0f * d}, 8.0f * d, 8.0f * d},
+                                 background);
+        const RoundedRectF chip{
+            {cx - w + 12.0f * d, g + 4.0f * d, cx - w + 112.0f * d, g + 34.0f * d},
+            5.0f * d,
+            5.0f * d};
+        dc->FillRoundedRectangle(chip, active);
+        dc->DrawRoundedRectangle(chip, border, 1.0f);
+        dc->DrawText(kRows[i][0], subtitleFormat.get(), chip.rect, text);
+        dc->DrawText(kRows[i][1], rowFormat.get(),
+                     {cx - w + 124.0f * d, g, cx + w - 16.0f * d, g + 38.0f * d}, text);
+    }
+}
+
+} // namespace Quillmere

@@ -1,0 +1,157 @@
+// PageView: the document area. Owns the Viewport (layout, scroll, zoom) and draws, once per
+// paint, the canvas, every visible page (shadow, fill, cached tiles, placeholder, selection and
+// search highlights, note marker, border) and the scroll bar, or the start screen when no
+// document is open. Missing visible tiles are collected while drawing and requested from the
+// render coordinator in one call at the end of the frame. UI thread only. Coordinates: view
+// pixels (physical client pixels) for drawing, content pixels and page points through the
+// Viewport, render pixels (zoom × 380/72 per point) for tiles.
+#pragma once
+
+#include "document/Color.h"
+#include "document/Document.h"
+#include "document/ReadingMode.h"
+#include "document/TextTypes.h"
+#include "render/Geometry.h"
+#include "render/RenderCoordinator.h"
+#include "render/TextFormat.h"
+#include "ui/Viewport.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Quillmere {
+
+class D2DContext;
+class DeviceContext;
+class TileCache;
+class WindowServices;
+
+// The five highlight colours of a reading mode.
+struct HighlightPalette {
+    Color selectionFill;
+    Color selectionOutline;
+    Color hitFill;
+    Color currentHitFill;
+    Color currentHitOutline;
+};
+
+// Palette modes derive the colours from their accent; the classic modes have fixed ones.
+HighlightPalette GetHighlightPalette(ReadingMode mode);
+
+// The full 512-pixel tile grid of a page `width` × `height` render pixels large, row by row,
+// the last column and row ending at the page edge.
+std::vector<TileInfo> ComputeTileGrid(int page, float width, float height, float zoom);
+
+// Whether a tile overlaps `view`, both in the page's render pixels (strict on every side, so a
+// tile that only touches the view is not visible).
+bool IsTileVisible(const TileInfo& tile, const RectF& view);
+
+// The selected characters [min(anchor, focus), max(anchor, focus)] of a page merged into
+// highlight runs, in view pixels: each box scaled by `scale` (content pixels per point) and
+// moved to `origin` (the page's top-left corner on screen), line breaks ending a run, empty
+// boxes skipped, and every run grown by 1.5 × dpr sideways and 0.5 × dpr up and down.
+std::vector<RectF> ComputeSelectionRuns(const std::vector<TextChar>& chars, int anchor, int focus,
+                                        float scale, PointF origin, float dpr);
+
+// The crescent mark of the start screen and the application icon: a disc of radius `radius` at
+// `centre` with a bite taken out of its upper right.
+struct CrescentShape {
+    EllipseF disc;
+    EllipseF bite;
+};
+CrescentShape ComputeCrescent(PointF centre, float radius);
+
+// A text selection on one page as character indices (the pointer handling sets it).
+struct TextSelection {
+    int page = -1;
+    int anchor = 0;
+    int focus = 0;
+};
+
+// What the last Draw did (tests, diagnostics).
+struct PageViewFrameStats {
+    bool welcome = false; // the start screen was drawn
+    int pagesDrawn = 0;   // pages at least partly in view
+    int visibleTiles = 0; // tiles intersecting the view
+    int tilesDrawn = 0;   // of those, found in the cache and drawn
+    int tilesMissing = 0; // of those, not cached: handed to the coordinator
+    int requestCalls = 0; // RequestTiles calls made by the frame (0 or 1)
+    int placeholders = 0; // "Page %d" labels drawn
+    bool scrollBar = false;
+};
+
+class PageView {
+  public:
+    PageView();
+    ~PageView();
+    PageView(const PageView&) = delete;
+    PageView& operator=(const PageView&) = delete;
+
+    // Stores the graphics context and the window (both may be null; invalidations then go
+    // nowhere), copies the context's ratio and makes the three text formats again. Called at
+    // window creation and after every DPI change.
+    void Init(D2DContext* context, WindowServices* window);
+    // Plain pointers, owned by the window; either may be null.
+    void SetRenderPipeline(RenderCoordinator* coordinator, TileCache* cache);
+
+    // A document was opened: keeps a reference, lays its pages out fitted to the width and
+    // resets scroll, current page, selection and search hits. Null or pageless: the start screen.
+    void SetDocument(std::shared_ptr<Document> document);
+    // The window was resized or changed its ratio.
+    void Resize(const RectF& viewRect, float dpr);
+
+    // One frame of the document area into `viewRect` (stored as the view's rectangle). Must run
+    // inside a frame of the device context.
+    void Draw(DeviceContext* dc, const RectF& viewRect);
+
+    // One entry per note holding the page it is on; replaces the markers and repaints.
+    void SetNoteMarkers(const std::vector<int>& notePages);
+    // The mode used for the highlight colours while there is no render coordinator.
+    void SetFallbackMode(ReadingMode mode) { fallbackMode = mode; }
+    void SetSelection(const TextSelection& selection);
+    void ClearSelection();
+    // True when the value changed (the window then repaints).
+    bool SetScrollbarHot(bool hot);
+
+    Viewport& GetViewport() { return viewport; }
+    const Viewport& GetViewport() const { return viewport; }
+    bool HasPages() const { return hasPages; }
+    const std::shared_ptr<Document>& GetDocument() const { return document; }
+    const PageViewFrameStats& LastFrame() const { return lastFrame; }
+
+  private:
+    void DrawPage(DeviceContext* dc, const PageLayout& page, std::vector<TileInfo>& missing);
+    void DrawTiles(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
+                   std::vector<TileInfo>& missing, bool& anyMissing);
+    void DrawSelection(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
+                       const HighlightPalette& palette);
+    void DrawSearchHits(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
+                        const HighlightPalette& palette);
+    void DrawNoteMarker(DeviceContext* dc, const PageLayout& page, const RectF& onScreen);
+    void DrawScrollBar(DeviceContext* dc);
+    void DrawWelcome(DeviceContext* dc, const RectF& rect);
+    ReadingMode HighlightMode() const;
+    void Invalidate();
+
+    D2DContext* context = nullptr;
+    WindowServices* window = nullptr;
+    RenderCoordinator* coordinator = nullptr;
+    TileCache* cache = nullptr;
+    Viewport viewport;
+    std::shared_ptr<Document> document;
+    bool hasPages = false;
+    std::unique_ptr<TextFormat> labelFormat;
+    std::unique_ptr<TextFormat> titleFormat;
+    std::unique_ptr<TextFormat> subtitleFormat;
+    ReadingMode fallbackMode = ReadingMode::SmartInvert;
+    std::vector<int> noteMarkers;
+    std::optional<TextSelection> selection;
+    std::vector<TextChar> selectionChars; // the selected page's characters, read once
+    bool scrollbarHot = false;
+    bool completeFrameLogged = false; // the first frame with every visible tile cached
+    PageViewFrameStats lastFrame;
+};
+
+} // namespace Quillmere

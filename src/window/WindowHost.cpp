@@ -1,0 +1,501 @@
+// WindowHost: the Qt widget behind the Window. Event handlers translate Qt's logical positions
+// and sizes into physical pixels (× devicePixelRatioF) and call the Window's handlers in the
+// order the window expects; the WindowServices calls map onto QWidget, QWindow, QTimer,
+// QFileDialog, QMessageBox, QClipboard and QDesktopServices.
+#include "window/WindowHost.h"
+
+#include "app/Logger.h"
+#include "render/D2DContext.h"
+#include "render/RenderCoordinator.h"
+#include "window/KeyCodes.h"
+#include "window/Window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <cmath>
+#include <map>
+#include <optional>
+
+namespace Quillmere {
+
+namespace {
+
+QString ToQString(const std::u16string& text) {
+    return QString::fromStdU16String(text);
+}
+
+KeyModifiers TranslateModifiers(Qt::KeyboardModifiers m) {
+    KeyModifiers out = kModNone;
+    if (m & Qt::ShiftModifier) out |= kModShift;
+    if (m & Qt::ControlModifier) out |= kModCtrl;
+    if (m & Qt::AltModifier) out |= kModAlt;
+    return out;
+}
+
+// The one table from Qt's keys to the program's key codes.
+int TranslateKey(int key, Qt::KeyboardModifiers m) {
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return kKey0 + (key - Qt::Key_0);
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return kKeyA + (key - Qt::Key_A);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return kKeyF1 + (key - Qt::Key_F1);
+    const bool keypad = (m & Qt::KeypadModifier) != 0;
+    switch (key) {
+    case Qt::Key_Backspace:
+        return kKeyBackspace;
+    case Qt::Key_Tab:
+        return kKeyTab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return kKeyReturn;
+    case Qt::Key_Escape:
+        return kKeyEscape;
+    case Qt::Key_Space:
+        return kKeySpace;
+    case Qt::Key_PageUp:
+        return kKeyPageUp;
+    case Qt::Key_PageDown:
+        return kKeyPageDown;
+    case Qt::Key_End:
+        return kKeyEnd;
+    case Qt::Key_Home:
+        return kKeyHome;
+    case Qt::Key_Left:
+        return kKeyLeft;
+    case Qt::Key_Up:
+        return kKeyUp;
+    case Qt::Key_Right:
+        return kKeyRight;
+    case Qt::Key_Down:
+        return kKeyDown;
+    case Qt::Key_Delete:
+        return kKeyDelete;
+    case Qt::Key_Plus:
+        return keypad ? kKeyNumpadAdd : kKeyPlus;
+    case Qt::Key_Equal:
+        return kKeyPlus;
+    case Qt::Key_Minus:
+        return keypad ? kKeyNumpadSubtract : kKeyMinus;
+    default:
+        return kKeyNone;
+    }
+}
+
+Qt::Edges EdgesFor(FrameHit hit) {
+    switch (hit) {
+    case FrameHit::Left:
+        return Qt::LeftEdge;
+    case FrameHit::Right:
+        return Qt::RightEdge;
+    case FrameHit::Top:
+        return Qt::TopEdge;
+    case FrameHit::Bottom:
+        return Qt::BottomEdge;
+    case FrameHit::TopLeft:
+        return Qt::TopEdge | Qt::LeftEdge;
+    case FrameHit::TopRight:
+        return Qt::TopEdge | Qt::RightEdge;
+    case FrameHit::BottomLeft:
+        return Qt::BottomEdge | Qt::LeftEdge;
+    case FrameHit::BottomRight:
+        return Qt::BottomEdge | Qt::RightEdge;
+    default:
+        return {};
+    }
+}
+
+Qt::CursorShape QtCursor(CursorShape shape) {
+    switch (shape) {
+    case CursorShape::Hand:
+        return Qt::PointingHandCursor;
+    case CursorShape::IBeam:
+        return Qt::IBeamCursor;
+    case CursorShape::ResizeHorizontal:
+        return Qt::SizeHorCursor;
+    case CursorShape::ResizeVertical:
+        return Qt::SizeVerCursor;
+    case CursorShape::ResizeDiagonal:
+        return Qt::SizeFDiagCursor;
+    case CursorShape::ResizeAntiDiagonal:
+        return Qt::SizeBDiagCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
+std::optional<CursorShape> ResizeCursorFor(FrameHit hit) {
+    switch (hit) {
+    case FrameHit::Left:
+    case FrameHit::Right:
+        return CursorShape::ResizeHorizontal;
+    case FrameHit::Top:
+    case FrameHit::Bottom:
+        return CursorShape::ResizeVertical;
+    case FrameHit::TopLeft:
+    case FrameHit::BottomRight:
+        return CursorShape::ResizeDiagonal;
+    case FrameHit::TopRight:
+    case FrameHit::BottomLeft:
+        return CursorShape::ResizeAntiDiagonal;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The application icon: the installed theme icon, else the copies built into the program.
+QIcon ApplicationIcon() {
+    QIcon icon = QIcon::fromTheme(QStringLiteral("quillmere"));
+    if (!icon.isNull()) return icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/quillmere.png").arg(size),
+                     QSize(size, size));
+    return icon;
+}
+
+} // namespace
+
+// The widget proper. Everything the Window sees is in physical pixels.
+class WindowHost::Widget final : public QWidget {
+  public:
+    Widget(Window& window, WindowHost& host) : window(window), host(host) {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAutoFillBackground(false);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setAcceptDrops(true);
+        setWindowTitle(ToQString(kProductName));
+        setWindowIcon(ApplicationIcon());
+    }
+
+    Window& window;
+    WindowHost& host;
+    std::map<int, std::unique_ptr<QTimer>> timers;
+    float ratio = 1.0f; // the ratio the Window was last told about
+    bool closed = false;
+    bool overFrame = false; // the pointer is over the resize border (resize cursor shown)
+    QRect savedGeometry;    // placement before fullscreen
+    bool savedMaximized = false;
+
+    float Ratio() const { return static_cast<float>(devicePixelRatioF()); }
+    void DestroyNative() { destroy(); }
+
+    PointF Physical(QPointF p) const {
+        const float r = Ratio();
+        return PointF{static_cast<float>(p.x()) * r, static_cast<float>(p.y()) * r};
+    }
+
+    std::uint32_t PhysicalWidth() const {
+        return static_cast<std::uint32_t>(std::lround(width() * devicePixelRatioF()));
+    }
+    std::uint32_t PhysicalHeight() const {
+        return static_cast<std::uint32_t>(std::lround(height() * devicePixelRatioF()));
+    }
+
+    // A change of screen or of its ratio runs the Window's DPI change.
+    void CheckRatio() {
+        const float r = Ratio();
+        if (r == ratio || closed) return;
+        ratio = r;
+        window.OnDpiChanged(static_cast<std::uint32_t>(std::lround(r * 96.0f)), PhysicalWidth(),
+                            PhysicalHeight());
+    }
+
+  protected:
+    bool event(QEvent* e) override {
+        const auto type = static_cast<std::uint32_t>(e->type());
+        if (type == WM_TILES_READY || type == WM_THUMBNAIL_READY) {
+            if (!closed) window.OnMessage(type);
+            return true;
+        }
+        if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) {
+            if (!closed) window.OnActivate();
+        }
+        return QWidget::event(e);
+    }
+
+    void paintEvent(QPaintEvent* e) override {
+        if (closed) return;
+        CheckRatio();
+        const float r = Ratio();
+        const QRect u = e->rect();
+        window.OnPaint(RectF{static_cast<float>(u.left()) * r, static_cast<float>(u.top()) * r,
+                             static_cast<float>(u.right() + 1) * r,
+                             static_cast<float>(u.bottom() + 1) * r});
+    }
+
+    void resizeEvent(QResizeEvent*) override {
+        if (closed) return;
+        CheckRatio();
+        window.OnSize(PhysicalWidth(), PhysicalHeight());
+    }
+
+    void closeEvent(QCloseEvent* e) override {
+        e->accept();
+        if (closed) return;
+        closed = true;
+        for (auto& [id, timer] : timers)
+            timer->stop();
+        window.OnDestroy();
+    }
+
+    void keyPressEvent(QKeyEvent* e) override {
+        if (closed) return;
+        const int key = TranslateKey(e->key(), e->modifiers());
+        if (key != kKeyNone && window.OnKeyDown(key, TranslateModifiers(e->modifiers()))) {
+            e->accept();
+            return;
+        }
+        QWidget::keyPressEvent(e);
+    }
+
+    void wheelEvent(QWheelEvent* e) override {
+        if (closed) return;
+        const PointF p = Physical(e->position());
+        const KeyModifiers mods = TranslateModifiers(e->modifiers());
+        const QPoint delta = e->angleDelta();
+        if (delta.y() != 0) window.OnMouseWheel(delta.y(), mods, p);
+        if (delta.x() != 0) window.OnMouseHWheel(delta.x(), mods, p);
+        e->accept();
+    }
+
+    void mousePressEvent(QMouseEvent* e) override {
+        if (closed) return;
+        if (e->button() != Qt::LeftButton) return;
+        const PointF p = Physical(e->position());
+        const FrameHit hit = window.OnNcHitTest(p);
+        if (hit == FrameHit::Caption) {
+            if (windowHandle()) windowHandle()->startSystemMove();
+            return;
+        }
+        if (hit != FrameHit::Client) {
+            if (windowHandle()) windowHandle()->startSystemResize(EdgesFor(hit));
+            return;
+        }
+        window.OnLButtonDown(p);
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (closed) return;
+        if (e->button() != Qt::LeftButton) return;
+        const PointF p = Physical(e->position());
+        if (window.OnNcHitTest(p) == FrameHit::Caption) {
+            host.ToggleMaximize();
+            return;
+        }
+        mousePressEvent(e); // a second press, as far as the Window is concerned
+    }
+
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (closed) return;
+        const PointF p = Physical(e->position());
+        if (e->buttons() == Qt::NoButton) {
+            const auto resize = ResizeCursorFor(window.OnNcHitTest(p));
+            if (resize) {
+                setCursor(QtCursor(*resize));
+                overFrame = true;
+            } else if (overFrame) {
+                setCursor(Qt::ArrowCursor);
+                overFrame = false;
+            }
+        }
+        window.OnMouseMove(p);
+    }
+
+    void leaveEvent(QEvent*) override {
+        if (!closed) window.OnMouseLeave();
+    }
+
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        const QMimeData* data = e->mimeData();
+        if (!data || !data->hasUrls()) return;
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile()) {
+                e->acceptProposedAction();
+                return;
+            }
+        }
+    }
+
+    void dropEvent(QDropEvent* e) override {
+        if (closed) return;
+        std::vector<std::u16string> paths;
+        if (const QMimeData* data = e->mimeData()) {
+            for (const QUrl& url : data->urls())
+                if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdU16String());
+        }
+        e->acceptProposedAction();
+        window.OnDropFiles(paths);
+    }
+};
+
+WindowHost::WindowHost(Window& window) : widget(std::make_unique<Widget>(window, *this)) {
+    window.Bind(this);
+}
+
+WindowHost::~WindowHost() = default;
+
+bool WindowHost::Create(int x, int y, int width, int height) {
+    widget->setGeometry(x, y, width, height);
+    widget->winId(); // the native window exists from here on
+    if (QWindow* handle = widget->windowHandle()) {
+        Widget* w = widget.get();
+        QObject::connect(handle, &QWindow::screenChanged, w, [w](QScreen*) { w->CheckRatio(); });
+    }
+    return widget->window.OnCreate() == 0;
+}
+
+void WindowHost::Show() {
+    widget->show();
+    widget->repaint();
+}
+
+void* WindowHost::NativeHandle() const {
+    return reinterpret_cast<void*>(widget->winId());
+}
+
+bool WindowHost::IsOpen() const {
+    return !widget->closed;
+}
+
+void WindowHost::Destroy() {
+    widget->closed = true;
+    for (auto& [id, timer] : widget->timers)
+        timer->stop();
+    widget->hide();
+    widget->DestroyNative();
+}
+
+// --- WindowServices ------------------------------------------------------------------------
+
+HResult WindowHost::BindGraphics(D2DContext& context) {
+    const HResult hr = context.Init(widget.get());
+    widget->ratio = widget->Ratio();
+    return hr;
+}
+
+void WindowHost::Invalidate() {
+    widget->update();
+}
+
+void WindowHost::PaintNow() {
+    widget->repaint();
+}
+
+void WindowHost::StartTimer(int id, int periodMs) {
+    auto& timer = widget->timers[id];
+    if (!timer) {
+        timer = std::make_unique<QTimer>();
+        Widget* w = widget.get();
+        QObject::connect(timer.get(), &QTimer::timeout, w, [w, id] {
+            if (!w->closed) w->window.OnTimer(id);
+        });
+    }
+    timer->start(periodMs);
+}
+
+void WindowHost::StopTimer(int id) {
+    const auto it = widget->timers.find(id);
+    if (it != widget->timers.end()) it->second->stop();
+}
+
+void WindowHost::PostMessage(std::uint32_t message) {
+    // Thread-safe: Qt queues the event for the widget's thread. The host outlives the Window,
+    // so workers still running while the Window shuts its pool down post to a live object.
+    QCoreApplication::postEvent(widget.get(), new QEvent(static_cast<QEvent::Type>(message)));
+}
+
+void WindowHost::SetTitle(const std::u16string& title) {
+    widget->setWindowTitle(ToQString(title));
+}
+
+void WindowHost::SetCursor(CursorShape shape) {
+    widget->setCursor(QtCursor(shape));
+    widget->overFrame = false;
+}
+
+void WindowHost::SetClipboardText(const std::u16string& text) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(ToQString(text));
+}
+
+std::u16string WindowHost::ShowOpenDialog() {
+    const QString path = QFileDialog::getOpenFileName(
+        widget.get(), QString(), QString(), QStringLiteral("PDF Files (*.pdf);;All Files (*)"));
+    return path.toStdU16String();
+}
+
+std::u16string WindowHost::ShowSaveDialog(const std::u16string& suggestedName) {
+    QFileDialog dialog(widget.get(), QStringLiteral("Export Notes"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(
+        {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")});
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (!suggestedName.empty()) dialog.selectFile(ToQString(suggestedName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front().toStdU16String();
+}
+
+void WindowHost::ShowWarning(const std::u16string& text, const std::u16string& caption) {
+    QMessageBox::warning(widget.get(), ToQString(caption), ToQString(text), QMessageBox::Ok);
+}
+
+bool WindowHost::OpenUri(const std::u16string& uri) {
+    return QDesktopServices::openUrl(QUrl(ToQString(uri)));
+}
+
+void WindowHost::EnterFullscreen() {
+    widget->savedMaximized = widget->isMaximized();
+    widget->savedGeometry = widget->savedMaximized ? widget->normalGeometry() : widget->geometry();
+    widget->showFullScreen();
+}
+
+void WindowHost::LeaveFullscreen() {
+    if (widget->savedMaximized) {
+        widget->showMaximized();
+        return;
+    }
+    widget->showNormal();
+    if (widget->savedGeometry.isValid()) widget->setGeometry(widget->savedGeometry);
+}
+
+bool WindowHost::IsMaximized() const {
+    return widget->isMaximized();
+}
+
+void WindowHost::Minimize() {
+    widget->showMinimized();
+}
+
+void WindowHost::ToggleMaximize() {
+    if (widget->isMaximized())
+        widget->showNormal();
+    else
+        widget->showMaximized();
+}
+
+void WindowHost::Close() {
+    widget->close();
+}
+
+void WindowHost::Quit(int exitCode) {
+    QCoreApplication::exit(exitCode);
+}
+
+} // namespace Quillmere

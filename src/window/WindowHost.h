@@ -1,0 +1,65 @@
+// WindowHost: the top-level Qt widget that hosts the program's Window. It turns Qt events into
+// the Window's handlers (sizes and positions multiplied by the device pixel ratio, so the
+// Window sees physical pixels), runs the borderless frame (resize border, caption band), and
+// implements WindowServices on Qt. UI thread only, except PostMessage (any thread). This header
+// stays free of Qt so that main and the Window see only a plain class.
+#pragma once
+
+#include "window/WindowServices.h"
+
+#include <memory>
+
+namespace Quillmere {
+
+class Window;
+
+class WindowHost final : public WindowServices {
+  public:
+    // Makes the frameless widget (not yet shown) and binds `window` to it. `window` must
+    // outlive nothing here: the host outlives the Window (workers may still post while it
+    // shuts down), and the Window never outlives its first OnDestroy.
+    explicit WindowHost(Window& window);
+    ~WindowHost() override;
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    // Places the widget at (x, y) with a client size of width × height logical pixels, makes
+    // its native window and runs Window::OnCreate. False when OnCreate refused.
+    bool Create(int x, int y, int width, int height);
+    // Shows the window and paints it once at once.
+    void Show();
+    // The native window's id (for the start-up log line).
+    void* NativeHandle() const;
+    // Whether the native window still exists (it is gone after a close).
+    bool IsOpen() const;
+    // Hides and releases the native window if it is still there (shutdown after a failure).
+    void Destroy();
+
+    // --- WindowServices ------------------------------------------------------------------
+    HResult BindGraphics(D2DContext& context) override;
+    void Invalidate() override;
+    void PaintNow() override;
+    void StartTimer(int id, int periodMs) override;
+    void StopTimer(int id) override;
+    void PostMessage(std::uint32_t message) override;
+    void SetTitle(const std::u16string& title) override;
+    void SetCursor(CursorShape shape) override;
+    void SetClipboardText(const std::u16string& text) override;
+    std::u16string ShowOpenDialog() override;
+    std::u16string ShowSaveDialog(const std::u16string& suggestedName) override;
+    void ShowWarning(const std::u16string& text, const std::u16string& caption) override;
+    bool OpenUri(const std::u16string& uri) override;
+    void EnterFullscreen() override;
+    void LeaveFullscreen() override;
+    bool IsMaximized() const override;
+    void Minimize() override;
+    void ToggleMaximize() override;
+    void Close() override;
+    void Quit(int exitCode) override;
+
+  private:
+    class Widget;
+    std::unique_ptr<Widget> widget;
+};
+
+} // namespace Quillmere

@@ -1,0 +1,85 @@
+// WindowServices: what the Window needs from the window system, as an interface free of any
+// toolkit type: repainting, the animation timer, cross-thread wake-ups, title, cursor,
+// clipboard, dialogs, the message box, opening URIs, placement and closing. The platform host
+// implements it on its top-level widget; tests implement it with a fake. Every call is made on
+// the UI thread except PostMessage, which any thread may call. Sizes are physical pixels.
+#pragma once
+
+#include "render/HResult.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Quillmere {
+
+class D2DContext;
+
+enum class CursorShape : std::uint8_t {
+    Arrow,
+    Hand,
+    IBeam,
+    ResizeHorizontal,   // left and right edges
+    ResizeVertical,     // top and bottom edges
+    ResizeDiagonal,     // top-left and bottom-right corners
+    ResizeAntiDiagonal, // top-right and bottom-left corners
+};
+
+class WindowServices {
+  public:
+    virtual ~WindowServices() = default;
+
+    // Binds the graphics context to the window's drawing target (D2DContext::Init on the real
+    // window). A failure result means the window cannot be drawn and is not created.
+    virtual HResult BindGraphics(D2DContext& context) = 0;
+
+    // --- Painting ------------------------------------------------------------------------
+    // Asks for a repaint; requests made before the paint runs are coalesced into one.
+    virtual void Invalidate() = 0;
+    // Paints now, inside the call, when something is invalid.
+    virtual void PaintNow() = 0;
+
+    // --- Timer (ticks arrive as Window::OnTimer(id) on the UI thread) ----------------------
+    virtual void StartTimer(int id, int periodMs) = 0;
+    virtual void StopTimer(int id) = 0;
+
+    // --- Cross-thread wake-up ---------------------------------------------------------------
+    // Thread-safe: the message reaches the window later, on the UI thread (WM_TILES_READY,
+    // WM_THUMBNAIL_READY). Posting after the window is gone is harmless.
+    virtual void PostMessage(std::uint32_t message) = 0;
+
+    // --- Window decoration and input feedback -----------------------------------------------
+    virtual void SetTitle(const std::u16string& title) = 0;
+    virtual void SetCursor(CursorShape shape) = 0;
+    virtual void SetClipboardText(const std::u16string& text) = 0;
+
+    // --- Dialogs and the shell ------------------------------------------------------------------
+    // Modal open-file dialog ("PDF Files", "All Files"); the chosen path, or empty when
+    // cancelled.
+    virtual std::u16string ShowOpenDialog() = 0;
+    // Modal save dialog for exported notes ("Text Files", "All Files", suffix txt); the chosen
+    // path, or empty when cancelled.
+    virtual std::u16string ShowSaveDialog(const std::u16string& suggestedName) = 0;
+    // Modal warning box with an OK button.
+    virtual void ShowWarning(const std::u16string& text, const std::u16string& caption) = 0;
+    // Hands a URI to the user's default handler. False when it could not be handed over.
+    virtual bool OpenUri(const std::u16string& uri) = 0;
+
+    // --- Placement ------------------------------------------------------------------------------
+    // Entering saves the current placement (geometry and maximised state) and covers the whole
+    // screen the window is on; leaving restores what was saved. The size change arrives as a
+    // resize afterwards.
+    virtual void EnterFullscreen() = 0;
+    virtual void LeaveFullscreen() = 0;
+    virtual bool IsMaximized() const = 0;
+    virtual void Minimize() = 0;
+    // Maximises a restored window, restores a maximised one.
+    virtual void ToggleMaximize() = 0;
+
+    // --- Lifetime ---------------------------------------------------------------------------
+    // Asks the window to close (as the close button does); it is destroyed afterwards.
+    virtual void Close() = 0;
+    // Ends the event loop with `exitCode` once the current handler returns.
+    virtual void Quit(int exitCode) = 0;
+};
+
+} // namespace Quillmere

@@ -1,0 +1,223 @@
+#!/usr/bin/env bash
+# Desktop tests: the real reader on a virtual X server (Xvfb, 1920 × 1080, no window manager),
+# driven with xdotool, looked at through screenshots (ImageMagick), closed with WM_DELETE_WINDOW.
+#   desktop_tests.sh READER BOOK.pdf SMALL.pdf
+# BOOK is a real multi-page PDF; SMALL a one-page PDF that is opened through a path with a blank.
+# Starts its own Xvfb on a free display and stops everything it started on exit. Screenshots and
+# logs stay in $QM_DESKTOP_OUT when set (else in a temporary directory that is removed).
+set -u
+reader=$(realpath "$1")
+book=$(realpath "$2")
+small=$(realpath "$3")
+
+work=$(mktemp -d)
+out=${QM_DESKTOP_OUT:-$work/out}
+mkdir -p "$out"
+xvfb_pid=""
+reader_pid=""
+failures=0
+checks=0
+
+cleanup() {
+    [ -n "$reader_pid" ] && kill "$reader_pid" 2>/dev/null && wait "$reader_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    [ -z "${QM_DESKTOP_OUT:-}" ] && rm -rf "$work"
+}
+trap cleanup EXIT
+
+pass() { checks=$((checks + 1)); echo "ok   $1"; }
+fail() { checks=$((checks + 1)); failures=$((failures + 1)); echo "FAIL $1"; }
+expect() { # description, command...
+    local what=$1; shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+# --- The X server ---------------------------------------------------------------------------
+display=""
+for n in $(seq 99 199); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display"; exit 1; }
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display QT_QPA_PLATFORM=xcb
+for _ in $(seq 1 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "Xvfb did not start on $display"; exit 1; }
+echo "Xvfb on $display"
+
+# --- Helpers -----------------------------------------------------------------------------------
+# start_reader DIR ARGS...: runs the reader in DIR (its log goes there), waits for its window.
+window=""
+start_reader() {
+    local dir=$1; shift
+    mkdir -p "$dir"
+    (cd "$dir" && exec "$reader" "$@" >stdout.txt 2>stderr.txt) &
+    reader_pid=$!
+    window=""
+    for _ in $(seq 1 200); do
+        window=$(xdotool search --onlyvisible --name "Quillmere PDF Reader" 2>/dev/null | head -1)
+        [ -n "$window" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# wait_log DIR TEXT SECONDS: true once quillmere.log in DIR has a line containing TEXT.
+wait_log() {
+    local i
+    for i in $(seq 1 $(($3 * 10))); do
+        grep -qF -- "$2" "$1/quillmere.log" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# close_reader: WM_DELETE_WINDOW to the window, then the exit code (124 when it did not end).
+close_reader() {
+    python3 "$(dirname "$0")/close_window.py" "$window"
+    local i
+    for i in $(seq 1 100); do
+        if ! kill -0 "$reader_pid" 2>/dev/null; then
+            wait "$reader_pid"
+            local rc=$?
+            reader_pid=""
+            return $rc
+        fi
+        sleep 0.1
+    done
+    return 124
+}
+
+shot() { import -window root "$out/$1.png"; }
+# pixel FILE X Y -> "r,g,b"
+pixel() {
+    convert "$out/$1.png" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:
+}
+# near "r,g,b" "r,g,b" TOLERANCE
+near() {
+    local IFS=,
+    read -r a1 a2 a3 <<<"$1"
+    read -r b1 b2 b3 <<<"$2"
+    local d
+    for d in $((a1 - b1)) $((a2 - b2)) $((a3 - b3)); do
+        [ ${d#-} -le "$3" ] || return 1
+    done
+}
+# dominant FILE X Y W H -> "r,g,b" of the most frequent colour of the region
+dominant() {
+    convert "$out/$1.png" -crop "$4x$5+$2+$3" +repage -format %c histogram:info:- |
+        sort -rn | head -1 | sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/'
+}
+# differing FILE_A FILE_B -> number of differing pixels
+differing() {
+    compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1 | awk '{ printf "%d", $1 }'
+}
+
+# Window geometry on a 1920 × 1080 screen: 1536 × 885 at (192, 97). Page view inside it:
+# (307.2, 92) to (1536, 855): sidebar 20 % of 1536, title bar 40, toolbar 52, status bar 30.
+wx=192
+wy=97
+
+# --- 1. No document: the start screen, and closing ------------------------------------------
+echo "== start screen"
+if start_reader "$work/welcome"; then
+    pass "window appears"
+    geometry=$(xdotool getwindowgeometry "$window")
+    expect "window at 192,97" grep -q "Position: 192,97" <<<"$geometry"
+    expect "window 1536x885" grep -q "Geometry: 1536x885" <<<"$geometry"
+    wait_log "$work/welcome" "Window::OnPaint" 10
+    sleep 0.5
+    shot welcome
+    # Crescent: radius 0.08 × 763 = 61.04, centre (921.6, (92 + 855) / 2 - 1.5 × 61.04).
+    cx=$((wx + 922))
+    cy=$((wy + 382))
+    expect "crescent in the accent colour (#4FC3F7 at 0.45 on black)" \
+        near "$(pixel welcome $((cx - 49)) "$cy")" "36,88,111" 3
+    expect "crescent's bite shows the canvas" near "$(pixel welcome $((cx + 24)) $((cy - 7)))" "0,0,0" 1
+    # Title text below the crescent: white ink.
+    expect "title drawn" grep -q "255,255,255" <<<"$(convert "$out/welcome.png" -crop 500x48+$((cx - 250))+$((cy + 61 + 18)) +repage -format %c histogram:info:-)"
+    # The key chips (#1F1F1F) of the four shortcut rows, 48 pixels apart; the rows are
+    # 0.34 × 1228.8 wide, the chip 12 pixels in.
+    row0=$((cy + 61 + 18 + 48 + 2 + 30 + 24))
+    for i in 0 1 2 3; do
+        expect "shortcut row $i: key chip" \
+            near "$(pixel welcome $((cx - 193)) $((row0 + 48 * i + 19)))" "31,31,31" 1
+    done
+    close_reader
+    rc=$?
+    expect "closing exits with 0 (got $rc)" test "$rc" -eq 0
+    expect "exit line logged" grep -qF "Quillmere PDF Reader exiting (code 0)" "$work/welcome/quillmere.log"
+    expect "start-up lines logged" grep -qE "Startup time: [0-9.]+ ms" "$work/welcome/quillmere.log"
+    expect "window line logged" grep -qE "Window created: 0x[0-9a-f]+ \(1536x885\)" "$work/welcome/quillmere.log"
+    expect "no file opened" bash -c "! grep -q 'Opening file' '$work/welcome/quillmere.log'"
+else
+    fail "window appears"
+fi
+
+# --- 2. A book on the command line: recoloured pages, wheel scrolling ------------------------
+echo "== book"
+if start_reader "$work/book" "$book"; then
+    pass "window appears with a document"
+    expect "every visible tile rendered" wait_log "$work/book" "PageView: first complete frame" 120
+    sleep 0.5
+    shot book
+    # The page spans the view's width less the 28-pixel margins: (335 .. 1508) in the window.
+    paper=$(dominant book $((wx + 340)) $((wy + 160)) 1100 600)
+    echo "     dominant colour of the page area: $paper"
+    expect "page area is Smart Invert paper (about 13,13,15)" near "$paper" "13,13,15" 4
+    expect "canvas beside the page is black" near "$(pixel book $((wx + 320)) $((wy + 500)))" "0,0,0" 1
+
+    # Two notches down scroll 720 pixels: what was 720 pixels lower is now on the same rows.
+    xdotool mousemove $((wx + 900)) $((wy + 500))
+    xdotool click 5 click 5
+    sleep 2
+    shot book-scrolled
+    changed=$(differing book book-scrolled)
+    echo "     pixels changed by scrolling: $changed"
+    expect "wheel scrolling moves the content" test "${changed:-0}" -gt 20000
+    convert "$out/book.png" -crop 1100x40+$((wx + 340))+$((wy + 92 + 722)) +repage "$out/strip-before.png"
+    convert "$out/book-scrolled.png" -crop 1100x40+$((wx + 340))+$((wy + 92 + 2)) +repage "$out/strip-after.png"
+    moved=$(differing strip-before strip-after)
+    echo "     strip moved up by 720 pixels differs in $moved pixels"
+    expect "two notches scroll exactly 720 pixels" test "${moved:-99999}" -lt 50
+
+    # Ctrl+wheel zooms in by 1.15 about the pointer: the page, 1173 pixels wide, grows to 1349
+    # and now covers the canvas on both sides of the view.
+    expect "canvas right of the page before zooming" \
+        near "$(pixel book-scrolled $((wx + 1515)) $((wy + 500)))" "0,0,0" 1
+    xdotool keydown ctrl click 4 keyup ctrl
+    sleep 1
+    shot book-zoomed
+    expect "Ctrl+wheel zoom: page covers the right canvas" \
+        bash -c "! [ '$(pixel book-zoomed $((wx + 1515)) $((wy + 500)))' = 0,0,0 ]"
+    expect "Ctrl+wheel zoom: page covers the left canvas" \
+        bash -c "! [ '$(pixel book-zoomed $((wx + 320)) $((wy + 500)))' = 0,0,0 ]"
+    close_reader
+    rc=$?
+    expect "closing with a document exits with 0 (got $rc)" test "$rc" -eq 0
+    expect "exit line logged" grep -qF "Quillmere PDF Reader exiting (code 0)" "$work/book/quillmere.log"
+else
+    fail "window appears with a document"
+fi
+
+# --- 3. Arguments joined into one path ----------------------------------------------------------
+echo "== path with a blank"
+mkdir -p "$work/spaced/my docs"
+cp "$small" "$work/spaced/my docs/small report.pdf"
+if start_reader "$work/spaced" "$work/spaced/my docs/small" "report.pdf"; then
+    expect "opened through the joined path" wait_log "$work/spaced" "Document opened successfully" 20
+    sleep 0.3
+    title=$(xdotool getwindowname "$window")
+    expect "title is the file name and the product name ($title)" \
+        test "$title" = "small report.pdf — Quillmere PDF Reader"
+    close_reader
+    expect "exits with 0" test $? -eq 0
+else
+    fail "window appears for a joined path"
+fi
+
+echo "$checks checks, $failures failed"
+[ "$failures" -eq 0 ]
