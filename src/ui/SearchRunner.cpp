@@ -1,6 +1,12 @@
 // SearchRunner: the search thread's loop (sleep until a request, search with a cancel check
 // bound to the request's generation, deliver only while still current) and the UI thread's
 // side of the hand-over, all under one mutex. Never touches the window or the sidebar.
+//
+// A thread of its own rather than the render pool: opening a document fills the pool's
+// low-priority queue with one thumbnail job per page, so a search queued behind them would
+// wait for the whole thumbnail pass, and on the high-priority queue it would hold a worker the
+// visible tiles need for as long as a full-document search runs. One search at a time is
+// enough here, since only the newest query matters, and an idle runner costs nothing.
 #include "ui/SearchRunner.h"
 
 #include "document/Document.h"
