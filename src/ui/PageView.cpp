@@ -371,16 +371,19 @@ void PageView::OnLButtonUp(float x, float y) {
     if (!linkPressed) return;
     linkPressed = false;
     if (!IsLinkClick(pressPoint.x, pressPoint.y, x, y, viewport.Dpr(), linkHovered)) return;
+    // A link that resolved to a page of this document goes there. MuPDF also keeps the URI of
+    // such a link (its "#page=..." form), which no desktop handler understands, so only a link
+    // without a page target is handed on as a URI.
     const PageLink link = pressedLink; // a callback may replace the document
-    if (!link.uri.empty()) {
-        LogInfo("PageView: link to %s", ToUtf8(link.uri).c_str());
-        if (onOpenUri) onOpenUri(link.uri);
-    } else if (link.page >= 0) {
+    if (link.page >= 0) {
         LogInfo("PageView: link to page %d", link.page + 1);
         if (onLinkPage)
             onLinkPage(link.page);
         else
             viewport.GoToPage(link.page);
+    } else if (!link.uri.empty()) {
+        LogInfo("PageView: link to %s", ToUtf8(link.uri).c_str());
+        if (onOpenUri) onOpenUri(link.uri);
     }
 }
 

@@ -135,7 +135,8 @@ class PageView {
     // returns true. Otherwise updates link hover, pointer shape and scroll-bar hover; false.
     bool OnMouseMove(float x, float y);
     // Ends a selection drag (the selection stays) or a link press; the pressed link is followed
-    // when the pointer moved less than 5 × dpr pixels and is still over a link.
+    // when the pointer moved less than 5 × dpr pixels and is still over a link: to its page when
+    // it has one in this document (onLinkPage, else GoToPage), otherwise to its URI (onOpenUri).
     void OnLButtonUp(float x, float y);
     // The pointer left the window: no link hover, no scroll-bar hover.
     void OnMouseLeave();

@@ -92,16 +92,17 @@ TEST_F(PageViewPointer, PressSelectsTheNearestCharacterAndReleaseKeepsIt) {
     EXPECT_FALSE(view.IsSelecting());
     EXPECT_EQ(view.SelectedText(), u"F");
 
-    // Far from any text but on the page (its lower right corner): still the nearest character,
-    // the last one of the page's lowest line.
+    // Far from any text but on the page, about 220 points straight below the full stop ending
+    // the page's lowest line: still the nearest character, that full stop.
     const RectF page = OnScreen(0);
-    const int lastLine = Find(chars, u"two.");
-    ASSERT_GE(lastLine, 0);
+    const int stop = Find(chars, u"two.") + 3;
+    ASSERT_GE(stop, 3);
     const float lowY = std::min(page.bottom, kRect.bottom) - 5;
-    EXPECT_TRUE(view.OnLButtonDown(page.right - 5, lowY));
+    const float stopX = CharCentre(0, chars, stop).x;
+    EXPECT_TRUE(view.OnLButtonDown(stopX, lowY));
     EXPECT_EQ(view.SelectedText(), u".");
-    EXPECT_TRUE(view.OnMouseMove(page.right - 4, lowY)); // a drag, even without a change
-    view.OnLButtonUp(page.right - 5, lowY);
+    EXPECT_TRUE(view.OnMouseMove(stopX + 1, lowY)); // a drag, even without a change
+    view.OnLButtonUp(stopX + 1, lowY);
     EXPECT_EQ(view.SelectedText(), u".");
 
     // Dragging across a word, then releasing: the word stays selected.
@@ -244,11 +245,17 @@ TEST_F(PageViewPointer, LinkClickFollowsOnlyForSmallMovesStillOverTheLink) {
     ASSERT_EQ(links.size(), 2u);
     int internal = -1;
     int web = -1;
-    for (int i = 0; i < 2; ++i)
-        (links[static_cast<std::size_t>(i)].uri.empty() ? internal : web) = i;
+    for (int i = 0; i < 2; ++i) {
+        if (links[static_cast<std::size_t>(i)].page >= 0)
+            internal = i;
+        else
+            web = i;
+    }
     ASSERT_GE(internal, 0);
     ASSERT_GE(web, 0);
     ASSERT_EQ(links[static_cast<std::size_t>(internal)].page, 4);
+    // MuPDF keeps an internal URI on the page link too; it must not reach onOpenUri.
+    ASSERT_FALSE(links[static_cast<std::size_t>(internal)].uri.empty());
 
     std::vector<int> pages;
     std::vector<std::u16string> uris;
@@ -314,7 +321,7 @@ TEST_F(PageViewPointer, LinkMoveThresholdScalesWithTheRatio) {
     std::vector<int> pages;
     view.onLinkPage = [&](int page) { pages.push_back(page); };
     for (const PageLink& link : links) {
-        if (!link.uri.empty()) continue;
+        if (link.page < 0) continue;
         const PointF p =
             ToView(0, (link.rect.x0 + link.rect.x1) / 2, (link.rect.y0 + link.rect.y1) / 2);
         for (const float dy : {8.0f, 12.0f}) {
