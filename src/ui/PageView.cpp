@@ -1,6 +1,7 @@
 // PageView: drawing of the document area from the tile cache, the highlights, the scroll bar
-// and the start screen. The tile grid, tile visibility, highlight palette and selection runs
-// are pure functions so that they are tested without a window.
+// and the start screen, and the pointer input of the document area (selection drags, link
+// presses, note markers, hover). The tile grid, tile visibility, highlight palette and selection
+// runs are pure functions so that they are tested without a window.
 #include "ui/PageView.h"
 
 #include "app/Logger.h"

@@ -2,7 +2,9 @@
 // paint, the canvas, every visible page (shadow, fill, cached tiles, placeholder, selection and
 // search highlights, note marker, border) and the scroll bar, or the start screen when no
 // document is open. Missing visible tiles are collected while drawing and requested from the
-// render coordinator in one call at the end of the frame. UI thread only. Coordinates: view
+// render coordinator in one call at the end of the frame. Also owns the pointer handling of the
+// document area: text selection on one page, link presses, note-marker presses and the pointer
+// shape. UI thread only. Coordinates: view
 // pixels (physical client pixels) for drawing, content pixels and page points through the
 // Viewport, render pixels (zoom × 380/72 per point) for tiles.
 #pragma once
