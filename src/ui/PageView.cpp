@@ -1,9 +1,11 @@
 // PageView: drawing of the document area from the tile cache, the highlights, the scroll bar
-// and the start screen. The tile grid, tile visibility, highlight palette and selection runs
-// are pure functions so that they are tested without a window.
+// and the start screen, and the pointer input of the document area (selection drags, link
+// presses, note markers, hover). The tile grid, tile visibility, highlight palette and selection
+// runs are pure functions so that they are tested without a window.
 #include "ui/PageView.h"
 
 #include "app/Logger.h"
+#include "app/StringConv.h"
 #include "document/PageGeometry.h"
 #include "render/Bitmap.h"
 #include "render/D2DContext.h"
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace Quillmere {
 
@@ -195,8 +198,18 @@ void PageView::SetRenderPipeline(RenderCoordinator* renderCoordinator, TileCache
 void PageView::SetDocument(std::shared_ptr<Document> doc) {
     document = std::move(doc);
     hasPages = document && document->GetPageCount() > 0;
-    selection.reset();
+    selectionActive = false;
+    selecting = false;
+    selectionPage = selectionAnchor = selectionFocus = -1;
+    selectedText.clear();
     selectionChars.clear();
+    linkPressed = false;
+    linkHovered = false;
+    hoveredLink = PageLink{};
+    pressedLink = PageLink{};
+    hoverPage = -1;
+    hoverLinks.clear();
+    hoverChars.clear();
     completeFrameLogged = false;
     viewport.SetPages(hasPages ? document->GetPageSizes() : std::vector<PageSize>{});
 }
@@ -210,15 +223,28 @@ void PageView::SetNoteMarkers(const std::vector<int>& notePages) {
     Invalidate();
 }
 
-void PageView::SetSelection(const TextSelection& s) {
-    selection = s;
-    selectionChars = document ? document->GetPageText(s.page) : std::vector<TextChar>{};
+void PageView::SetSelection(const SelectionRange& range) {
+    if (!document || range.page < 0 || range.page >= document->GetPageCount()) return;
+    std::vector<TextChar> chars = document->GetPageText(range.page);
+    const int count = static_cast<int>(chars.size());
+    if (range.anchor < 0 || range.focus < 0 || range.anchor >= count || range.focus >= count)
+        return;
+    selectionChars = std::move(chars);
+    selectionActive = true;
+    selectionPage = range.page;
+    selectionAnchor = range.anchor;
+    selectionFocus = range.focus;
+    selectedText = Quillmere::SelectedText(selectionChars, selectionAnchor, selectionFocus);
     Invalidate();
 }
 
 void PageView::ClearSelection() {
-    if (!selection) return;
-    selection.reset();
+    selectionActive = false;
+    selecting = false;
+    selectionPage = -1;
+    selectionAnchor = -1;
+    selectionFocus = -1;
+    selectedText.clear();
     selectionChars.clear();
     Invalidate();
 }
@@ -231,6 +257,145 @@ bool PageView::SetScrollbarHot(bool hot) {
 
 void PageView::Invalidate() {
     if (window) window->Invalidate();
+}
+
+RectF PageView::PageOnScreen(const PageLayout& page) const {
+    const RectF& view = viewport.Rect();
+    const float dx = view.left - viewport.ScrollX();
+    const float dy = view.top - viewport.ScrollY();
+    return RectF{page.left + dx, page.top + dy, page.right + dx, page.bottom + dy};
+}
+
+void PageView::SetCursor(PointerShape shape) {
+    if (onSetCursor) onSetCursor(shape);
+}
+
+// --- Pointer input -----------------------------------------------------------------------
+
+bool PageView::OnLButtonDown(float x, float y) {
+    pressPoint = PointF{x, y};
+    const RectF& view = viewport.Rect();
+    if (!(x >= view.left && x < view.right && y >= view.top && y < view.bottom)) return false;
+
+    // A note marker takes the press before the text under it.
+    const float dpr = viewport.Dpr();
+    if (hasPages && !noteMarkers.empty()) {
+        for (const PageLayout& page : viewport.Pages()) {
+            if (std::find(noteMarkers.begin(), noteMarkers.end(), page.page) == noteMarkers.end())
+                continue;
+            const RectF r = PageOnScreen(page);
+            if (x >= r.right - 84.0f * dpr && x < r.right - 8.0f * dpr && y >= r.top + 8.0f * dpr &&
+                y < r.top + 30.0f * dpr) {
+                if (onNoteMarker) onNoteMarker(page.page);
+                return true;
+            }
+        }
+    }
+
+    std::optional<PageHit> hit;
+    if (document && hasPages) hit = viewport.HitTestPage(x, y);
+    if (!hit) {
+        ClearSelection();
+        return true;
+    }
+    if (linkHovered) {
+        linkPressed = true;
+        pressedLink = hoveredLink;
+        return true;
+    }
+
+    std::vector<TextChar> chars = document->GetPageText(hit->page);
+    const int index = FindNearestChar(chars, hit->x, hit->y, kSelectAnywhere);
+    if (index < 0) {
+        ClearSelection();
+        return true;
+    }
+    selectionChars = std::move(chars);
+    selecting = true;
+    selectionActive = true;
+    selectionPage = hit->page;
+    selectionAnchor = index;
+    selectionFocus = index;
+    selectedText = Quillmere::SelectedText(selectionChars, index, index);
+    Invalidate();
+    return true;
+}
+
+bool PageView::OnMouseMove(float x, float y) {
+    if (selecting && document) {
+        const auto& pages = viewport.Pages();
+        const float scale = viewport.Scale();
+        if (selectionPage < 0 || selectionPage >= static_cast<int>(pages.size()) || scale <= 0.001f)
+            return true;
+        // Beyond the page the point stays on its edge, so the selection never leaves its page.
+        const RectF r = PageOnScreen(pages[static_cast<std::size_t>(selectionPage)]);
+        const float px = (std::clamp(x, r.left, r.right) - r.left) / scale;
+        const float py = (std::clamp(y, r.top, r.bottom) - r.top) / scale;
+        const int index = FindNearestChar(selectionChars, px, py, kSelectAnywhere);
+        if (index >= 0 && index != selectionFocus) {
+            selectionFocus = index;
+            selectedText = Quillmere::SelectedText(selectionChars, selectionAnchor, selectionFocus);
+            Invalidate();
+        }
+        return true;
+    }
+
+    const bool wasHovered = linkHovered;
+    linkHovered = false;
+    PointerShape shape = PointerShape::Arrow;
+    std::optional<PageHit> hit;
+    if (document && hasPages) hit = viewport.HitTestPage(x, y);
+    if (hit) {
+        if (hit->page != hoverPage) {
+            hoverPage = hit->page;
+            hoverLinks = document->GetPageLinks(hit->page);
+            hoverChars = document->GetPageText(hit->page);
+        }
+        const PointerDecision decision = DecidePointer(hoverLinks, hoverChars, hit->x, hit->y);
+        shape = decision.shape;
+        if (decision.link >= 0) {
+            linkHovered = true;
+            hoveredLink = hoverLinks[static_cast<std::size_t>(decision.link)];
+        }
+    }
+    SetCursor(shape);
+    if (linkHovered != wasHovered) Invalidate();
+    if (SetScrollbarHot(x >= viewport.Rect().right - 8.0f * viewport.Dpr())) Invalidate();
+    return false;
+}
+
+void PageView::OnLButtonUp(float x, float y) {
+    if (selecting) {
+        selecting = false; // the selection stays until the next press, Escape or a new document
+        return;
+    }
+    if (!linkPressed) return;
+    linkPressed = false;
+    if (!IsLinkClick(pressPoint.x, pressPoint.y, x, y, viewport.Dpr(), linkHovered)) return;
+    // A link that resolved to a page of this document goes there. MuPDF also keeps the URI of
+    // such a link (its "#page=..." form), which no desktop handler understands, so only a link
+    // without a page target is handed on as a URI.
+    const PageLink link = pressedLink; // a callback may replace the document
+    if (link.page >= 0) {
+        LogInfo("PageView: link to page %d", link.page + 1);
+        if (onLinkPage)
+            onLinkPage(link.page);
+        else
+            viewport.GoToPage(link.page);
+    } else if (!link.uri.empty()) {
+        LogInfo("PageView: link to %s", ToUtf8(link.uri).c_str());
+        if (onOpenUri) onOpenUri(link.uri);
+    }
+}
+
+void PageView::OnMouseLeave() {
+    bool changed = false;
+    if (linkHovered) {
+        linkHovered = false;
+        changed = true;
+    }
+    if (SetScrollbarHot(false)) changed = true;
+    if (changed) Invalidate();
 }
 
 ReadingMode PageView::HighlightMode() const {
@@ -306,7 +471,7 @@ void PageView::DrawPage(DeviceContext* dc, const PageLayout& page, std::vector<T
     }
 
     const HighlightPalette palette = GetHighlightPalette(HighlightMode());
-    if (selection && selection->page == page.page) DrawSelection(dc, page, onScreen, palette);
+    if (selectionActive && selectionPage == page.page) DrawSelection(dc, page, onScreen, palette);
     DrawSearchHits(dc, page, onScreen, palette);
     DrawNoteMarker(dc, page, onScreen);
 
@@ -350,7 +515,7 @@ void PageView::DrawSelection(DeviceContext* dc, const PageLayout& page, const Re
                              const HighlightPalette& palette) {
     const float dpr = viewport.Dpr();
     const auto runs =
-        ComputeSelectionRuns(selectionChars, selection->anchor, selection->focus, viewport.Scale(),
+        ComputeSelectionRuns(selectionChars, selectionAnchor, selectionFocus, viewport.Scale(),
                              PointF{onScreen.left, onScreen.top}, dpr);
     Brush* fill = context->GetBrush(palette.selectionFill);
     Brush* outline = context->GetBrush(palette.selectionOutline);

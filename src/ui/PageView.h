@@ -2,7 +2,9 @@
 // paint, the canvas, every visible page (shadow, fill, cached tiles, placeholder, selection and
 // search highlights, note marker, border) and the scroll bar, or the start screen when no
 // document is open. Missing visible tiles are collected while drawing and requested from the
-// render coordinator in one call at the end of the frame. UI thread only. Coordinates: view
+// render coordinator in one call at the end of the frame. Also owns the pointer handling of the
+// document area: text selection on one page, link presses, note-marker presses and the pointer
+// shape. UI thread only. Coordinates: view
 // pixels (physical client pixels) for drawing, content pixels and page points through the
 // Viewport, render pixels (zoom × 380/72 per point) for tiles.
 #pragma once
@@ -14,10 +16,11 @@
 #include "render/Geometry.h"
 #include "render/RenderCoordinator.h"
 #include "render/TextFormat.h"
+#include "ui/TextSelection.h"
 #include "ui/Viewport.h"
 
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,8 +66,9 @@ struct CrescentShape {
 };
 CrescentShape ComputeCrescent(PointF centre, float radius);
 
-// A text selection on one page as character indices (the pointer handling sets it).
-struct TextSelection {
+// A selection on one page as indices into that page's characters: where the drag started
+// (anchor) and where it ends now (focus), in either order.
+struct SelectionRange {
     int page = -1;
     int anchor = 0;
     int focus = 0;
@@ -110,8 +114,44 @@ class PageView {
     void SetNoteMarkers(const std::vector<int>& notePages);
     // The mode used for the highlight colours while there is no render coordinator.
     void SetFallbackMode(ReadingMode mode) { fallbackMode = mode; }
-    void SetSelection(const TextSelection& selection);
+    // Selects anchor..focus on a page (indices into its characters); ignored when no document is
+    // open, the page does not exist or an index is outside its characters.
+    void SetSelection(const SelectionRange& range);
+    // Drops the selection (and any drag in progress) and repaints.
     void ClearSelection();
+    // The selected characters in page order, line feeds included; empty without a selection.
+    const std::u16string& SelectedText() const { return selectedText; }
+    bool HasSelection() const { return selectionActive; }
+    // A selection drag is in progress (between a press on text and the release).
+    bool IsSelecting() const { return selecting; }
+    // A press on a link is waiting for its release.
+    bool IsLinkPressed() const { return linkPressed; }
+    bool IsLinkHovered() const { return linkHovered; }
+    bool IsScrollbarHot() const { return scrollbarHot; }
+
+    // Pointer input, in view pixels (physical client pixels). A press returns true when the
+    // view consumed it: a note marker, a link press, the start of a selection, or a press in
+    // the view that cleared the selection. False only outside the view rectangle.
+    bool OnLButtonDown(float x, float y);
+    // While a selection drag runs: extends it (the point clamped onto the selection's page) and
+    // returns true. Otherwise updates link hover, pointer shape and scroll-bar hover; false.
+    bool OnMouseMove(float x, float y);
+    // Ends a selection drag (the selection stays) or a link press; the pressed link is followed
+    // when the pointer moved less than 5 × dpr pixels and is still over a link: to its page when
+    // it has one in this document (onLinkPage, else GoToPage), otherwise to its URI (onOpenUri).
+    void OnLButtonUp(float x, float y);
+    // The pointer left the window: no link hover, no scroll-bar hover.
+    void OnMouseLeave();
+
+    // Installed by the window. onOpenUri gets a link's URI as written in the document (the
+    // window decides which schemes it opens; without a callback nothing is opened);
+    // onLinkPage a link's 0-based target page (without a callback the view goes there itself);
+    // onNoteMarker the page whose note marker was pressed; onSetCursor the pointer shape for
+    // every hover move.
+    std::function<void(const std::u16string&)> onOpenUri;
+    std::function<void(int)> onLinkPage;
+    std::function<void(int)> onNoteMarker;
+    std::function<void(PointerShape)> onSetCursor;
     // True when the value changed (the window then repaints).
     bool SetScrollbarHot(bool hot);
 
@@ -134,6 +174,9 @@ class PageView {
     void DrawWelcome(DeviceContext* dc, const RectF& rect);
     ReadingMode HighlightMode() const;
     void Invalidate();
+    // The page's rectangle in view pixels.
+    RectF PageOnScreen(const PageLayout& page) const;
+    void SetCursor(PointerShape shape);
 
     D2DContext* context = nullptr;
     WindowServices* window = nullptr;
@@ -147,8 +190,25 @@ class PageView {
     std::unique_ptr<TextFormat> subtitleFormat;
     ReadingMode fallbackMode = ReadingMode::SmartInvert;
     std::vector<int> noteMarkers;
-    std::optional<TextSelection> selection;
+    // Selection: one page, indices into its characters (-1 without a selection).
+    bool selectionActive = false;
+    int selectionPage = -1;
+    int selectionAnchor = -1;
+    int selectionFocus = -1;
+    std::u16string selectedText;
     std::vector<TextChar> selectionChars; // the selected page's characters, read once
+    bool selecting = false;               // a selection drag is in progress
+    // Link press and hover.
+    bool linkPressed = false;
+    PointF pressPoint;        // view point of the last press
+    bool linkHovered = false; // the last hover move found a link under the pointer
+    PageLink hoveredLink;     // that link (page of its target, URI)
+    PageLink pressedLink;     // the link under the pointer when the press started
+    // The page under the pointer when it last hovered, with its links and characters, so that
+    // hover moves over one page do not copy them again and again.
+    int hoverPage = -1;
+    std::vector<PageLink> hoverLinks;
+    std::vector<TextChar> hoverChars;
     bool scrollbarHot = false;
     bool completeFrameLogged = false; // the first frame with every visible tile cached
     PageViewFrameStats lastFrame;

@@ -356,7 +356,7 @@ TEST_F(PageViewFrame, SelectionIsFilledWithTheSelectionColour) {
     Open("report.pdf", rect);
     const std::vector<TextChar> chars = doc->GetPageText(0);
     ASSERT_GT(chars.size(), 8u);
-    view.SetSelection(TextSelection{0, 0, 8});
+    view.SetSelection(SelectionRange{0, 0, 8});
     Frame(rect);
     const auto runs = ComputeSelectionRuns(chars, 0, 8, view.GetViewport().Scale(),
                                            {OnScreen(0).left, OnScreen(0).top}, 1.0f);
