@@ -56,6 +56,9 @@ void RenderCoordinator::RequestThumbnail(int page, float size) {
 
 void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey key,
                                    ReadingMode mode, std::uint64_t gen) {
+    // Work for a document or mode replaced since the request is dropped before it costs
+    // anything; its mark was cleared with the change.
+    if (generation.load(std::memory_order_relaxed) != gen) return;
     LogInfo("Worker starting tile (%d, %d) on page %d", key.tileX, key.tileY, key.page);
     fz_context* wctx = doc->CloneContext();
     if (!wctx) {
@@ -63,10 +66,11 @@ void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey
         FinishTile(key, gen);
         return;
     }
+    bool queued = false;
     std::shared_ptr<Page> page = doc->GetPage(key.page);
     if (!page) {
         LogError("Worker: GetPage(%d) returned null", key.page);
-    } else if (generation.load(std::memory_order_relaxed) == gen) {
+    } else {
         RenderedTile tile = page->RenderTile(wctx, key.tileX, key.tileY, key.zoom, mode);
         if (tile.pixels.empty()) {
             LogWarn("Worker: tile (%d, %d) returned empty pixels", key.tileX, key.tileY);
@@ -77,22 +81,26 @@ void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey
                 std::lock_guard lock(completedTilesMutex);
                 completedTiles.push_back(Result{std::move(tile), gen});
             }
+            queued = true;
             if (host) host->PostMessage(WM_TILES_READY);
         }
     }
     fz_drop_context(wctx);
-    FinishTile(key, gen);
+    // A queued result keeps its mark until the UI thread has stored it, so a paint between the
+    // two does not ask for the same tile again.
+    if (!queued) FinishTile(key, gen);
 }
 
 void RenderCoordinator::RunThumbnailJob(const std::shared_ptr<Document>& doc, int pageIndex,
                                         float size, ReadingMode mode, std::uint64_t gen) {
+    if (generation.load(std::memory_order_relaxed) != gen) return;
     fz_context* wctx = doc->CloneContext();
     if (!wctx) {
         FinishThumbnail(pageIndex, gen);
         return;
     }
     std::shared_ptr<Page> page = doc->GetPage(pageIndex);
-    if (page && generation.load(std::memory_order_relaxed) == gen) {
+    if (page) {
         RenderedTile thumb = page->RenderThumbnail(wctx, size, mode);
         if (!thumb.pixels.empty()) {
             {
@@ -145,9 +153,11 @@ void RenderCoordinator::ProcessCompletedTiles(D2DContext* context) {
         if (r.generation != gen) continue; // rendered for a document or mode since replaced
         const TileKey key{r.tile.page, r.tile.tileX, r.tile.tileY, r.tile.zoom};
         std::shared_ptr<Bitmap> bitmap = MakeBitmap(dc, r.tile);
-        if (!bitmap) continue;
-        cache->Store(key, std::move(bitmap), PerfCounter());
-        stored = true;
+        if (bitmap) {
+            cache->Store(key, std::move(bitmap), PerfCounter());
+            stored = true;
+        }
+        FinishTile(key, r.generation); // stored, or failed and free to be requested again
     }
     if (!stored) return;
     cache->Evict();

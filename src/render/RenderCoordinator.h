@@ -9,7 +9,9 @@
 // Generations: every document or reading-mode change starts a new generation. Jobs carry the
 // generation they were made for; results and in-flight marks of an older generation are
 // discarded, so a late tile of the previous document or mode never reaches the cache and a
-// finishing old job never clears the in-flight mark of a new request.
+// finishing old job never clears the in-flight mark of a new request. A tile stays marked in
+// flight until its result has been stored on the UI thread (or its job ended without one), so
+// a paint while the result waits in the queue does not render it a second time.
 #pragma once
 
 #include "document/Document.h"

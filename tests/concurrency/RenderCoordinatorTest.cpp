@@ -125,8 +125,14 @@ TEST(RenderCoordinator, DuplicateRequestsSubmitOneJobPerTile) {
     ASSERT_TRUE(f.host.WaitFor(6, 0));
     Drain(f.pool);
     EXPECT_EQ(f.host.TilePosts(), 6); // one result per tile, not per request
-    EXPECT_EQ(f.coordinator.TilesInFlight(), 0u);
+    // Finished but not yet stored: the marks stay, so a paint in between asks for nothing.
+    EXPECT_EQ(f.coordinator.TilesInFlight(), 6u);
+    const std::uint32_t mark = LogMark();
+    f.coordinator.RequestTiles(tiles, 1.0f);
+    Drain(f.pool);
+    EXPECT_EQ(CountLogLines(mark, "Worker starting tile"), 0);
     f.coordinator.ProcessCompletedTiles(&f.d2d);
+    EXPECT_EQ(f.coordinator.TilesInFlight(), 0u);
     EXPECT_EQ(f.cache.HotCount(), 6u);
     EXPECT_EQ(f.host.invalidations, 1);
     // Cached tiles are not requested again; drained queues cause no repaint.

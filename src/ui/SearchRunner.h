@@ -1,0 +1,105 @@
+// SearchRunner: runs the sidebar's document search on one background thread so that typing in
+// the search box never waits for a search. Submit, Cancel and TakeResults belong to the UI
+// thread; the searches run on the runner's own thread ("Quillmere-Search"), which sleeps on a
+// condition variable while idle. Results are the Document's own SearchResult records (page
+// points, 0-based pages), unchanged in content and order.
+//
+// Every submitted query gets the next generation number. A newer Submit (or Cancel) makes the
+// older query stale: a search still waiting is replaced, a search running is stopped at its next
+// page through Document::Search's cancel check, and results that finish anyway are dropped
+// before delivery and again when taken. So the results handed out always belong to the query
+// submitted last.
+//
+// How the window uses it:
+//  - creation: a runner whose `post` posts a private "search ready" message to the window
+//    (`post` runs on the runner's thread and must do nothing but post);
+//  - the sidebar's onQueryChanged(query): with a document, Submit(document, query); when that
+//    returns false (empty query) clear the sidebar's results and the page view's hits at once;
+//  - the "search ready" message, on the UI thread: TakeResults(); when it gives an outcome,
+//    Sidebar::SetSearchResults(outcome.query, outcome.results) and, when the sidebar accepts
+//    them, hand the same results to the page view (no hit marked current) and repaint;
+//  - Escape in the search box and opening another document: Cancel().
+// The destructor stops the running search and joins the thread; `post` is not called after it
+// returns, so the runner must be destroyed before whatever `post` refers to.
+#pragma once
+
+#include "document/TextTypes.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Quillmere {
+
+class Document;
+
+// One finished search of the query submitted last.
+struct SearchOutcome {
+    std::uint64_t generation = 0;
+    std::u16string query;
+    std::vector<SearchResult> results;
+};
+
+// Points in a search's life on the runner's thread, reported to the optional stage hook (tests
+// and benchmarks use it to hold a search at a known point or to observe a drop).
+enum class SearchStage : std::uint8_t {
+    Starting,  // taken from the queue, about to search
+    Finished,  // Document::Search returned (completely or cancelled)
+    Delivered, // stored for TakeResults; `post` has been called
+    Dropped,   // stale: a newer query was submitted meanwhile, nothing is delivered
+};
+
+class SearchRunner {
+  public:
+    using Post = std::function<void()>;
+    using StageHook = std::function<void(SearchStage stage, std::uint64_t generation)>;
+
+    // Starts the thread. `post` is called on the runner's thread once per delivered outcome.
+    // `hook`, when given, is called on the runner's thread at each stage of every search.
+    explicit SearchRunner(Post post, StageHook hook = {});
+    ~SearchRunner();
+    SearchRunner(const SearchRunner&) = delete;
+    SearchRunner& operator=(const SearchRunner&) = delete;
+
+    // Makes every earlier query stale and, for a non-empty query on a document, queues its
+    // search and returns true. An empty query or a null document queues nothing and returns
+    // false: the caller clears its results at once. Never waits for a running search.
+    bool Submit(std::shared_ptr<Document> document, std::u16string query);
+    // Makes every earlier query stale without starting another.
+    void Cancel();
+    // The outcome of the query submitted last, once, when it has arrived; nothing otherwise
+    // (not yet finished, already taken, or superseded).
+    std::optional<SearchOutcome> TakeResults();
+    // Generation of the query submitted last (0 before the first).
+    std::uint64_t Generation() const { return generation.load(std::memory_order_acquire); }
+
+  private:
+    struct Request {
+        std::uint64_t generation = 0;
+        std::shared_ptr<Document> document;
+        std::u16string query;
+    };
+
+    void Run();
+    void Report(SearchStage stage, std::uint64_t generationOfSearch) const;
+
+    const Post post;
+    const StageHook hook;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::optional<Request> pending;         // guarded by mutex: the next search to run
+    std::optional<SearchOutcome> completed; // guarded by mutex: waiting for TakeResults
+    bool stopping = false;                  // guarded by mutex
+    // Written only under `mutex`; read without it by the running search's cancel check.
+    std::atomic<std::uint64_t> generation{0};
+    std::thread worker; // last: starts after everything above exists
+};
+
+} // namespace Quillmere

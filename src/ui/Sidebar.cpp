@@ -1,0 +1,571 @@
+// Sidebar: state changes, click and key rules, and drawing of the four tabs. Geometry comes
+// from SidebarLayout so that drawing and clicks agree. UI thread; physical client pixels.
+#include "ui/Sidebar.h"
+
+#include "app/Clock.h"
+#include "app/Logger.h"
+#include "app/StringConv.h"
+#include "render/Bitmap.h"
+#include "render/D2DContext.h"
+#include "render/DeviceContext.h"
+
+#include <algorithm>
+#include <string>
+
+namespace Quillmere {
+
+namespace {
+
+struct TabInfo {
+    char16_t glyph;
+    const char16_t* caption;
+};
+
+constexpr TabInfo kTabs[kSidebarTabCount] = {
+    {u'\uE7C4', u"Pages"},
+    {u'\uE840', u"Outline"},
+    {u'\uE721', u"Search"},
+    {u'\uE734', u"Bookmarks"},
+};
+
+constexpr char16_t kPagesEmpty[] = u"Open a PDF to\nsee page thumbnails";
+constexpr char16_t kOutlineEmpty[] = u"No outline available";
+constexpr char16_t kSearchNoMatches[] = u"No matches found";
+constexpr char16_t kSearchPrompt[] = u"Type to search";
+constexpr char16_t kBookmarksEmpty[] = u"No bookmarks yet\nPress Ctrl+Shift+B or click above";
+constexpr char16_t kBookmarkedCaption[] = u"\u2605 Page Bookmarked";
+constexpr char16_t kBookmarkCaption[] = u"+ Bookmark Current Page";
+constexpr char16_t kRemoveGlyph[] = u"\u2715";
+constexpr char16_t kCaret[] = u"|";
+
+std::u16string Number(int value) {
+    return FromUtf8(std::to_string(value));
+}
+
+// "Page N" for a 0-based page index.
+std::u16string PageLabel(int page) {
+    return u"Page " + Number(page + 1);
+}
+
+RectF Inset(const RectF& r, float d) {
+    return RectF{r.left + d, r.top + d, r.right - d, r.bottom - d};
+}
+
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+} // namespace
+
+Sidebar::Sidebar() = default;
+Sidebar::~Sidebar() = default;
+
+void Sidebar::Init(D2DContext* ctx) {
+    context = ctx;
+    captionFormat.reset();
+    bodyFormat.reset();
+    iconFormat.reset();
+    messageFormat.reset();
+    if (!context) return;
+    dpr = context->Dpr();
+    // A format that cannot be made stays null and its texts are not drawn.
+    if (context->CreateTextFormat(13.0f, kFontWeightSemiBold, &captionFormat) >= 0 &&
+        captionFormat) {
+        captionFormat->SetTextAlignment(TextAlignment::Center);
+        captionFormat->SetParagraphAlignment(ParagraphAlignment::Center);
+    }
+    if (context->CreateTextFormat(13.0f, kFontWeightNormal, &bodyFormat) >= 0 && bodyFormat) {
+        bodyFormat->SetTextAlignment(TextAlignment::Leading);
+        bodyFormat->SetParagraphAlignment(ParagraphAlignment::Center);
+        // Titles, snippets and labels are single lines cut at their rectangle's right edge.
+        bodyFormat->SetWordWrapping(WordWrapping::NoWrap);
+    }
+    if (context->CreateIconFormat(18.0f, &iconFormat) >= 0 && iconFormat) {
+        iconFormat->SetTextAlignment(TextAlignment::Center);
+        iconFormat->SetParagraphAlignment(ParagraphAlignment::Center);
+    }
+    if (context->CreateTextFormat(13.0f, kFontWeightNormal, &messageFormat) >= 0 && messageFormat) {
+        messageFormat->SetTextAlignment(TextAlignment::Center);
+        messageFormat->SetParagraphAlignment(ParagraphAlignment::Near);
+    }
+}
+
+void Sidebar::Invalidate() {
+    if (onInvalidate) onInvalidate();
+}
+
+// --- Input ----------------------------------------------------------------------------------
+
+bool Sidebar::OnLButtonDown(PointF p, const RectF& rect) {
+    if (!rect.Contains(p)) return false;
+    const SidebarLayout layout(rect, dpr, scroll);
+    const int hitTab = layout.TabAt(p);
+    LogInfo("Sidebar::OnLButtonDown lp=(%ld, %ld) hitTab=%d activeTab=%d rect=[%.1f, %.1f, "
+            "%.1f, %.1f]",
+            static_cast<long>(p.x), static_cast<long>(p.y), hitTab, static_cast<int>(activeTab),
+            static_cast<double>(rect.left), static_cast<double>(rect.top),
+            static_cast<double>(rect.right), static_cast<double>(rect.bottom));
+    if (hitTab >= 0 && hitTab != static_cast<int>(activeTab)) {
+        SwitchTab(static_cast<SidebarTab>(hitTab));
+        return true;
+    }
+    // A click on the active tab lands here too; it lies above the content and is refused.
+    const float ct = layout.ContentTop();
+    if (p.y < ct || p.y > rect.bottom || p.x < rect.left || p.x > rect.right) return false;
+    return ClickContent(p, layout);
+}
+
+bool Sidebar::ClickContent(PointF p, const SidebarLayout& layout) {
+    switch (activeTab) {
+    case SidebarTab::Pages: {
+        const int index = layout.ThumbAt(p, static_cast<int>(thumbnails.size()));
+        if (index < 0) return false;
+        const int page = thumbnails[index].page;
+        if (onNavigate) onNavigate(page);
+        return true;
+    }
+    case SidebarTab::Outline: {
+        const int index = layout.OutlineRowAt(p, static_cast<int>(outlineRows.size()));
+        if (index < 0) return false;
+        const int page = outlineRows[index].page;
+        if (onNavigate) onNavigate(page);
+        return true;
+    }
+    case SidebarTab::Search:
+        return ClickSearch(p, layout);
+    case SidebarTab::Bookmarks:
+        return ClickBookmarks(p, layout);
+    }
+    return false;
+}
+
+bool Sidebar::ClickSearch(PointF p, const SidebarLayout& layout) {
+    if (layout.InSearchBox(p)) {
+        searchFocused = true;
+        Invalidate();
+        return true;
+    }
+    if (searchFocused) {
+        searchFocused = false;
+        Invalidate();
+    }
+    const int index = layout.SearchResultAt(p, static_cast<int>(searchResults.size()));
+    if (index < 0) return false;
+    // Copied: the callback may replace the list.
+    const SidebarSearchResult hit = searchResults[index];
+    if (onSearchResult) {
+        onSearchResult(index, hit.page, hit.rect);
+    } else if (onNavigate) {
+        onNavigate(hit.page);
+    }
+    return true;
+}
+
+bool Sidebar::ClickBookmarks(PointF p, const SidebarLayout& layout) {
+    if (layout.InBookmarkButton(p)) {
+        ToggleBookmark(currentPage);
+        return true;
+    }
+    const BookmarkRowHit hit = layout.BookmarkAt(p, static_cast<int>(bookmarks.size()));
+    if (hit.index < 0) return false;
+    const int page = bookmarks[hit.index].page;
+    if (hit.remove) {
+        RemoveBookmark(page);
+    } else if (onNavigate) {
+        onNavigate(page);
+    }
+    return true;
+}
+
+void Sidebar::SwitchTab(SidebarTab tab) {
+    activeTab = tab;
+    scroll = 0.0f;
+    searchFocused = false;
+    Invalidate();
+}
+
+void Sidebar::UpdateHover(PointF p, const RectF& rect) {
+    int hovered = -1;
+    if (rect.Contains(p)) hovered = SidebarLayout(rect, dpr, scroll).TabAt(p);
+    if (hovered == hoveredTab) return;
+    hoveredTab = hovered;
+    Invalidate();
+}
+
+void Sidebar::ClearHover() {
+    if (hoveredTab == -1) return;
+    hoveredTab = -1;
+    Invalidate();
+}
+
+int Sidebar::ItemCount(SidebarTab tab) const {
+    switch (tab) {
+    case SidebarTab::Pages:
+        return static_cast<int>(thumbnails.size());
+    case SidebarTab::Outline:
+        return static_cast<int>(outlineRows.size());
+    case SidebarTab::Search:
+        return static_cast<int>(searchResults.size());
+    case SidebarTab::Bookmarks:
+        return static_cast<int>(bookmarks.size());
+    }
+    return 0;
+}
+
+void Sidebar::ClampScroll(const SidebarLayout& layout) {
+    const float limit = layout.MaxScroll(activeTab, ItemCount(activeTab));
+    scroll = std::clamp(scroll, 0.0f, limit);
+}
+
+void Sidebar::OnWheel(int delta, const RectF& rect) {
+    const float before = scroll;
+    scroll -= static_cast<float>(delta) / 120.0f * SidebarLayout::kWheelNotch;
+    ClampScroll(SidebarLayout(rect, dpr, scroll));
+    if (scroll != before) Invalidate();
+}
+
+bool Sidebar::OnChar(char16_t ch) {
+    if (activeTab != SidebarTab::Search || !searchFocused || ch < 0x20) return false;
+    query.push_back(ch);
+    if (onQueryChanged) onQueryChanged(query);
+    Invalidate();
+    return true;
+}
+
+bool Sidebar::OnKeyDown(int key) {
+    if (activeTab != SidebarTab::Search || !searchFocused) return false;
+    if (key == kKeyBackspace) {
+        if (!query.empty()) {
+            // A character outside the Basic Multilingual Plane goes as a whole: leaving half a
+            // surrogate pair behind would search for a replacement character.
+            const bool pair = query.size() >= 2 && IsLowSurrogate(query.back()) &&
+                              IsHighSurrogate(query[query.size() - 2]);
+            query.resize(query.size() - (pair ? 2 : 1));
+            if (onQueryChanged) onQueryChanged(query);
+        }
+        Invalidate();
+        return true;
+    }
+    if (key == kKeyEscape) {
+        query.clear();
+        searchResults.clear();
+        searchFocused = false;
+        Invalidate();
+        return true;
+    }
+    return false;
+}
+
+void Sidebar::FocusSearch() {
+    activeTab = SidebarTab::Search;
+    searchFocused = true;
+    scroll = 0.0f;
+    Invalidate();
+}
+
+// --- Bookmarks ------------------------------------------------------------------------------
+
+bool Sidebar::IsBookmarked(int page) const {
+    return std::any_of(bookmarks.begin(), bookmarks.end(),
+                       [page](const Bookmark& b) { return b.page == page; });
+}
+
+void Sidebar::ToggleBookmark(int page) {
+    if (IsBookmarked(page)) {
+        std::erase_if(bookmarks, [page](const Bookmark& b) { return b.page == page; });
+    } else {
+        bookmarks.push_back(Bookmark{page, PageLabel(page), TickCount64()});
+        std::stable_sort(bookmarks.begin(), bookmarks.end(),
+                         [](const Bookmark& a, const Bookmark& b) { return a.page < b.page; });
+    }
+    if (onBookmarksChanged) onBookmarksChanged();
+    Invalidate();
+}
+
+void Sidebar::RemoveBookmark(int page) {
+    if (std::erase_if(bookmarks, [page](const Bookmark& b) { return b.page == page; }) == 0) return;
+    if (onBookmarksChanged) onBookmarksChanged();
+    Invalidate();
+}
+
+void Sidebar::SetBookmarks(std::vector<Bookmark> list) {
+    bookmarks = std::move(list);
+    Invalidate();
+}
+
+// --- Content set by the window --------------------------------------------------------------
+
+void Sidebar::SetThumbnailSlots(int pageCount) {
+    thumbnails.clear();
+    thumbnails.reserve(static_cast<std::size_t>(std::max(0, pageCount)));
+    for (int page = 0; page < pageCount; ++page)
+        thumbnails.push_back(ThumbnailSlot{page, nullptr});
+    Invalidate();
+}
+
+bool Sidebar::SetThumbnailBitmap(int page, std::shared_ptr<Bitmap> bitmap) {
+    // Slots are made in page order, so the slot of a page is normally at its index.
+    ThumbnailSlot* slot = nullptr;
+    if (page >= 0 && page < static_cast<int>(thumbnails.size()) && thumbnails[page].page == page) {
+        slot = &thumbnails[page];
+    } else {
+        auto it = std::find_if(thumbnails.begin(), thumbnails.end(),
+                               [page](const ThumbnailSlot& t) { return t.page == page; });
+        if (it != thumbnails.end()) slot = &*it;
+    }
+    if (!slot) return false; // `bitmap` is released on return
+    slot->bitmap = std::move(bitmap);
+    Invalidate();
+    return true;
+}
+
+void Sidebar::SetOutlineRows(std::vector<OutlineRow> rows) {
+    outlineRows = std::move(rows);
+    Invalidate();
+}
+
+bool Sidebar::SetSearchResults(const std::u16string& forQuery,
+                               const std::vector<SearchResult>& results) {
+    if (forQuery != query) return false;
+    searchResults.clear();
+    searchResults.reserve(results.size());
+    for (const SearchResult& r : results)
+        searchResults.push_back(SidebarSearchResult{r.page, r.context, r.rect});
+    scroll = 0.0f;
+    Invalidate();
+    return true;
+}
+
+void Sidebar::ClearSearchResults() {
+    searchResults.clear();
+    scroll = 0.0f;
+    Invalidate();
+}
+
+void Sidebar::SetCurrentPage(int page) {
+    if (page == currentPage) return;
+    currentPage = page;
+    Invalidate();
+}
+
+// --- Drawing --------------------------------------------------------------------------------
+
+Brush* Sidebar::Paint(const Color& colour) const {
+    return context ? context->GetBrush(colour) : nullptr;
+}
+
+void Sidebar::Draw(DeviceContext* dc, const RectF& rect) {
+    if (!context || !dc || rect.IsEmpty()) return;
+    ClampScroll(SidebarLayout(rect, dpr, scroll));
+    const SidebarLayout layout(rect, dpr, scroll);
+
+    dc->FillRectangle(rect, Paint(context->BackgroundColor()));
+    dc->DrawLine(PointF{rect.right - 1.0f, rect.top}, PointF{rect.right - 1.0f, rect.bottom},
+                 Paint(context->BorderColor()), 1.0f);
+    DrawTabBar(dc, layout);
+    switch (activeTab) {
+    case SidebarTab::Pages:
+        DrawPages(dc, layout);
+        break;
+    case SidebarTab::Outline:
+        DrawOutline(dc, layout);
+        break;
+    case SidebarTab::Search:
+        DrawSearch(dc, layout);
+        break;
+    case SidebarTab::Bookmarks:
+        DrawBookmarks(dc, layout);
+        break;
+    }
+}
+
+void Sidebar::DrawTabBar(DeviceContext* dc, const SidebarLayout& layout) {
+    const float s = layout.S();
+    const RectF bar = layout.TabBar();
+    dc->FillRectangle(bar, Paint(context->BackgroundColor()));
+    dc->DrawLine(PointF{bar.left, bar.bottom - 1.0f}, PointF{bar.right, bar.bottom - 1.0f},
+                 Paint(context->BorderColor()), 1.0f);
+    for (int i = 0; i < kSidebarTabCount; ++i) {
+        const RectF col = layout.TabColumn(i);
+        const bool active = i == static_cast<int>(activeTab);
+        if (active) {
+            dc->FillRectangle(col, Paint(context->ActiveColor()));
+            const RectF underline{col.left + 6.0f * s, col.bottom - 2.5f * s, col.right - 6.0f * s,
+                                  col.bottom - 0.5f * s};
+            dc->FillRoundedRectangle(RoundedRectF{underline, 1.5f * s, 1.5f * s},
+                                     Paint(context->AccentColor()));
+        } else if (i == hoveredTab) {
+            dc->FillRectangle(col, Paint(context->HoverColor()));
+        }
+        const float height = col.Height();
+        const RectF glyphRect{col.left, col.top, col.right, col.top + 0.58f * height};
+        dc->DrawText(std::u16string_view(&kTabs[i].glyph, 1), iconFormat.get(), glyphRect,
+                     Paint(active ? context->AccentColor() : context->TextColor()));
+        const RectF captionRect{col.left, col.top + 0.55f * height, col.right, col.bottom};
+        dc->DrawText(kTabs[i].caption, captionFormat.get(), captionRect,
+                     Paint(active ? context->TextColor() : context->MutedTextColor()));
+    }
+}
+
+void Sidebar::DrawEmptyState(DeviceContext* dc, const RectF& rect, char16_t glyph,
+                             std::u16string_view message) {
+    const float s = dpr;
+    const float cx = (rect.left + rect.right) * 0.5f;
+    const float cy = (rect.top + rect.bottom) * 0.5f;
+    Brush* muted = Paint(context->MutedTextColor());
+    dc->DrawText(std::u16string_view(&glyph, 1), iconFormat.get(),
+                 RectF{cx - 30.0f * s, cy - 40.0f * s, cx + 30.0f * s, cy}, muted);
+    dc->DrawText(message, messageFormat.get(),
+                 RectF{rect.left + 8.0f * s, cy + 4.0f * s, rect.right - 8.0f * s, cy + 40.0f * s},
+                 muted);
+}
+
+void Sidebar::DrawPages(DeviceContext* dc, const SidebarLayout& layout) {
+    const RectF content = layout.Content();
+    if (thumbnails.empty()) {
+        DrawEmptyState(dc, content, kTabs[0].glyph, kPagesEmpty);
+        return;
+    }
+    const float s = layout.S();
+    dc->PushAxisAlignedClip(content, AntialiasMode::Aliased);
+    for (std::size_t i = 0; i < thumbnails.size(); ++i) {
+        const RectF box = layout.ThumbBox(static_cast<int>(i));
+        if (box.bottom < content.top) continue;
+        if (box.top > content.bottom) break;
+        const ThumbnailSlot& slot = thumbnails[i];
+        if (slot.page == currentPage) {
+            dc->FillRoundedRectangle(RoundedRectF{Inset(box, -3.0f * s), 4.0f * s, 4.0f * s},
+                                     Paint(context->AccentTintColor()));
+        }
+        if (slot.bitmap) {
+            dc->DrawBitmap(slot.bitmap.get(), box, 1.0f, InterpolationMode::Linear);
+            continue;
+        }
+        const RoundedRectF placeholder{Inset(box, 2.0f * s), 3.0f * s, 3.0f * s};
+        dc->FillRoundedRectangle(placeholder, Paint(context->PageColor()));
+        dc->DrawRoundedRectangle(placeholder, Paint(context->BorderColor()), 1.0f);
+        dc->DrawText(Number(slot.page + 1), captionFormat.get(), box,
+                     Paint(context->MutedTextColor()));
+    }
+    dc->PopAxisAlignedClip();
+}
+
+void Sidebar::DrawOutline(DeviceContext* dc, const SidebarLayout& layout) {
+    const RectF content = layout.Content();
+    if (outlineRows.empty()) {
+        DrawEmptyState(dc, content, kTabs[1].glyph, kOutlineEmpty);
+        return;
+    }
+    dc->PushAxisAlignedClip(content, AntialiasMode::Aliased);
+    for (std::size_t i = 0; i < outlineRows.size(); ++i) {
+        const RectF row = layout.OutlineRow(static_cast<int>(i));
+        if (row.bottom < content.top) continue;
+        if (row.top > content.bottom) break;
+        const OutlineRow& entry = outlineRows[i];
+        const bool current = entry.page == currentPage;
+        if (current) dc->FillRectangle(row, Paint(context->ActiveColor()));
+        dc->DrawText(
+            entry.title, bodyFormat.get(), layout.OutlineTextRect(static_cast<int>(i), entry.depth),
+            Paint(current ? context->AccentColor() : context->TextColor()), DrawTextOptions::Clip);
+    }
+    dc->PopAxisAlignedClip();
+}
+
+void Sidebar::DrawSearch(DeviceContext* dc, const SidebarLayout& layout) {
+    const float s = layout.S();
+    const RoundedRectF box{layout.SearchBoxDrawn(), 4.0f * s, 4.0f * s};
+    dc->FillRoundedRectangle(box, Paint(context->BackgroundColor()));
+    dc->DrawRoundedRectangle(
+        box, Paint(searchFocused ? context->AccentColor() : context->BorderColor()), 1.0f);
+    const RectF textRect = Inset(box.rect, 4.0f * s);
+    if (!query.empty()) {
+        dc->DrawText(searchFocused ? query + kCaret : query, bodyFormat.get(), textRect,
+                     Paint(context->TextColor()), DrawTextOptions::Clip);
+    } else if (searchFocused) {
+        dc->DrawText(kCaret, bodyFormat.get(), textRect, Paint(context->TextColor()),
+                     DrawTextOptions::Clip);
+    } else {
+        dc->DrawText(kSearchPlaceholder, bodyFormat.get(), textRect,
+                     Paint(context->MutedTextColor()), DrawTextOptions::Clip);
+    }
+
+    const RectF area = layout.SearchResultArea();
+    if (searchResults.empty()) {
+        DrawEmptyState(dc, area, kTabs[2].glyph, query.empty() ? kSearchPrompt : kSearchNoMatches);
+        return;
+    }
+    dc->PushAxisAlignedClip(area, AntialiasMode::Aliased);
+    for (std::size_t i = 0; i < searchResults.size(); ++i) {
+        const RectF card = layout.SearchCard(static_cast<int>(i));
+        const float y = card.top;
+        if (y + SidebarLayout::kSearchRowHeight * s < area.top) continue;
+        if (y > area.bottom) break;
+        const SidebarSearchResult& result = searchResults[i];
+        dc->FillRoundedRectangle(RoundedRectF{card, 4.0f * s, 4.0f * s},
+                                 Paint(context->BackgroundColor()));
+        dc->DrawText(
+            PageLabel(result.page), captionFormat.get(),
+            RectF{area.left + 14.0f * s, y + 4.0f * s, area.right - 14.0f * s, y + 22.0f * s},
+            Paint(context->AccentColor()), DrawTextOptions::Clip);
+        dc->DrawText(
+            result.context, bodyFormat.get(),
+            RectF{area.left + 14.0f * s, y + 22.0f * s, area.right - 14.0f * s, y + 40.0f * s},
+            Paint(context->TextColor()), DrawTextOptions::Clip);
+    }
+    dc->PopAxisAlignedClip();
+}
+
+void Sidebar::DrawBookmarks(DeviceContext* dc, const SidebarLayout& layout) {
+    const float s = layout.S();
+    const RoundedRectF button{layout.BookmarkButtonDrawn(), 4.0f * s, 4.0f * s};
+    if (IsBookmarked(currentPage)) {
+        dc->FillRoundedRectangle(button, Paint(context->ActiveColor()));
+        dc->DrawRoundedRectangle(button, Paint(context->AccentColor()), 1.0f);
+        dc->DrawText(kBookmarkedCaption, captionFormat.get(), button.rect,
+                     Paint(context->AccentColor()));
+    } else {
+        dc->FillRoundedRectangle(button, Paint(context->BackgroundColor()));
+        dc->DrawRoundedRectangle(button, Paint(context->BorderColor()), 1.0f);
+        dc->DrawText(kBookmarkCaption, captionFormat.get(), button.rect,
+                     Paint(context->TextColor()));
+    }
+
+    const RectF area = layout.BookmarkListArea();
+    if (bookmarks.empty()) {
+        DrawEmptyState(dc, area, kTabs[3].glyph, kBookmarksEmpty);
+        return;
+    }
+    dc->PushAxisAlignedClip(area, AntialiasMode::Aliased);
+    for (std::size_t i = 0; i < bookmarks.size(); ++i) {
+        const RectF card = layout.BookmarkCard(static_cast<int>(i));
+        const float y = card.top;
+        if (y + SidebarLayout::kBookmarkRowHeight * s < area.top) continue;
+        if (y > area.bottom) break;
+        const Bookmark& bookmark = bookmarks[i];
+        dc->FillRoundedRectangle(RoundedRectF{card, 4.0f * s, 4.0f * s},
+                                 Paint(bookmark.page == currentPage ? context->ActiveColor()
+                                                                    : context->BackgroundColor()));
+        const RectF bar{area.left + 8.0f * s, y + 4.0f * s, area.left + 11.0f * s, y + 38.0f * s};
+        dc->FillRoundedRectangle(RoundedRectF{bar, 1.5f, 1.5f}, Paint(context->AccentColor()));
+        dc->DrawText(
+            PageLabel(bookmark.page), bodyFormat.get(),
+            RectF{area.left + 18.0f * s, y + 4.0f * s, area.right - 36.0f * s, y + 20.0f * s},
+            Paint(context->AccentColor()), DrawTextOptions::Clip);
+        if (!bookmark.label.empty()) {
+            dc->DrawText(
+                bookmark.label, bodyFormat.get(),
+                RectF{area.left + 18.0f * s, y + 20.0f * s, area.right - 36.0f * s, y + 40.0f * s},
+                Paint(context->TextColor()), DrawTextOptions::Clip);
+        }
+        dc->DrawText(kRemoveGlyph, bodyFormat.get(),
+                     layout.BookmarkRemoveGlyph(static_cast<int>(i)),
+                     Paint(context->MutedTextColor()));
+    }
+    dc->PopAxisAlignedClip();
+}
+
+} // namespace Quillmere

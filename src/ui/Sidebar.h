@@ -1,0 +1,176 @@
+// Sidebar: the panel on the window's left edge with four tabs (page thumbnails, outline,
+// search, bookmarks). Owns the thumbnail slots, outline rows, search query and result list and
+// the open document's bookmarks; draws itself into the rectangle the window gives it and turns
+// clicks, wheel turns, characters and the search box's keys into callbacks. UI thread only.
+// Rectangles and points are physical client pixels; lengths are DIPs times `dpr`; the scroll
+// offset is in DIPs; page indices are 0-based.
+//
+// The window calls:
+//  - Init(context) in its creation handler and again after a DPI change;
+//  - Draw(dc, sidebarRect) from its paint handler while the sidebar is shown;
+//  - OnLButtonDown / UpdateHover / ClearHover / OnWheel from its pointer handlers with
+//    `sidebarRect`; OnChar and OnKeyDown (Backspace, Escape) from its keyboard handlers while
+//    the sidebar is shown; FocusSearch for Ctrl+F and "find"; ToggleBookmark for Ctrl+Shift+B,
+//    "bookmark" and the toolbar;
+//  - the setters when a document opens (SetThumbnailSlots, SetOutlineRows, SetBookmarks), when
+//    a thumbnail arrives (SetThumbnailBitmap), when search results arrive (SetSearchResults)
+//    and when the page view reports a new current page (SetCurrentPage).
+// Every visible change asks for a repaint through onInvalidate.
+#pragma once
+
+#include "document/Color.h"
+#include "document/TextTypes.h"
+#include "notes/Bookmark.h"
+#include "render/Geometry.h"
+#include "render/TextFormat.h"
+#include "ui/OutlineRows.h"
+#include "ui/SidebarLayout.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Quillmere {
+
+class Bitmap;
+class Brush;
+class D2DContext;
+class DeviceContext;
+
+// One page's thumbnail place; `bitmap` stays null until the page's thumbnail arrives.
+struct ThumbnailSlot {
+    int page = 0;
+    std::shared_ptr<Bitmap> bitmap;
+};
+
+// One search hit as the result list shows it: page, snippet, and the hit's box in page points.
+struct SidebarSearchResult {
+    int page = 0;
+    std::u16string context;
+    PageRect rect;
+};
+
+inline constexpr char16_t kSearchPlaceholder[] = u"Search document...";
+
+class Sidebar {
+  public:
+    // Navigate to a page (the window wires it to the page view's GoToPage; -1 comes from an
+    // outline entry without a target and is ignored there).
+    std::function<void(int page)> onNavigate;
+    // A result card was clicked: its index in the list, its page and the hit's box. When unset,
+    // a result click navigates through onNavigate instead.
+    std::function<void(int index, int page, const PageRect& rect)> onSearchResult;
+    // The query changed (a character typed or removed); the whole query each time.
+    std::function<void(const std::u16string& query)> onQueryChanged;
+    // The bookmark list changed; the window saves the sidecar file.
+    std::function<void()> onBookmarksChanged;
+    // Something visible changed.
+    std::function<void()> onInvalidate;
+
+    Sidebar();
+    ~Sidebar();
+    Sidebar(const Sidebar&) = delete;
+    Sidebar& operator=(const Sidebar&) = delete;
+
+    // Binds the context (not owned), copies its `dpr` and makes the text formats at that scale.
+    void Init(D2DContext* context);
+    // Draws the whole sidebar into `rect`. Also brings the scroll offset back within the active
+    // tab's content, which may have shrunk (fewer results, a narrower window) since the last
+    // frame. Skips everything without a context.
+    void Draw(DeviceContext* dc, const RectF& rect);
+
+    // --- Input ------------------------------------------------------------------------------
+    // True when consumed; false outside `rect`, outside every row and on empty lists.
+    bool OnLButtonDown(PointF point, const RectF& rect);
+    void UpdateHover(PointF point, const RectF& rect);
+    void ClearHover(); // pointer left the window
+    // Raw wheel delta (120 per notch, positive away from the user): 48 DIPs per notch, kept
+    // between 0 and the end of the active tab's content inside `rect`.
+    void OnWheel(int delta, const RectF& rect);
+    // A typed character: appended to the query (and onQueryChanged raised) only when the
+    // Search tab is active, the box focused and ch >= U+0020.
+    bool OnChar(char16_t ch);
+    // Backspace (0x08) and Escape (0x1B) of the focused search box; true when consumed.
+    bool OnKeyDown(int key);
+    static constexpr int kKeyBackspace = 0x08;
+    static constexpr int kKeyEscape = 0x1B;
+    void FocusSearch();
+
+    // --- Bookmarks --------------------------------------------------------------------------
+    // Removes the page's bookmark when it has one, else adds "Page N" stamped with the tick
+    // count and keeps the list in page order. Raises onBookmarksChanged either way.
+    void ToggleBookmark(int page);
+    // Removes the page's bookmark; onBookmarksChanged only when something was removed.
+    void RemoveBookmark(int page);
+    // Replaces the list (sidecar loader); raises nothing.
+    void SetBookmarks(std::vector<Bookmark> list);
+    const std::vector<Bookmark>& Bookmarks() const { return bookmarks; }
+    bool IsBookmarked(int page) const;
+
+    // --- Content set by the window ------------------------------------------------------------
+    // One empty slot per page, in page order (a document opened).
+    void SetThumbnailSlots(int pageCount);
+    // The slot of `page` takes the bitmap, dropping the one it held; without such a slot the
+    // bitmap is dropped here (the document changed meanwhile). Returns whether a slot took it.
+    bool SetThumbnailBitmap(int page, std::shared_ptr<Bitmap> bitmap);
+    const std::vector<ThumbnailSlot>& ThumbnailSlots() const { return thumbnails; }
+    void SetOutlineRows(std::vector<OutlineRow> rows);
+    const std::vector<OutlineRow>& OutlineRows() const { return outlineRows; }
+    // Results of the search for `query`. They replace the list (scroll back to 0) only while
+    // `query` is still the box's query; results for any other query (the box was cleared with
+    // Escape, or edited meanwhile) are refused and false is returned, so that the caller does
+    // not hand them to the page view either.
+    bool SetSearchResults(const std::u16string& query, const std::vector<SearchResult>& results);
+    // Empties the result list (an empty query).
+    void ClearSearchResults();
+    const std::vector<SidebarSearchResult>& SearchResults() const { return searchResults; }
+    void SetCurrentPage(int page);
+
+    // --- State ----------------------------------------------------------------------------
+    SidebarTab ActiveTab() const { return activeTab; }
+    int HoveredTab() const { return hoveredTab; }
+    float ScrollOffset() const { return scroll; }
+    int CurrentPage() const { return currentPage; }
+    const std::u16string& Query() const { return query; }
+    bool IsSearchFocused() const { return searchFocused; }
+    float Dpr() const { return dpr; }
+
+  private:
+    void Invalidate();
+    void SwitchTab(SidebarTab tab);
+    int ItemCount(SidebarTab tab) const;
+    void ClampScroll(const SidebarLayout& layout);
+    bool ClickContent(PointF p, const SidebarLayout& layout);
+    bool ClickSearch(PointF p, const SidebarLayout& layout);
+    bool ClickBookmarks(PointF p, const SidebarLayout& layout);
+
+    Brush* Paint(const Color& colour) const;
+    void DrawTabBar(DeviceContext* dc, const SidebarLayout& layout);
+    void DrawEmptyState(DeviceContext* dc, const RectF& rect, char16_t glyph,
+                        std::u16string_view message);
+    void DrawPages(DeviceContext* dc, const SidebarLayout& layout);
+    void DrawOutline(DeviceContext* dc, const SidebarLayout& layout);
+    void DrawSearch(DeviceContext* dc, const SidebarLayout& layout);
+    void DrawBookmarks(DeviceContext* dc, const SidebarLayout& layout);
+
+    D2DContext* context = nullptr;
+    std::unique_ptr<TextFormat> captionFormat; // 13, 600, centred both ways
+    std::unique_ptr<TextFormat> bodyFormat;    // 13, 400, leading, centred vertically, one line
+    std::unique_ptr<TextFormat> iconFormat;    // icon font 18, centred both ways
+    std::unique_ptr<TextFormat> messageFormat; // 13, 400, centred, top-aligned (empty states)
+    float dpr = 1.0f;
+    SidebarTab activeTab = SidebarTab::Pages;
+    int hoveredTab = -1;
+    float scroll = 0.0f; // DIPs, one offset shared by all tabs
+    int currentPage = 0;
+    std::vector<ThumbnailSlot> thumbnails;
+    std::vector<OutlineRow> outlineRows;
+    std::vector<SidebarSearchResult> searchResults;
+    std::vector<Bookmark> bookmarks;
+    std::u16string query;
+    bool searchFocused = false;
+};
+
+} // namespace Quillmere
