@@ -48,6 +48,7 @@ Window::~Window() {
     // Queued jobs would otherwise all render before the pool lets its workers go; with a new
     // generation they skip their work. Jobs refer to the coordinator and the cache, so the
     // workers are joined while both still exist.
+    searchRunner.reset(); // its thread posts through `services`
     if (renderCoordinator) renderCoordinator->ClearPending();
     threadPool.reset();
 }
@@ -64,11 +65,13 @@ int Window::OnCreate() {
     // reading-mode picker.
     titleBar.Init(&d2d);
     toolbar.Init(&d2d);
+    sidebar.Init(&d2d);
     pageView.Init(&d2d, services);
     notesPanel.Init(&d2d);
     statusBar.Init(&d2d);
     modePicker.Init(&d2d);
 
+    searchRunner = std::make_unique<SearchRunner>([this] { PostMessage(WM_SEARCH_READY); });
     threadPool = std::make_unique<ThreadPool>();
     tileCache =
         std::make_unique<TileCache>(TileCache::kDefaultTileBudget, TileCache::kDefaultRecentBudget);
@@ -87,6 +90,15 @@ int Window::OnCreate() {
 }
 
 void Window::InstallCallbacks() {
+    // Sidebar.
+    sidebar.onNavigate = [this](int page) { pageView.GetViewport().GoToPage(page); };
+    sidebar.onSearchResult = [this](int index, int, const PageRect&) {
+        pageView.GetViewport().GoToSearchResult(index);
+    };
+    sidebar.onQueryChanged = [this](const std::u16string& query) { RunSearch(query); };
+    sidebar.onBookmarksChanged = [this] { SaveNotes(currentPath); };
+    sidebar.onInvalidate = [this] { Invalidate(); };
+
     // Notes panel.
     notesPanel.onAddNote = [this] { AddNote(); };
     notesPanel.onNoteDeleted = [this](std::uint64_t) { NotesChanged(); };
@@ -133,6 +145,7 @@ void Window::InstallCallbacks() {
     viewport.onPageChanged = [this](int page) {
         toolbarState.currentPage = page;
         statusInfo.currentPage = page;
+        sidebar.SetCurrentPage(page);
         Invalidate();
     };
     viewport.onZoomChanged = [this](float zoom) {
@@ -189,12 +202,12 @@ void Window::OnDestroy() {
 void Window::SaveNotes(const std::u16string& path) {
     // NotesStore writes nothing for an empty path (no document open).
     if (path.empty()) return;
-    notesStore.Save(path, notesPanel.GetNotes(), bookmarks);
+    notesStore.Save(path, notesPanel.GetNotes(), sidebar.Bookmarks());
 }
 
 void Window::LoadNotes(const std::u16string& path) {
     NotesAndBookmarks loaded = notesStore.Load(path);
-    bookmarks = std::move(loaded.bookmarks);
+    sidebar.SetBookmarks(std::move(loaded.bookmarks));
     notesPanel.SetNotes(std::move(loaded.notes));
     RefreshNoteMarkers();
 }
@@ -247,6 +260,7 @@ void Window::OnSize(std::uint32_t width, std::uint32_t height) {
     const float s = d2d.Dpr();
     titleBar.SetSize(w, s);
     toolbar.SetSize(w, s);
+    // The sidebar and the notes panel take their height from the rectangle at each draw.
     statusBar.SetSize(w, s);
     UpdateLayout();
     toolbar.SetTop(layout.toolbarRect.top);
@@ -308,7 +322,7 @@ void Window::DrawAll(DeviceContext* dc) {
     const float width = static_cast<float>(d2d.PhysicalWidth());
     const float height = static_cast<float>(d2d.PhysicalHeight());
     pageView.Draw(dc, layout.pageViewRect); // also requests the missing visible tiles
-    // The sidebar draws into layout.sidebarRect once it is part of the window.
+    if (sidebarVisible) sidebar.Draw(dc, layout.sidebarRect);
     if (notesPanel.IsVisible()) notesPanel.Draw(dc, layout.notesRect);
     const bool chromeShown = !fullscreen || chromeRevealed;
     if (chromeShown) toolbar.Draw(dc, layout.toolbarRect.top, toolbarState);
@@ -352,6 +366,26 @@ void Window::OnMessage(std::uint32_t message) {
         OnTilesReady();
     else if (message == WM_THUMBNAIL_READY)
         OnThumbnailReady();
+    else if (message == WM_SEARCH_READY)
+        OnSearchReady();
+}
+
+void Window::RunSearch(const std::u16string& query) {
+    if (searchRunner && searchRunner->Submit(document, query)) return;
+    // An empty query (or no document): no results, at once.
+    sidebar.ClearSearchResults();
+    pageView.GetViewport().SetSearchResults({});
+    Invalidate();
+}
+
+void Window::OnSearchReady() {
+    if (!searchRunner) return;
+    std::optional<SearchOutcome> outcome = searchRunner->TakeResults();
+    if (!outcome) return;
+    // Results of a query the box no longer holds are refused by the sidebar and not shown.
+    if (sidebar.SetSearchResults(outcome->query, outcome->results))
+        pageView.GetViewport().SetSearchResults(std::move(outcome->results));
+    Invalidate();
 }
 
 void Window::OnTilesReady() {
@@ -362,9 +396,8 @@ void Window::OnTilesReady() {
 void Window::OnThumbnailReady() {
     if (!renderCoordinator) return;
     for (auto& [page, bitmap] : renderCoordinator->ProcessCompletedThumbnails(&d2d)) {
-        // A bitmap for a page without a slot is released here.
-        if (page >= 0 && page < static_cast<int>(thumbnails.size()))
-            thumbnails[static_cast<std::size_t>(page)] = std::move(bitmap);
+        // A bitmap for a page without a slot is released by the sidebar.
+        sidebar.SetThumbnailBitmap(page, std::move(bitmap));
     }
 }
 
@@ -401,8 +434,9 @@ void Window::OpenFile(const std::u16string& path) {
     document = std::move(opened);
 
     if (renderCoordinator) renderCoordinator->SetDocument(document);
+    if (searchRunner) searchRunner->Cancel();
     ShowPageView(document);
-    outlineRows = FlattenOutline(document->LoadOutline());
+    sidebar.SetOutlineRows(FlattenOutline(document->LoadOutline()));
 
     const int pageCount = document->GetPageCount();
     toolbarState.hasDocument = true;
@@ -427,7 +461,7 @@ void Window::ShowPageView(const std::shared_ptr<Document>& opened) {
 }
 
 void Window::RequestThumbnails(int pageCount) {
-    thumbnails.assign(static_cast<std::size_t>(std::max(pageCount, 0)), nullptr);
+    sidebar.SetThumbnailSlots(std::max(pageCount, 0));
     if (!renderCoordinator) return;
     const float size = kThumbnailSize * d2d.Dpr();
     for (int i = 0; i < pageCount; ++i)
@@ -461,6 +495,7 @@ void Window::OnDpiChanged(std::uint32_t dpi, std::uint32_t width, std::uint32_t 
     // notes panel, status bar, page view, command palette, reading-mode picker.
     titleBar.Init(&d2d);
     toolbar.Init(&d2d);
+    sidebar.Init(&d2d);
     notesPanel.Init(&d2d);
     statusBar.Init(&d2d);
     pageView.Init(&d2d, services);
@@ -518,30 +553,16 @@ void Window::ToggleNotesPanel() {
 }
 
 void Window::FocusSearch() {
-    // The sidebar's search tab takes the focus once the sidebar is part of the window; until
-    // then the sidebar is shown.
     sidebarVisible = true;
     toolbarState.sidebarOn = true;
+    sidebar.FocusSearch(); // Search tab, box focused, scroll 0
     Relayout();
     Invalidate();
 }
 
 void Window::ToggleBookmark(int page) {
     if (!document || page < 0 || page >= document->GetPageCount()) return;
-    const auto it = std::find_if(bookmarks.begin(), bookmarks.end(),
-                                 [page](const Bookmark& b) { return b.page == page; });
-    if (it != bookmarks.end()) {
-        bookmarks.erase(it);
-    } else {
-        Bookmark bookmark;
-        bookmark.page = page;
-        bookmark.label = u"Page " + FromUtf8(std::to_string(page + 1));
-        bookmark.createdAt = TickCount64();
-        bookmarks.push_back(std::move(bookmark));
-        std::sort(bookmarks.begin(), bookmarks.end(),
-                  [](const Bookmark& a, const Bookmark& b) { return a.page < b.page; });
-    }
-    SaveNotes(currentPath); // as the sidebar's onBookmarksChanged
+    sidebar.ToggleBookmark(page); // raises onBookmarksChanged: saved
     Invalidate();
 }
 
@@ -614,7 +635,24 @@ bool Window::OnKeyDown(int key, KeyModifiers modifiers) {
         Invalidate();
         return true;
     }
-    // 3. The sidebar's focused search box joins here with the sidebar.
+    // 3. The sidebar's focused search box: Backspace and Escape; Space is text there.
+    const bool searching =
+        sidebarVisible && sidebar.ActiveTab() == SidebarTab::Search && sidebar.IsSearchFocused();
+    if (searching) {
+        if (key == kKeyEscape) {
+            if (searchRunner) searchRunner->Cancel();
+            sidebar.OnKeyDown(key); // clears the query and the results, unfocuses the box
+            pageView.GetViewport().SetSearchResults({});
+            Invalidate();
+            return true;
+        }
+        if (key == kKeyBackspace) {
+            sidebar.OnKeyDown(key); // raises onQueryChanged when the query shrank
+            Invalidate();
+            return true;
+        }
+        if (key == kKeySpace && !ctrl) return false;
+    }
     // 4. A note being edited: edit keys; Space is text then, never a page turn.
     const bool editing = notesVisible && notesPanel.Editor().IsEditing();
     if (editing) {
@@ -760,7 +798,7 @@ bool Window::OnChar(char16_t c) {
         return true;
     }
     if (notesVisible && notesPanel.OnChar(c)) return true;
-    // The sidebar's search box takes characters here once the sidebar is part of the window.
+    if (sidebarVisible && sidebar.ActiveTab() == SidebarTab::Search) return sidebar.OnChar(c);
     return false;
 }
 
@@ -769,6 +807,11 @@ bool Window::OnChar(char16_t c) {
 void Window::OnMouseWheel(int delta, KeyModifiers modifiers, PointF p) {
     // Open picker with the pointer inside: its own list scrolls.
     if (modePicker.IsOpen() && modePicker.OnMouseWheel(p, static_cast<float>(delta))) {
+        Invalidate();
+        return;
+    }
+    if (sidebarVisible && layout.sidebarRect.Contains(p)) {
+        sidebar.OnWheel(delta, layout.sidebarRect);
         Invalidate();
         return;
     }
@@ -820,6 +863,7 @@ void Window::OnMouseMove(PointF p) {
     if (modePicker.IsOpen() && modePicker.OnMouseMove(p)) return;
     if (!fullscreen && titleBar.OnMouseMove(p)) Invalidate();
     if ((!fullscreen || chromeRevealed) && toolbar.OnMouseMove(p, TickCount64())) Invalidate();
+    if (sidebarVisible) sidebar.UpdateHover(p, layout.sidebarRect); // repaints on change
     if (notesVisible && notesPanel.AcceptsInput() && notesPanel.UpdateHover(p, layout.notesRect))
         Invalidate();
     // Page view: the scroll bar's hover.
@@ -831,6 +875,7 @@ void Window::OnMouseLeave() {
     trackingMouse = false;
     bool changed = titleBar.OnMouseLeave();
     changed = toolbar.OnMouseLeave() || changed;
+    sidebar.ClearHover();
     changed = notesPanel.ClearHover() || changed;
     changed = pageView.SetScrollbarHot(false) || changed;
     if (changed) Invalidate();
@@ -857,6 +902,12 @@ void Window::OnLButtonDown(PointF p) {
     }
     if ((!fullscreen || chromeRevealed) && layout.toolbarRect.Contains(p) &&
         toolbar.OnLButtonDown(p)) {
+        Invalidate();
+        if (services) services->PaintNow();
+        return;
+    }
+    if (sidebarVisible && layout.sidebarRect.Contains(p) &&
+        sidebar.OnLButtonDown(p, layout.sidebarRect)) {
         Invalidate();
         if (services) services->PaintNow();
         return;

@@ -17,8 +17,11 @@
 #include "render/TileCache.h"
 #include "ui/CommandPalette.h"
 #include "ui/NotesPanel.h"
+#include "ui/OutlineRows.h"
 #include "ui/PageView.h"
 #include "ui/ReadingModePicker.h"
+#include "ui/SearchRunner.h"
+#include "ui/Sidebar.h"
 #include "ui/StatusBar.h"
 #include "ui/StatusInfo.h"
 #include "ui/TitleBar.h"
@@ -26,7 +29,6 @@
 #include "ui/ToolbarState.h"
 #include "window/KeyCodes.h"
 #include "window/WindowLayout.h"
-#include "window/WindowRecords.h"
 #include "window/WindowServices.h"
 
 #include <cstdint>
@@ -43,6 +45,10 @@ inline constexpr int kAnimationTimerPeriodMs = 16;
 // The toolbar's tooltip: a single-shot timer the toolbar asks for when the pointer comes to
 // rest on a button; its tick is handed to Toolbar::Tick.
 inline constexpr int kTooltipTimerId = 2;
+
+// Posted by the search runner's thread when the results of the last query are ready; taken on
+// the UI thread (WM_APP + 0x67).
+inline constexpr std::uint32_t WM_SEARCH_READY = 0x8067;
 
 // Messages of the open-failure box.
 inline constexpr char16_t kOpenFailedText[] =
@@ -78,7 +84,7 @@ class Window final : public RenderHost {
     void OnPaint(const RectF& updateRect);
     void OnTimer(int id);
     void OnActivate();
-    // The render-ready messages posted by workers (WM_TILES_READY, WM_THUMBNAIL_READY).
+    // The messages posted by workers (WM_TILES_READY, WM_THUMBNAIL_READY, WM_SEARCH_READY).
     void OnMessage(std::uint32_t message);
     // Files dropped on the window: the first is opened, the others ignored.
     void OnDropFiles(const std::vector<std::u16string>& paths);
@@ -127,9 +133,10 @@ class Window final : public RenderHost {
     const StatusInfo& GetStatusInfo() const { return statusInfo; }
     const std::u16string& CurrentPath() const { return currentPath; }
     const std::shared_ptr<Document>& GetDocument() const { return document; }
-    const std::vector<std::shared_ptr<Bitmap>>& Thumbnails() const { return thumbnails; }
-    const std::vector<OutlineRow>& OutlineRows() const { return outlineRows; }
-    const std::vector<Bookmark>& Bookmarks() const { return bookmarks; }
+    const std::vector<ThumbnailSlot>& Thumbnails() const { return sidebar.ThumbnailSlots(); }
+    const std::vector<OutlineRow>& OutlineRows() const { return sidebar.OutlineRows(); }
+    const std::vector<Bookmark>& Bookmarks() const { return sidebar.Bookmarks(); }
+    Sidebar& GetSidebar() { return sidebar; }
     TitleBar& GetTitleBar() { return titleBar; }
     Toolbar& GetToolbar() { return toolbar; }
     NotesPanel& GetNotesPanel() { return notesPanel; }
@@ -173,6 +180,8 @@ class Window final : public RenderHost {
     void OpenFromDialog();
     void OnTilesReady();
     void OnThumbnailReady();
+    void OnSearchReady();
+    void RunSearch(const std::u16string& query);
     void CopyZoomToRecords();
 
     // Key map rules, each true when it took the key.
@@ -209,6 +218,7 @@ class Window final : public RenderHost {
     std::shared_ptr<Document> document;
     TitleBar titleBar;
     Toolbar toolbar;
+    Sidebar sidebar;
     PageView pageView;
     NotesPanel notesPanel;
     StatusBar statusBar;
@@ -224,12 +234,9 @@ class Window final : public RenderHost {
     bool trackingMouse = false;
     std::int64_t paintCounter = 0; // PerfCounter() at the start of the last paint
     std::u16string currentPath;
-    // Held here for the sidebar: one thumbnail slot per page and the outline rows.
-    std::vector<std::shared_ptr<Bitmap>> thumbnails;
-    std::vector<OutlineRow> outlineRows;
-    // The open document's bookmarks, kept so that saving the notes writes them back unchanged.
-    std::vector<Bookmark> bookmarks;
     NotesStore notesStore;
+    // The sidebar's document search; posts WM_SEARCH_READY through `services`.
+    std::unique_ptr<SearchRunner> searchRunner;
 };
 
 } // namespace Quillmere

@@ -172,8 +172,8 @@ TEST_F(WindowTest, OpeningShowsRecolouredPagesFittedToTheWidth) {
     EXPECT_LE(Diff(Px(view.right - 100, view.top + 300), expected), 2);
 
     // The thumbnail arrives in its slot.
-    ASSERT_TRUE(fake.Pump([&] { return window.Thumbnails()[0] != nullptr; }));
-    EXPECT_GT(window.Thumbnails()[0]->Width(), 100);
+    ASSERT_TRUE(fake.Pump([&] { return window.Thumbnails()[0].bitmap != nullptr; }));
+    EXPECT_GT(window.Thumbnails()[0].bitmap->Width(), 100);
 }
 
 TEST_F(WindowTest, FailedOpenKeepsDocumentTitleAndPath) {
@@ -233,7 +233,7 @@ TEST_F(WindowTest, SecondDocumentReplacesTheFirstWithOutlineAndThumbnails) {
     ASSERT_EQ(window.Thumbnails().size(), 6u);
     ASSERT_TRUE(fake.Pump([&] {
         for (const auto& t : window.Thumbnails())
-            if (!t) return false;
+            if (!t.bitmap) return false;
         return true;
     }));
     // A title with non-Latin characters in its file name is shown unchanged.
