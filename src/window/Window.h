@@ -120,6 +120,9 @@ class Window final : public RenderHost {
     void AddNote();
     // The save dialog, then the export of the notes panel's notes to the chosen file.
     void ExportNotes();
+    // A link's URI: http, https and mailto go to the desktop; anything else is logged and
+    // ignored.
+    void OpenUri(const std::u16string& uri);
 
     // --- RenderHost (the coordinator's way back) ------------------------------------------------
     void PostMessage(std::uint32_t message) override; // any thread
@@ -206,8 +209,6 @@ class Window final : public RenderHost {
     void OpenPalette();
     // True when there was a selection to copy.
     bool CopySelection();
-    // Hands http, https and mailto URIs to the desktop; anything else is logged and ignored.
-    void OpenUri(const std::u16string& uri);
 
     // Members in the order they are made; the destructor takes the pool down first.
     WindowServices* services = nullptr;
