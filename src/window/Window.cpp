@@ -202,6 +202,13 @@ void Window::OnDestroy() {
 void Window::SaveNotes(const std::u16string& path) {
     // NotesStore writes nothing for an empty path (no document open).
     if (path.empty()) return;
+    // A document that never had notes or bookmarks gets no empty sidecar beside it; once a
+    // sidecar exists it is always rewritten, so that deleting the last note is kept.
+    if (notesPanel.GetNotes().empty() && sidebar.Bookmarks().empty()) {
+        std::error_code error;
+        const auto sidecar = std::filesystem::path(ToUtf8(NotesStore::SidecarPath(path)));
+        if (!std::filesystem::exists(sidecar, error)) return;
+    }
     notesStore.Save(path, notesPanel.GetNotes(), sidebar.Bookmarks());
 }
 
