@@ -1,10 +1,14 @@
 // Window: creation and destruction, resizing and layout, painting and the drawing order, the
-// animation timer, DPI changes, the render-ready messages, dropped files, fullscreen, opening
-// documents and the reading keys and wheel.
+// animation and tooltip timers, DPI changes, the render-ready messages, dropped files,
+// fullscreen, opening documents, the notes sidecar, and the routing of keys, characters and the
+// pointer to the overlays, the chrome, the side panels and the page view.
 #include "window/Window.h"
 
+#include "app/Clock.h"
 #include "app/Logger.h"
 #include "app/StringConv.h"
+#include "notes/NotesExport.h"
+#include "ui/TextSelection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +27,8 @@ constexpr float kZoomInFactor = 1.15f;        // Ctrl+wheel away from the user
 constexpr float kZoomOutFactor = 0.86956525f; // 1 / 1.15
 constexpr float kArrowStep = 80.0f;           // DIPs per arrow key press
 constexpr float kThumbnailSize = 180.0f;      // DIPs, longer side
+constexpr float kPaletteZoomIn = 1.25f;       // "zoom_in" and Ctrl++
+constexpr float kPaletteZoomOut = 0.8f;       // "zoom_out" and Ctrl+-
 
 std::uint64_t FileSizeOf(const std::u16string& path) {
     std::error_code error;
@@ -42,6 +48,7 @@ Window::~Window() {
     // Queued jobs would otherwise all render before the pool lets its workers go; with a new
     // generation they skip their work. Jobs refer to the coordinator and the cache, so the
     // workers are joined while both still exist.
+    searchRunner.reset(); // its thread posts through `services`
     if (renderCoordinator) renderCoordinator->ClearPending();
     threadPool.reset();
 }
@@ -55,9 +62,16 @@ int Window::OnCreate() {
         return -1;
     }
     // Panels in their order: title bar, toolbar, sidebar, page view, notes panel, status bar,
-    // reading-mode picker. Of these the page view is part of the window so far.
+    // reading-mode picker.
+    titleBar.Init(&d2d);
+    toolbar.Init(&d2d);
+    sidebar.Init(&d2d);
     pageView.Init(&d2d, services);
+    notesPanel.Init(&d2d);
+    statusBar.Init(&d2d);
+    modePicker.Init(&d2d);
 
+    searchRunner = std::make_unique<SearchRunner>([this] { PostMessage(WM_SEARCH_READY); });
     threadPool = std::make_unique<ThreadPool>();
     tileCache =
         std::make_unique<TileCache>(TileCache::kDefaultTileBudget, TileCache::kDefaultRecentBudget);
@@ -67,24 +81,115 @@ int Window::OnCreate() {
     pageView.SetFallbackMode(toolbarState.mode);
     InstallCallbacks();
 
+    commandPalette.Init(&d2d);
+    RegisterCommands();
+
     paintCounter = PerfCounter();
     LogInfo("Window::OnCreate complete");
     return 0;
 }
 
 void Window::InstallCallbacks() {
-    // The page view's page and zoom callbacks; the panels' callbacks join them as the panels
-    // become part of the window.
+    // Sidebar.
+    sidebar.onNavigate = [this](int page) { pageView.GetViewport().GoToPage(page); };
+    sidebar.onSearchResult = [this](int index, int, const PageRect&) {
+        pageView.GetViewport().GoToSearchResult(index);
+    };
+    sidebar.onQueryChanged = [this](const std::u16string& query) { RunSearch(query); };
+    sidebar.onBookmarksChanged = [this] { SaveNotes(currentPath); };
+    sidebar.onInvalidate = [this] { Invalidate(); };
+
+    // Notes panel.
+    notesPanel.onAddNote = [this] { AddNote(); };
+    notesPanel.onNoteDeleted = [this](std::uint64_t) { NotesChanged(); };
+    notesPanel.onNotesChanged = [this] { NotesChanged(); };
+    notesPanel.onNavigate = [this](int page) { pageView.GetViewport().GoToPage(page); };
+    notesPanel.onExport = [this] { ExportNotes(); };
+    notesPanel.onInvalidate = [this] { Invalidate(); };
+
+    // Toolbar.
+    toolbar.onOpen = [this] { OpenFromDialog(); };
+    toolbar.onZoom = [this](float zoom) { SetZoom(zoom); };
+    toolbar.onReadingModes = [this](const RectF& anchor) {
+        modePicker.ToggleAt(anchor, static_cast<float>(d2d.PhysicalWidth()));
+        Invalidate();
+    };
+    // Reading-mode picker.
+    modePicker.onModeSelected = [this](ReadingMode mode) {
+        ApplyReadingModeChoice(mode);
+        modePicker.Close();
+    };
+    modePicker.onInvalidate = [this] { Invalidate(); };
+    toolbar.onToggleSidebar = [this] { ToggleSidebar(); };
+    toolbar.onToggleNotes = [this] { ToggleNotesPanel(); };
+    toolbar.onSettings = [this] { OpenPalette(); };
+    toolbar.onPreviousPage = [this] { PreviousPage(); };
+    toolbar.onNextPage = [this] { NextPage(); };
+    toolbar.onScheduleTick = [this](int delayMs) {
+        if (services) services->StartTimer(kTooltipTimerId, std::max(delayMs, 1));
+    };
+
+    // Title bar buttons act through the window system.
+    titleBar.onMinimize = [this] {
+        if (services) services->Minimize();
+    };
+    titleBar.onMaximizeRestore = [this] {
+        if (services) services->ToggleMaximize();
+    };
+    titleBar.onClose = [this] {
+        if (services) services->Close();
+    };
+
+    // Page view page and zoom.
     Viewport& viewport = pageView.GetViewport();
     viewport.onPageChanged = [this](int page) {
         toolbarState.currentPage = page;
         statusInfo.currentPage = page;
+        sidebar.SetCurrentPage(page);
         Invalidate();
     };
     viewport.onZoomChanged = [this](float zoom) {
         toolbarState.zoom = zoom;
         statusInfo.zoom = zoom;
     };
+
+    commandPalette.onInvalidate = [this] { Invalidate(); };
+}
+
+void Window::RegisterCommands() {
+    struct Entry {
+        const char16_t* id;
+        const char16_t* label;
+        const char16_t* shortcut;
+        const char16_t* icon;
+        std::function<void()> action;
+    };
+    const Entry entries[] = {
+        {u"open", u"Open Document...", u"Ctrl+O", u"\uE8E5", [this] { OpenFromDialog(); }},
+        {u"dark_mode", u"Toggle Dark Mode", u"Ctrl+D", u"\uE793", [this] { CycleReadingMode(); }},
+        {u"fit_width", u"Fit to Width", u"Ctrl+0", u"\uE9E9", [this] { FitWidth(); }},
+        {u"zoom_in", u"Zoom In", u"Ctrl++", u"\uE1A3", [this] { ZoomAboutCentre(kPaletteZoomIn); }},
+        {u"zoom_out", u"Zoom Out", u"Ctrl+-", u"\uE1D6",
+         [this] { ZoomAboutCentre(kPaletteZoomOut); }},
+        {u"sidebar", u"Toggle Sidebar", u"Ctrl+B", u"\uE70B", [this] { ToggleSidebar(); }},
+        {u"notes", u"Toggle Notes Panel", u"Ctrl+Shift+N", u"\uE70D",
+         [this] { ToggleNotesPanel(); }},
+        {u"find", u"Find in Document", u"Ctrl+F", u"\uE721", [this] { FocusSearch(); }},
+        {u"bookmark", u"Toggle Bookmark on Page", u"Ctrl+Shift+B", u"\uE734",
+         [this] { ToggleBookmark(pageView.GetViewport().CurrentPage()); }},
+        {u"save", u"Save Notes & Bookmarks", u"Ctrl+S", u"\uE74E",
+         [this] { SaveNotes(currentPath); }},
+        {u"export_notes", u"Export Notes to Text File", u"Ctrl+Shift+E", u"\uE74B",
+         [this] {
+             if (notesPanel.onExport) notesPanel.onExport();
+         }},
+        {u"next_page", u"Next Page", u"PgDn", u"\uE76C", [this] { NextPage(); }},
+        {u"prev_page", u"Previous Page", u"PgUp", u"\uE76B", [this] { PreviousPage(); }},
+        {u"fullscreen", u"Toggle Fullscreen", u"F11", u"\uE740",
+         [this] { SetFullscreen(!fullscreen); }},
+    };
+    for (const Entry& e : entries)
+        commandPalette.AddCommand(PaletteCommand{e.id, e.label, e.shortcut, e.icon, e.action});
 }
 
 void Window::OnDestroy() {
@@ -92,16 +197,63 @@ void Window::OnDestroy() {
     if (services) services->Quit(0);
 }
 
+// --- Notes -------------------------------------------------------------------------------
+
 void Window::SaveNotes(const std::u16string& path) {
-    // Notes and bookmarks are written to the sidecar of `path` once the notes panel and the
-    // sidebar's bookmarks are part of the window.
-    (void)path;
+    // NotesStore writes nothing for an empty path (no document open).
+    if (path.empty()) return;
+    // A document that never had notes or bookmarks gets no empty sidecar beside it; once a
+    // sidecar exists it is always rewritten, so that deleting the last note is kept.
+    if (notesPanel.GetNotes().empty() && sidebar.Bookmarks().empty()) {
+        std::error_code error;
+        const auto sidecar = std::filesystem::path(ToUtf8(NotesStore::SidecarPath(path)));
+        if (!std::filesystem::exists(sidecar, error)) return;
+    }
+    notesStore.Save(path, notesPanel.GetNotes(), sidebar.Bookmarks());
 }
 
 void Window::LoadNotes(const std::u16string& path) {
-    // Read from the sidecar of `path` into the notes panel, the sidebar's bookmarks and the
-    // page view's markers once those are part of the window.
-    (void)path;
+    NotesAndBookmarks loaded = notesStore.Load(path);
+    sidebar.SetBookmarks(std::move(loaded.bookmarks));
+    notesPanel.SetNotes(std::move(loaded.notes));
+    RefreshNoteMarkers();
+}
+
+void Window::RefreshNoteMarkers() {
+    std::vector<int> pages;
+    pages.reserve(notesPanel.GetNotes().size());
+    for (const Note& note : notesPanel.GetNotes())
+        pages.push_back(note.page);
+    pageView.SetNoteMarkers(pages);
+}
+
+void Window::NotesChanged() {
+    RefreshNoteMarkers();
+    SaveNotes(currentPath);
+    Invalidate();
+}
+
+void Window::AddNote() {
+    // Without a document there is no page to put a note on.
+    if (!document) return;
+    const bool wasShown = notesPanel.IsShown();
+    notesPanel.AddNote(pageView.GetViewport().CurrentPage(), std::u16string_view{});
+    if (!wasShown) {
+        // The panel showed itself; the window follows and lets it slide in.
+        notesVisible = true;
+        toolbarState.notesOn = true;
+        if (services) services->StartTimer(kAnimationTimerId, kAnimationTimerPeriodMs);
+        Relayout();
+    }
+    Invalidate();
+}
+
+void Window::ExportNotes() {
+    const std::vector<Note>& notes = notesPanel.GetNotes();
+    if (notes.empty() || !services) return;
+    const std::u16string target = services->ShowSaveDialog(SuggestedExportName(currentPath));
+    if (target.empty()) return;
+    ExportNotesTo(target, currentPath, notes);
 }
 
 // --- Size, layout, paint -----------------------------------------------------------------
@@ -111,11 +263,20 @@ void Window::OnSize(std::uint32_t width, std::uint32_t height) {
     LogInfo("Window::OnSize(%u, %u) - d2d valid: %d", width, height, dc ? 1 : 0);
     if (width == 0 || height == 0 || !dc) return;
     d2d.Resize(width, height);
-    // Panels that track the window size (title bar, toolbar, sidebar, notes panel, status bar)
-    // are told here.
+    const float w = static_cast<float>(width);
+    const float s = d2d.Dpr();
+    titleBar.SetSize(w, s);
+    toolbar.SetSize(w, s);
+    // The sidebar and the notes panel take their height from the rectangle at each draw.
+    statusBar.SetSize(w, s);
     UpdateLayout();
-    pageView.Resize(layout.pageViewRect, d2d.Dpr());
+    toolbar.SetTop(layout.toolbarRect.top);
+    pageView.Resize(layout.pageViewRect, s);
     Invalidate();
+}
+
+void Window::Relayout() {
+    OnSize(d2d.PhysicalWidth(), d2d.PhysicalHeight());
 }
 
 void Window::UpdateLayout() {
@@ -127,11 +288,13 @@ void Window::UpdateLayout() {
     in.fullscreen = fullscreen;
     in.notesSlide = NotesSlideFraction();
     layout = ComputeWindowLayout(in);
+    // The notes panel places itself: its left edge follows its slide.
+    layout.notesRect =
+        notesPanel.PanelRect(in.width, layout.notesRect.top, layout.notesRect.bottom);
 }
 
 float Window::NotesSlideFraction() const {
-    // The notes panel's slide fraction; 0 (hidden) until the panel is part of the window.
-    return 0.0f;
+    return notesPanel.SlideFraction();
 }
 
 double Window::ClampTimeStep(double seconds) {
@@ -139,10 +302,9 @@ double Window::ClampTimeStep(double seconds) {
 }
 
 bool Window::AdvanceAnimations(double dt) {
-    // The notes panel's slide and caret blink advance here; with no animated panel in the
-    // window everything is settled.
-    (void)dt;
-    return std::fabs(NotesSlideFraction() - (notesVisible ? 1.0f : 0.0f)) < 0.001f;
+    const NotesAnimationStep step = notesPanel.AdvanceAnimation(static_cast<float>(dt));
+    if (step.changed) Invalidate();
+    return step.settled;
 }
 
 void Window::OnPaint(const RectF& updateRect) {
@@ -157,48 +319,36 @@ void Window::OnPaint(const RectF& updateRect) {
     paintCounter = now;
     if (AdvanceAnimations(dt) && services) services->StopTimer(kAnimationTimerId);
 
-    UpdateLayout();
+    UpdateLayout();   // the page view takes its (sliding) rectangle at Draw
     d2d.BeginFrame(); // identity transform, cleared to the mode's background
     DrawAll(dc);
     d2d.EndFrame(); // logs a failure; the frame is then not shown and nothing is recreated
 }
 
 void Window::DrawAll(DeviceContext* dc) {
+    const float width = static_cast<float>(d2d.PhysicalWidth());
+    const float height = static_cast<float>(d2d.PhysicalHeight());
     pageView.Draw(dc, layout.pageViewRect); // also requests the missing visible tiles
-    if (sidebarVisible) DrawSidebar(dc);
-    if (kNotesPanelWidth * d2d.Dpr() * NotesSlideFraction() > 0.5f) DrawNotesPanel(dc);
+    if (sidebarVisible) sidebar.Draw(dc, layout.sidebarRect);
+    if (notesPanel.IsVisible()) notesPanel.Draw(dc, layout.notesRect);
     const bool chromeShown = !fullscreen || chromeRevealed;
-    if (chromeShown) DrawToolbar(dc);
-    if (chromeShown) DrawStatusBar(dc);
-    if (!fullscreen) DrawTitleBar(dc);
-    DrawCommandPalette(dc);
-    DrawModePicker(dc);
-}
-
-void Window::DrawSidebar(DeviceContext*) {
-    // The sidebar draws into layout.sidebarRect.
-}
-void Window::DrawNotesPanel(DeviceContext*) {
-    // The notes panel draws into layout.notesRect while more than half a pixel of it shows.
-}
-void Window::DrawToolbar(DeviceContext*) {
-    // The toolbar draws at layout.toolbarRect.top with toolbarState.
-}
-void Window::DrawStatusBar(DeviceContext*) {
-    // The status bar takes the notes panel's note count into statusInfo, then draws at
-    // layout.statusBarRect.top.
-}
-void Window::DrawTitleBar(DeviceContext*) {
-    // The title bar draws across the window width.
-}
-void Window::DrawCommandPalette(DeviceContext*) {
-    // The command palette draws over everything while open.
-}
-void Window::DrawModePicker(DeviceContext*) {
-    // The reading-mode picker draws over everything while open.
+    if (chromeShown) toolbar.Draw(dc, layout.toolbarRect.top, toolbarState);
+    if (chromeShown) {
+        statusInfo.noteCount = static_cast<int>(notesPanel.GetNotes().size());
+        statusBar.Draw(dc, layout.statusBarRect.top, statusInfo);
+    }
+    if (!fullscreen) titleBar.Draw(dc, width);
+    if (commandPalette.IsOpen()) commandPalette.Draw(dc, width, height);
+    if (modePicker.IsOpen()) modePicker.Draw(dc);
 }
 
 void Window::OnTimer(int id) {
+    if (id == kTooltipTimerId) {
+        // Single shot: the toolbar asks again when it needs another tick.
+        if (services) services->StopTimer(kTooltipTimerId);
+        if (toolbar.Tick(TickCount64())) Invalidate();
+        return;
+    }
     if (id != kAnimationTimerId) return;
     Invalidate();
     if (services) services->PaintNow();
@@ -223,6 +373,26 @@ void Window::OnMessage(std::uint32_t message) {
         OnTilesReady();
     else if (message == WM_THUMBNAIL_READY)
         OnThumbnailReady();
+    else if (message == WM_SEARCH_READY)
+        OnSearchReady();
+}
+
+void Window::RunSearch(const std::u16string& query) {
+    if (searchRunner && searchRunner->Submit(document, query)) return;
+    // An empty query (or no document): no results, at once.
+    sidebar.ClearSearchResults();
+    pageView.GetViewport().SetSearchResults({});
+    Invalidate();
+}
+
+void Window::OnSearchReady() {
+    if (!searchRunner) return;
+    std::optional<SearchOutcome> outcome = searchRunner->TakeResults();
+    if (!outcome) return;
+    // Results of a query the box no longer holds are refused by the sidebar and not shown.
+    if (sidebar.SetSearchResults(outcome->query, outcome->results))
+        pageView.GetViewport().SetSearchResults(std::move(outcome->results));
+    Invalidate();
 }
 
 void Window::OnTilesReady() {
@@ -233,9 +403,8 @@ void Window::OnTilesReady() {
 void Window::OnThumbnailReady() {
     if (!renderCoordinator) return;
     for (auto& [page, bitmap] : renderCoordinator->ProcessCompletedThumbnails(&d2d)) {
-        // A bitmap for a page without a slot is released here.
-        if (page >= 0 && page < static_cast<int>(thumbnails.size()))
-            thumbnails[static_cast<std::size_t>(page)] = std::move(bitmap);
+        // A bitmap for a page without a slot is released by the sidebar.
+        sidebar.SetThumbnailBitmap(page, std::move(bitmap));
     }
 }
 
@@ -248,10 +417,7 @@ void Window::OnDropFiles(const std::vector<std::u16string>& paths) {
 
 std::u16string Window::TitleForPath(const std::u16string& path) {
     const std::size_t slash = path.find_last_of(u"/\\");
-    std::u16string title = slash == std::u16string::npos ? path : path.substr(slash + 1);
-    title += u" \u2014 ";
-    title += kProductName;
-    return title;
+    return ComposeWindowTitle(slash == std::u16string::npos ? path : path.substr(slash + 1));
 }
 
 void Window::OpenFile(const std::u16string& path) {
@@ -268,13 +434,16 @@ void Window::OpenFile(const std::u16string& path) {
     }
 
     if (!currentPath.empty() && currentPath != path) SaveNotes(currentPath);
-    if (services) services->SetTitle(TitleForPath(path));
+    const std::u16string title = TitleForPath(path);
+    if (services) services->SetTitle(title);
+    titleBar.SetTitle(title);
     currentPath = path;
     document = std::move(opened);
 
     if (renderCoordinator) renderCoordinator->SetDocument(document);
+    if (searchRunner) searchRunner->Cancel();
     ShowPageView(document);
-    outlineRows = FlattenOutline(document->LoadOutline());
+    sidebar.SetOutlineRows(FlattenOutline(document->LoadOutline()));
 
     const int pageCount = document->GetPageCount();
     toolbarState.hasDocument = true;
@@ -299,7 +468,7 @@ void Window::ShowPageView(const std::shared_ptr<Document>& opened) {
 }
 
 void Window::RequestThumbnails(int pageCount) {
-    thumbnails.assign(static_cast<std::size_t>(std::max(pageCount, 0)), nullptr);
+    sidebar.SetThumbnailSlots(std::max(pageCount, 0));
     if (!renderCoordinator) return;
     const float size = kThumbnailSize * d2d.Dpr();
     for (int i = 0; i < pageCount; ++i)
@@ -331,37 +500,270 @@ void Window::OnDpiChanged(std::uint32_t dpi, std::uint32_t width, std::uint32_t 
     LogInfo("DPI changed: %u (%ux%u logical)", dpi, width, height);
     // Panels make their text formats again at the new scale: title bar, toolbar, sidebar,
     // notes panel, status bar, page view, command palette, reading-mode picker.
+    titleBar.Init(&d2d);
+    toolbar.Init(&d2d);
+    sidebar.Init(&d2d);
+    notesPanel.Init(&d2d);
+    statusBar.Init(&d2d);
     pageView.Init(&d2d, services);
+    commandPalette.Init(&d2d);
+    modePicker.Init(&d2d);
     // The window keeps its place; its new physical size lays everything out again.
     OnSize(width, height);
 }
 
-// --- Input ------------------------------------------------------------------------------------
+// --- Shared actions ---------------------------------------------------------------------------
 
-bool Window::OnKeyDown(int key, KeyModifiers modifiers) {
-    // Open overlays and focused text fields take keys first once they are part of the window.
-    return HandleReadingKey(key, modifiers);
+void Window::ApplyReadingModeChoice(ReadingMode mode) {
+    SetCurrentReadingMode(mode); // the theme colours follow at once
+    toolbarState.mode = mode;
+    if (renderCoordinator) renderCoordinator->SetReadingMode(mode);
+    pageView.SetFallbackMode(mode);
+    statusInfo.modeName = GetReadingModeInfo(mode).name;
+    Invalidate();
 }
 
-// The keys a reader needs: open, page navigation, scrolling and fullscreen.
-bool Window::HandleReadingKey(int key, KeyModifiers modifiers) {
+void Window::CycleReadingMode() {
+    const int next = (static_cast<int>(toolbarState.mode) + 1) % kReadingModeCount;
+    ApplyReadingModeChoice(static_cast<ReadingMode>(next));
+}
+
+void Window::ToggleSidebar() {
+    sidebarVisible = !sidebarVisible;
+    toolbarState.sidebarOn = sidebarVisible;
+    Relayout();
+}
+
+void Window::ShowNotesPanel() {
+    notesVisible = true;
+    notesPanel.SetShown(true);
+    Invalidate();
+    toolbarState.notesOn = true;
+    if (services) services->StartTimer(kAnimationTimerId, kAnimationTimerPeriodMs);
+    Relayout();
+}
+
+void Window::HideNotesPanel() {
+    notesVisible = false;
+    toolbarState.notesOn = false;
+    notesPanel.SetShown(false); // commits an edit in progress
+    Invalidate();
+    if (services) services->StartTimer(kAnimationTimerId, kAnimationTimerPeriodMs);
+    Relayout();
+}
+
+void Window::ToggleNotesPanel() {
+    if (notesVisible)
+        HideNotesPanel();
+    else
+        ShowNotesPanel();
+}
+
+void Window::FocusSearch() {
+    sidebarVisible = true;
+    toolbarState.sidebarOn = true;
+    sidebar.FocusSearch(); // Search tab, box focused, scroll 0
+    Relayout();
+    Invalidate();
+}
+
+void Window::ToggleBookmark(int page) {
+    if (!document || page < 0 || page >= document->GetPageCount()) return;
+    sidebar.ToggleBookmark(page); // raises onBookmarksChanged: saved
+    Invalidate();
+}
+
+void Window::FitWidth() {
+    pageView.GetViewport().FitWidth(layout.pageViewRect);
+    CopyZoomToRecords();
+}
+
+void Window::ZoomAboutCentre(float factor) {
+    Viewport& viewport = pageView.GetViewport();
+    const float w = static_cast<float>(d2d.PhysicalWidth());
+    const float h = static_cast<float>(d2d.PhysicalHeight());
+    viewport.ZoomBy(factor, w * 0.5f + viewport.ScrollX(), h * 0.5f + viewport.ScrollY());
+    CopyZoomToRecords();
+}
+
+void Window::SetZoom(float zoom) {
+    // Negative: fit to width; otherwise clamped to [0.1, 8] by the viewport.
+    if (zoom < 0.0f)
+        pageView.GetViewport().FitWidth(layout.pageViewRect);
+    else
+        pageView.GetViewport().SetZoom(zoom);
+    CopyZoomToRecords();
+}
+
+void Window::NextPage() {
+    Viewport& viewport = pageView.GetViewport();
+    const int count = static_cast<int>(viewport.Pages().size());
+    viewport.GoToPage(std::min(viewport.CurrentPage() + 1, count - 1));
+}
+
+void Window::PreviousPage() {
+    Viewport& viewport = pageView.GetViewport();
+    viewport.GoToPage(std::max(viewport.CurrentPage() - 1, 0));
+}
+
+void Window::OpenPalette() {
+    commandPalette.SetOpen(true); // empties the query, selects the first row, refilters
+    Invalidate();
+}
+
+bool Window::CopySelection() {
+    // The page view's selected text once its selection input is part of the window.
+    return false;
+}
+
+void Window::OpenUri(const std::u16string& uri) {
+    if (!IsOpenableUri(uri)) {
+        LogInfo("Ignored link target: %s", ToUtf8(uri).c_str());
+        return;
+    }
+    if (services && !services->OpenUri(uri))
+        LogWarn("Could not open link: %s", ToUtf8(uri).c_str());
+}
+
+// --- Keys and characters ----------------------------------------------------------------------
+
+bool Window::OnKeyDown(int key, KeyModifiers modifiers) {
     const bool ctrl = (modifiers & kModCtrl) != 0;
     const bool shift = (modifiers & kModShift) != 0;
-    Viewport& viewport = pageView.GetViewport();
-    const float step = kArrowStep * d2d.Dpr();
-    const int current = viewport.CurrentPage();
-    const int count = static_cast<int>(viewport.Pages().size());
 
-    if (ctrl && key == 'O') {
-        OpenFromDialog();
+    // 1. The open palette takes every key.
+    if (commandPalette.IsOpen()) {
+        commandPalette.OnKeyDown(key);
         return true;
     }
+    // 2. Escape closes the open picker.
+    if (modePicker.IsOpen() && key == kKeyEscape) {
+        modePicker.Close();
+        Invalidate();
+        return true;
+    }
+    // 3. The sidebar's focused search box: Backspace and Escape; Space is text there.
+    const bool searching =
+        sidebarVisible && sidebar.ActiveTab() == SidebarTab::Search && sidebar.IsSearchFocused();
+    if (searching) {
+        if (key == kKeyEscape) {
+            if (searchRunner) searchRunner->Cancel();
+            sidebar.OnKeyDown(key); // clears the query and the results, unfocuses the box
+            pageView.GetViewport().SetSearchResults({});
+            Invalidate();
+            return true;
+        }
+        if (key == kKeyBackspace) {
+            sidebar.OnKeyDown(key); // raises onQueryChanged when the query shrank
+            Invalidate();
+            return true;
+        }
+        if (key == kKeySpace && !ctrl) return false;
+    }
+    // 4. A note being edited: edit keys; Space is text then, never a page turn.
+    const bool editing = notesVisible && notesPanel.Editor().IsEditing();
+    if (editing) {
+        if (HandleEditKey(key)) return true;
+        if (key == kKeySpace && !ctrl) return false;
+    }
+    // 5. Ctrl combinations.
+    if (ctrl && HandleCtrlKey(key, shift)) return true;
+    // 6. Navigation and view keys.
+    return HandleNavigationKey(key, shift);
+}
+
+bool Window::HandleEditKey(int key) {
     switch (key) {
+    case kKeyTab:
+    case kKeyEscape:
+    case kKeyHome:
+    case kKeyEnd:
+    case kKeyLeft:
+    case kKeyRight:
+    case kKeyDelete:
+        notesPanel.OnKeyDown(key); // restarts the caret blink and repaints the panel
+        Invalidate();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Window::HandleCtrlKey(int key, bool shift) {
+    switch (key) {
+    case kKey0:
+        FitWidth();
+        return true;
+    case 'B':
+        if (shift)
+            ToggleBookmark(pageView.GetViewport().CurrentPage());
+        else
+            ToggleSidebar();
+        return true;
+    case 'C':
+        return CopySelection(); // an empty selection lets the key go on
+    case 'D':
+        CycleReadingMode();
+        return true;
+    case 'E':
+        if (!shift) return false;
+        if (notesPanel.onExport) notesPanel.onExport();
+        return true;
+    case 'F':
+        FocusSearch();
+        return true;
+    case 'K':
+        OpenPalette();
+        return true;
+    case 'N':
+        if (!shift) return false;
+        if (notesPanel.onAddNote) notesPanel.onAddNote();
+        return true;
+    case 'O':
+        OpenFromDialog();
+        return true;
+    case 'S':
+        SaveNotes(currentPath);
+        return true;
+    case kKeyNumpadAdd:
+    case kKeyPlus:
+        ZoomAboutCentre(kPaletteZoomIn);
+        return true;
+    case kKeyNumpadSubtract:
+    case kKeyMinus:
+        ZoomAboutCentre(kPaletteZoomOut);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Window::HandleNavigationKey(int key, bool shift) {
+    Viewport& viewport = pageView.GetViewport();
+    const float step = kArrowStep * d2d.Dpr();
+    switch (key) {
+    case kKeyEscape:
+        if (notesVisible) {
+            HideNotesPanel();
+            return true;
+        }
+        if (!viewport.SearchResults().empty()) {
+            viewport.SetSearchResults({});
+            Invalidate();
+            return true;
+        }
+        return false;
+    case kKeySpace:
+        if (shift)
+            PreviousPage();
+        else
+            NextPage();
+        return true;
     case kKeyPageDown:
-        if (!shift) viewport.GoToPage(std::min(current + 1, count - 1));
+        if (!shift) NextPage(); // Shift+Page Down is consumed and does nothing
         return true;
     case kKeyPageUp:
-        viewport.GoToPage(std::max(current - 1, 0));
+        PreviousPage();
         return true;
     case kKeyHome:
         viewport.GoToPage(0);
@@ -381,6 +783,14 @@ bool Window::HandleReadingKey(int key, KeyModifiers modifiers) {
     case kKeyDown:
         viewport.ScrollBy(0.0f, step);
         return true;
+    case kKeyF3: {
+        const int n = static_cast<int>(viewport.SearchResults().size());
+        if (n > 0) {
+            const int c = viewport.SelectedResult();
+            viewport.GoToSearchResult(shift ? (c > 0 ? c : n) - 1 : (c + 1) % n);
+        }
+        return true;
+    }
     case kKeyF11:
         SetFullscreen(!fullscreen);
         return true;
@@ -389,9 +799,33 @@ bool Window::HandleReadingKey(int key, KeyModifiers modifiers) {
     }
 }
 
+bool Window::OnChar(char16_t c) {
+    if (commandPalette.IsOpen()) {
+        commandPalette.OnChar(c);
+        return true;
+    }
+    if (notesVisible && notesPanel.OnChar(c)) return true;
+    if (sidebarVisible && sidebar.ActiveTab() == SidebarTab::Search) return sidebar.OnChar(c);
+    return false;
+}
+
+// --- Pointer -----------------------------------------------------------------------------------
+
 void Window::OnMouseWheel(int delta, KeyModifiers modifiers, PointF p) {
-    // The reading-mode picker, the sidebar and the notes panel take the wheel over their own
-    // areas first once they are part of the window.
+    // Open picker with the pointer inside: its own list scrolls.
+    if (modePicker.IsOpen() && modePicker.OnMouseWheel(p, static_cast<float>(delta))) {
+        Invalidate();
+        return;
+    }
+    if (sidebarVisible && layout.sidebarRect.Contains(p)) {
+        sidebar.OnWheel(delta, layout.sidebarRect);
+        Invalidate();
+        return;
+    }
+    if (notesVisible && layout.notesRect.Contains(p)) {
+        if (notesPanel.OnWheel(static_cast<float>(delta), p, layout.notesRect)) Invalidate();
+        return;
+    }
     Viewport& viewport = pageView.GetViewport();
     const RectF& view = viewport.Rect();
     if (!view.Contains(p)) return;
@@ -425,26 +859,84 @@ void Window::OnMouseMove(PointF p) {
     const float s = d2d.Dpr();
     if (fullscreen && d2d.GetDeviceContext()) {
         const float height = static_cast<float>(d2d.PhysicalHeight());
-        const bool revealed = p.y <= kToolbarHeight * s || p.y >= height - kStatusBarHeight * s;
+        const bool revealed = p.y <= kToolbarHeight * s || p.y >= height - kStatusBarHeight * s ||
+                              modePicker.IsOpen();
         if (revealed != chromeRevealed) {
             chromeRevealed = revealed;
             Invalidate();
         }
     }
-    // Panel hovers (title bar, toolbar, sidebar, notes panel) are updated here as the panels
-    // join; then the page view.
+    // The open picker: inside it the hover follows and nothing below sees the move.
+    if (modePicker.IsOpen() && modePicker.OnMouseMove(p)) return;
+    if (!fullscreen && titleBar.OnMouseMove(p)) Invalidate();
+    if ((!fullscreen || chromeRevealed) && toolbar.OnMouseMove(p, TickCount64())) Invalidate();
+    if (sidebarVisible) sidebar.UpdateHover(p, layout.sidebarRect); // repaints on change
+    if (notesVisible && notesPanel.AcceptsInput() && notesPanel.UpdateHover(p, layout.notesRect))
+        Invalidate();
+    // Page view: the scroll bar's hover.
     const RectF& view = pageView.GetViewport().Rect();
-    if (pageView.SetScrollbarHot(p.x >= view.right - 8.0f * s)) Invalidate();
+    if (pageView.SetScrollbarHot(view.Contains(p) && p.x >= view.right - 8.0f * s)) Invalidate();
 }
 
 void Window::OnMouseLeave() {
     trackingMouse = false;
+    bool changed = titleBar.OnMouseLeave();
+    changed = toolbar.OnMouseLeave() || changed;
+    sidebar.ClearHover();
+    changed = notesPanel.ClearHover() || changed;
+    changed = pageView.SetScrollbarHot(false) || changed;
+    if (changed) Invalidate();
 }
 
 void Window::OnLButtonDown(PointF p) {
     LogInfo("Window::OnLButtonDown pt=(%ld, %ld)", Whole(p.x), Whole(p.y));
-    // Overlays, title bar, toolbar, sidebar and notes panel are offered the click first; the
-    // page view's selection and link press take what reaches it.
+    const float width = static_cast<float>(d2d.PhysicalWidth());
+    const float height = static_cast<float>(d2d.PhysicalHeight());
+    if (commandPalette.IsOpen() && commandPalette.OnLButtonDown(p, width, height)) {
+        Invalidate();
+        if (services) services->PaintNow();
+        return;
+    }
+    if (modePicker.IsOpen()) {
+        modePicker.OnLButtonDown(p); // outside closes; a row chooses its mode
+        Invalidate();
+        return;
+    }
+    if (!fullscreen && titleBar.OnLButtonDown(p)) {
+        Invalidate();
+        if (services) services->PaintNow();
+        return;
+    }
+    if ((!fullscreen || chromeRevealed) && layout.toolbarRect.Contains(p) &&
+        toolbar.OnLButtonDown(p)) {
+        Invalidate();
+        if (services) services->PaintNow();
+        return;
+    }
+    if (sidebarVisible && layout.sidebarRect.Contains(p) &&
+        sidebar.OnLButtonDown(p, layout.sidebarRect)) {
+        Invalidate();
+        if (services) services->PaintNow();
+        return;
+    }
+    if (notesVisible && layout.notesRect.Contains(p) &&
+        notesPanel.OnLButtonDown(p, layout.notesRect)) {
+        Invalidate();
+        if (services) services->PaintNow();
+        return;
+    }
+    // The page view's selection and link press take what reaches it.
+}
+
+void Window::OnLButtonUp(PointF p) {
+    if (titleBar.Pressed() != TitleBarButton::None) {
+        titleBar.OnLButtonUp(p); // raises the button's callback when released over it
+        Invalidate();
+    }
+    if ((!fullscreen || chromeRevealed) && toolbar.OnLButtonUp(p, toolbarState)) {
+        Invalidate();
+        if (services) services->PaintNow();
+    }
 }
 
 FrameHit Window::OnNcHitTest(PointF p) const {

@@ -8,15 +8,27 @@
 #pragma once
 
 #include "document/Document.h"
+#include "notes/Bookmark.h"
+#include "notes/NotesStore.h"
 #include "render/Bitmap.h"
 #include "render/D2DContext.h"
 #include "render/RenderCoordinator.h"
 #include "render/ThreadPool.h"
 #include "render/TileCache.h"
+#include "ui/CommandPalette.h"
+#include "ui/NotesPanel.h"
+#include "ui/OutlineRows.h"
 #include "ui/PageView.h"
+#include "ui/ReadingModePicker.h"
+#include "ui/SearchRunner.h"
+#include "ui/Sidebar.h"
+#include "ui/StatusBar.h"
+#include "ui/StatusInfo.h"
+#include "ui/TitleBar.h"
+#include "ui/Toolbar.h"
+#include "ui/ToolbarState.h"
 #include "window/KeyCodes.h"
 #include "window/WindowLayout.h"
-#include "window/WindowRecords.h"
 #include "window/WindowServices.h"
 
 #include <cstdint>
@@ -30,6 +42,13 @@ namespace Quillmere {
 // the next paint that finds every animation settled.
 inline constexpr int kAnimationTimerId = 1;
 inline constexpr int kAnimationTimerPeriodMs = 16;
+// The toolbar's tooltip: a single-shot timer the toolbar asks for when the pointer comes to
+// rest on a button; its tick is handed to Toolbar::Tick.
+inline constexpr int kTooltipTimerId = 2;
+
+// Posted by the search runner's thread when the results of the last query are ready; taken on
+// the UI thread (WM_APP + 0x67).
+inline constexpr std::uint32_t WM_SEARCH_READY = 0x8067;
 
 // Messages of the open-failure box.
 inline constexpr char16_t kOpenFailedText[] =
@@ -65,7 +84,7 @@ class Window final : public RenderHost {
     void OnPaint(const RectF& updateRect);
     void OnTimer(int id);
     void OnActivate();
-    // The render-ready messages posted by workers (WM_TILES_READY, WM_THUMBNAIL_READY).
+    // The messages posted by workers (WM_TILES_READY, WM_THUMBNAIL_READY, WM_SEARCH_READY).
     void OnMessage(std::uint32_t message);
     // Files dropped on the window: the first is opened, the others ignored.
     void OnDropFiles(const std::vector<std::u16string>& paths);
@@ -74,8 +93,12 @@ class Window final : public RenderHost {
     void OnDpiChanged(std::uint32_t dpi, std::uint32_t width, std::uint32_t height);
 
     // --- Input -------------------------------------------------------------------------------
-    // True when the key was handled.
+    // True when the key was handled. The key map in its precedence order: open palette,
+    // picker Escape, focused search box, note editing, Ctrl combinations, navigation keys.
     bool OnKeyDown(int key, KeyModifiers modifiers);
+    // A typed character (UTF-16 unit), after its key: the open palette, else the notes panel
+    // (while shown), else the sidebar's search box. True when someone took it.
+    bool OnChar(char16_t c);
     // `delta`: 120 per notch, positive away from the user (vertical) or to the left
     // (horizontal).
     void OnMouseWheel(int delta, KeyModifiers modifiers, PointF client);
@@ -83,6 +106,7 @@ class Window final : public RenderHost {
     void OnMouseMove(PointF client);
     void OnMouseLeave();
     void OnLButtonDown(PointF client);
+    void OnLButtonUp(PointF client);
     // What a press at `client` does to the borderless frame.
     FrameHit OnNcHitTest(PointF client) const;
 
@@ -91,6 +115,14 @@ class Window final : public RenderHost {
     // the previous document, title and path as they were and shows the warning box.
     void OpenFile(const std::u16string& path);
     void SetFullscreen(bool on);
+    // Ctrl+Shift+N: a note on the current page holding the page view's selected text (or
+    // "Note on page N"), the notes panel shown; saved at once.
+    void AddNote();
+    // The save dialog, then the export of the notes panel's notes to the chosen file.
+    void ExportNotes();
+    // A link's URI: http, https and mailto go to the desktop; anything else is logged and
+    // ignored.
+    void OpenUri(const std::u16string& uri);
 
     // --- RenderHost (the coordinator's way back) ------------------------------------------------
     void PostMessage(std::uint32_t message) override; // any thread
@@ -104,8 +136,17 @@ class Window final : public RenderHost {
     const StatusInfo& GetStatusInfo() const { return statusInfo; }
     const std::u16string& CurrentPath() const { return currentPath; }
     const std::shared_ptr<Document>& GetDocument() const { return document; }
-    const std::vector<std::shared_ptr<Bitmap>>& Thumbnails() const { return thumbnails; }
-    const std::vector<OutlineRow>& OutlineRows() const { return outlineRows; }
+    const std::vector<ThumbnailSlot>& Thumbnails() const { return sidebar.ThumbnailSlots(); }
+    const std::vector<OutlineRow>& OutlineRows() const { return sidebar.OutlineRows(); }
+    const std::vector<Bookmark>& Bookmarks() const { return sidebar.Bookmarks(); }
+    Sidebar& GetSidebar() { return sidebar; }
+    TitleBar& GetTitleBar() { return titleBar; }
+    Toolbar& GetToolbar() { return toolbar; }
+    NotesPanel& GetNotesPanel() { return notesPanel; }
+    StatusBar& GetStatusBar() { return statusBar; }
+    CommandPalette& GetCommandPalette() { return commandPalette; }
+    ReadingModePicker& GetModePicker() { return modePicker; }
+    bool IsNotesVisible() const { return notesVisible; }
     RenderCoordinator* Coordinator() const { return renderCoordinator.get(); }
     TileCache* Tiles() const { return tileCache.get(); }
     bool IsFullscreen() const { return fullscreen; }
@@ -122,32 +163,52 @@ class Window final : public RenderHost {
     void UpdateLayout();
     void DrawAll(DeviceContext* dc);
     void InstallCallbacks();
+    void RegisterCommands();
     // Advances the panels' animations by `dt` seconds; true when every one has settled.
     bool AdvanceAnimations(double dt);
     float NotesSlideFraction() const;
+    // OnSize with the current client size.
+    void Relayout();
 
-    // Panel slots in the drawing order. Each draws its panel once the panel is part of the
-    // window; until then the area shows the cleared background.
-    void DrawSidebar(DeviceContext* dc);
-    void DrawNotesPanel(DeviceContext* dc);
-    void DrawToolbar(DeviceContext* dc);
-    void DrawStatusBar(DeviceContext* dc);
-    void DrawTitleBar(DeviceContext* dc);
-    void DrawCommandPalette(DeviceContext* dc);
-    void DrawModePicker(DeviceContext* dc);
-
-    // The notes and bookmarks sidecar of `path`: written when leaving a document and at
-    // destruction, read after a successful open. Notes land with the notes panel.
+    // The notes and bookmarks sidecar of `path`: written when leaving a document, on "save",
+    // on every change the panels report and at destruction; read after a successful open.
     void SaveNotes(const std::u16string& path);
     void LoadNotes(const std::u16string& path);
+    // The page view's note markers from the notes panel's notes.
+    void RefreshNoteMarkers();
+    void NotesChanged();
 
     void ShowPageView(const std::shared_ptr<Document>& opened);
     void RequestThumbnails(int pageCount);
     void OpenFromDialog();
-    bool HandleReadingKey(int key, KeyModifiers modifiers);
     void OnTilesReady();
     void OnThumbnailReady();
+    void OnSearchReady();
+    void RunSearch(const std::u16string& query);
     void CopyZoomToRecords();
+
+    // Key map rules, each true when it took the key.
+    bool HandleEditKey(int key);
+    bool HandleCtrlKey(int key, bool shift);
+    bool HandleNavigationKey(int key, bool shift);
+
+    // Actions shared by keys, commands and callbacks.
+    void ApplyReadingModeChoice(ReadingMode mode);
+    void CycleReadingMode();
+    void ToggleSidebar();
+    void ToggleNotesPanel();
+    void ShowNotesPanel();
+    void HideNotesPanel();
+    void FocusSearch();
+    void ToggleBookmark(int page);
+    void FitWidth();
+    void ZoomAboutCentre(float factor);
+    void SetZoom(float zoom);
+    void NextPage();
+    void PreviousPage();
+    void OpenPalette();
+    // True when there was a selection to copy.
+    bool CopySelection();
 
     // Members in the order they are made; the destructor takes the pool down first.
     WindowServices* services = nullptr;
@@ -156,7 +217,14 @@ class Window final : public RenderHost {
     std::unique_ptr<TileCache> tileCache;
     std::unique_ptr<RenderCoordinator> renderCoordinator;
     std::shared_ptr<Document> document;
+    TitleBar titleBar;
+    Toolbar toolbar;
+    Sidebar sidebar;
     PageView pageView;
+    NotesPanel notesPanel;
+    StatusBar statusBar;
+    CommandPalette commandPalette;
+    ReadingModePicker modePicker;
     WindowLayout layout;
     ToolbarState toolbarState;
     StatusInfo statusInfo;
@@ -167,9 +235,9 @@ class Window final : public RenderHost {
     bool trackingMouse = false;
     std::int64_t paintCounter = 0; // PerfCounter() at the start of the last paint
     std::u16string currentPath;
-    // Held here for the sidebar: one thumbnail slot per page and the outline rows.
-    std::vector<std::shared_ptr<Bitmap>> thumbnails;
-    std::vector<OutlineRow> outlineRows;
+    NotesStore notesStore;
+    // The sidebar's document search; posts WM_SEARCH_READY through `services`.
+    std::unique_ptr<SearchRunner> searchRunner;
 };
 
 } // namespace Quillmere

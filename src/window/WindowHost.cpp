@@ -221,7 +221,7 @@ class WindowHost::Widget final : public QWidget {
   protected:
     bool event(QEvent* e) override {
         const auto type = static_cast<std::uint32_t>(e->type());
-        if (type == WM_TILES_READY || type == WM_THUMBNAIL_READY) {
+        if (type == WM_TILES_READY || type == WM_THUMBNAIL_READY || type == WM_SEARCH_READY) {
             if (!closed) window.OnMessage(type);
             return true;
         }
@@ -258,13 +258,26 @@ class WindowHost::Widget final : public QWidget {
 
     void keyPressEvent(QKeyEvent* e) override {
         if (closed) return;
+        const KeyModifiers mods = TranslateModifiers(e->modifiers());
         const int key = TranslateKey(e->key(), e->modifiers());
-        if (key != kKeyNone && window.OnKeyDown(key, TranslateModifiers(e->modifiers()))) {
+        bool taken = key != kKeyNone && window.OnKeyDown(key, mods);
+        // The key's text follows as characters, as typed text does, whether or not the key
+        // itself was taken (the palette takes keys and text alike). Ctrl combinations carry
+        // control characters only, which nobody types.
+        if (!closed && (mods & (kModCtrl | kModAlt)) != kModCtrl) {
+            const std::u16string text = e->text().toStdU16String();
+            for (char16_t c : text)
+                taken = window.OnChar(c) || taken;
+        }
+        if (taken) {
             e->accept();
             return;
         }
         QWidget::keyPressEvent(e);
     }
+
+    // Tab would otherwise move the focus; the window uses it to commit a note.
+    bool focusNextPrevChild(bool) override { return false; }
 
     void wheelEvent(QWheelEvent* e) override {
         if (closed) return;
@@ -290,6 +303,12 @@ class WindowHost::Widget final : public QWidget {
             return;
         }
         window.OnLButtonDown(p);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (closed) return;
+        if (e->button() != Qt::LeftButton) return;
+        window.OnLButtonUp(Physical(e->position()));
     }
 
     void mouseDoubleClickEvent(QMouseEvent* e) override {

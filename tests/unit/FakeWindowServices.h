@@ -36,6 +36,10 @@ class FakeWindowServices final : public Quillmere::WindowServices {
     std::vector<std::u16string> warningCaptions;
     std::u16string openDialogResult;
     int openDialogCalls = 0;
+    std::vector<std::u16string> clipboard;       // every text put on the clipboard
+    std::vector<std::u16string> saveSuggestions; // names the save dialog was opened with
+    std::u16string saveDialogResult;             // what the save dialog answers
+    std::vector<std::u16string> openedUris;
     int fullscreenEnters = 0;
     int fullscreenLeaves = 0;
     bool maximized = false;
@@ -61,17 +65,23 @@ class FakeWindowServices final : public Quillmere::WindowServices {
     }
     void SetTitle(const std::u16string& title) override { titles.push_back(title); }
     void SetCursor(Quillmere::CursorShape) override {}
-    void SetClipboardText(const std::u16string&) override {}
+    void SetClipboardText(const std::u16string& text) override { clipboard.push_back(text); }
     std::u16string ShowOpenDialog() override {
         ++openDialogCalls;
         return openDialogResult;
     }
-    std::u16string ShowSaveDialog(const std::u16string&) override { return {}; }
+    std::u16string ShowSaveDialog(const std::u16string& suggested) override {
+        saveSuggestions.push_back(suggested);
+        return saveDialogResult;
+    }
     void ShowWarning(const std::u16string& text, const std::u16string& caption) override {
         warningTexts.push_back(text);
         warningCaptions.push_back(caption);
     }
-    bool OpenUri(const std::u16string&) override { return false; }
+    bool OpenUri(const std::u16string& uri) override {
+        openedUris.push_back(uri);
+        return true;
+    }
     void EnterFullscreen() override { ++fullscreenEnters; }
     void LeaveFullscreen() override { ++fullscreenLeaves; }
     bool IsMaximized() const override { return maximized; }

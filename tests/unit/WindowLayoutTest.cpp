@@ -3,7 +3,7 @@
 // caption band and title-bar buttons; the outline rows and the command-line path.
 #include "window/WindowLayout.h"
 #include "app/CommandLine.h"
-#include "window/WindowRecords.h"
+#include "ui/OutlineRows.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 using namespace Quillmere;
 using namespace QuillmereTest;
@@ -172,8 +174,8 @@ TEST_F(WindowTest, OpeningShowsRecolouredPagesFittedToTheWidth) {
     EXPECT_LE(Diff(Px(view.right - 100, view.top + 300), expected), 2);
 
     // The thumbnail arrives in its slot.
-    ASSERT_TRUE(fake.Pump([&] { return window.Thumbnails()[0] != nullptr; }));
-    EXPECT_GT(window.Thumbnails()[0]->Width(), 100);
+    ASSERT_TRUE(fake.Pump([&] { return window.Thumbnails()[0].bitmap != nullptr; }));
+    EXPECT_GT(window.Thumbnails()[0].bitmap->Width(), 100);
 }
 
 TEST_F(WindowTest, FailedOpenKeepsDocumentTitleAndPath) {
@@ -233,7 +235,7 @@ TEST_F(WindowTest, SecondDocumentReplacesTheFirstWithOutlineAndThumbnails) {
     ASSERT_EQ(window.Thumbnails().size(), 6u);
     ASSERT_TRUE(fake.Pump([&] {
         for (const auto& t : window.Thumbnails())
-            if (!t) return false;
+            if (!t.bitmap) return false;
         return true;
     }));
     // A title with non-Latin characters in its file name is shown unchanged.
@@ -405,4 +407,373 @@ TEST_F(WindowTest, DestroyingEndsTheLoopWithZero) {
     EXPECT_EQ(Window::ClampTimeStep(2.0), 0.05);
     EXPECT_EQ(Window::ClampTimeStep(0.0), 0.001);
     EXPECT_EQ(Window::ClampTimeStep(0.016), 0.016);
+}
+
+// --- Panels, key map, commands and callbacks ---------------------------------------------------
+
+namespace {
+
+struct KeyPress {
+    int key;
+    KeyModifiers mods;
+};
+
+// A document of six pages in a scratch directory, so that its notes sidecar lands there.
+class WindowPanelsTest : public WindowTest {
+  protected:
+    void OpenSixPages() {
+        pdf = dir.path().string() + "/six.pdf";
+        std::filesystem::copy_file(ToUtf8(FixturePath("links.pdf")), pdf);
+        window.OpenFile(FromUtf8(pdf));
+        ASSERT_EQ(window.GetToolbarState().pageCount, 6);
+    }
+    int Page() { return window.GetPageView().GetViewport().CurrentPage(); }
+
+    TempDir dir;
+    std::string pdf;
+};
+
+} // namespace
+
+TEST_F(WindowPanelsTest, PaletteSwallowsEveryKeyAndTypesItsQuery) {
+    Create();
+    OpenSixPages();
+    ASSERT_TRUE(window.OnKeyDown('K', kModCtrl));
+    ASSERT_TRUE(window.GetCommandPalette().IsOpen());
+    const KeyPress keys[] = {{'O', kModCtrl},     {kKeyF11, kModNone}, {kKeyDown, kModNone},
+                             {kKeyEnd, kModNone}, {'D', kModCtrl},     {kKeySpace, kModNone}};
+    for (const KeyPress& k : keys) {
+        EXPECT_TRUE(window.OnKeyDown(k.key, k.mods)) << k.key;
+        EXPECT_TRUE(window.GetCommandPalette().IsOpen()) << k.key;
+    }
+    EXPECT_EQ(fake.openDialogCalls, 0);
+    EXPECT_FALSE(window.IsFullscreen());
+    EXPECT_EQ(Page(), 0);
+    EXPECT_EQ(window.GetToolbarState().mode, ReadingMode::SmartInvert);
+    // Typed text goes to the palette; Enter runs the chosen command after closing it.
+    for (char16_t c : std::u16string(u"fit"))
+        EXPECT_TRUE(window.OnChar(c));
+    EXPECT_EQ(window.GetCommandPalette().Model().Query(), u"fit");
+    window.GetPageView().GetViewport().SetZoom(3.0f);
+    EXPECT_TRUE(window.OnKeyDown(kKeyReturn, kModNone));
+    EXPECT_FALSE(window.GetCommandPalette().IsOpen());
+    EXPECT_TRUE(window.GetPageView().GetViewport().IsFitWidth());
+    EXPECT_NEAR(window.GetToolbarState().zoom, window.GetPageView().GetViewport().Zoom(), 1e-6f);
+}
+
+TEST_F(WindowPanelsTest, CtrlDFourteenTimesReturnsToTheStartMode) {
+    Create();
+    std::vector<ReadingMode> seen;
+    for (int i = 0; i < kReadingModeCount; ++i) {
+        ASSERT_TRUE(window.OnKeyDown('D', kModCtrl));
+        seen.push_back(window.GetToolbarState().mode);
+        EXPECT_EQ(CurrentReadingMode(), seen.back());
+        EXPECT_EQ(window.Coordinator()->CurrentMode(), seen.back());
+        EXPECT_EQ(std::u16string(window.GetStatusInfo().modeName),
+                  std::u16string(GetReadingModeInfo(seen.back()).name));
+    }
+    EXPECT_EQ(seen.back(), ReadingMode::SmartInvert);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end()); // all fourteen visited
+}
+
+TEST_F(WindowPanelsTest, NavigationKeys) {
+    Create();
+    // End without a document asks for page -1, which is ignored.
+    EXPECT_TRUE(window.OnKeyDown(kKeyEnd, kModNone));
+    EXPECT_EQ(Page(), 0);
+    OpenSixPages();
+    struct Case {
+        int key;
+        KeyModifiers mods;
+        int from;
+        int to;
+    };
+    const Case cases[] = {
+        {kKeySpace, kModNone, 0, 1},     {kKeySpace, kModNone, 5, 5},
+        {kKeySpace, kModShift, 0, 0},    {kKeySpace, kModShift, 3, 2},
+        {kKeyPageDown, kModShift, 2, 2}, {kKeyPageDown, kModNone, 2, 3},
+        {kKeyPageUp, kModNone, 2, 1},    {kKeyHome, kModNone, 4, 0},
+        {kKeyEnd, kModNone, 1, 5},
+    };
+    for (const Case& c : cases) {
+        window.GetPageView().GetViewport().GoToPage(c.from);
+        ASSERT_EQ(Page(), c.from);
+        EXPECT_TRUE(window.OnKeyDown(c.key, c.mods));
+        EXPECT_EQ(Page(), c.to) << "key " << c.key << " from " << c.from;
+        EXPECT_EQ(window.GetToolbarState().currentPage, c.to);
+        EXPECT_EQ(window.GetStatusInfo().currentPage, c.to);
+    }
+    // Keys nobody handles go on.
+    EXPECT_FALSE(window.OnKeyDown('Q', kModNone));
+    EXPECT_FALSE(window.OnKeyDown('E', kModCtrl));
+}
+
+TEST_F(WindowPanelsTest, F3WrapsThroughTheHits) {
+    Create();
+    OpenSixPages();
+    Viewport& viewport = window.GetPageView().GetViewport();
+    EXPECT_TRUE(window.OnKeyDown(kKeyF3, kModNone)); // no hits: nothing
+    std::vector<SearchResult> hits(3);
+    for (int i = 0; i < 3; ++i) {
+        hits[static_cast<std::size_t>(i)].page = i;
+        hits[static_cast<std::size_t>(i)].rect = {72, 72, 100, 84};
+    }
+    viewport.SetSearchResults(hits);
+    ASSERT_EQ(viewport.SelectedResult(), -1);
+    window.OnKeyDown(kKeyF3, kModNone);
+    EXPECT_EQ(viewport.SelectedResult(), 0);
+    window.OnKeyDown(kKeyF3, kModShift);
+    EXPECT_EQ(viewport.SelectedResult(), 2);
+    window.OnKeyDown(kKeyF3, kModNone);
+    EXPECT_EQ(viewport.SelectedResult(), 0);
+    // Escape with hits clears them.
+    EXPECT_TRUE(window.OnKeyDown(kKeyEscape, kModNone));
+    EXPECT_TRUE(viewport.SearchResults().empty());
+    EXPECT_FALSE(window.OnKeyDown(kKeyEscape, kModNone));
+}
+
+TEST_F(WindowPanelsTest, CopyWithoutSelectionGoesOn) {
+    Create();
+    OpenSixPages();
+    EXPECT_FALSE(window.OnKeyDown('C', kModCtrl));
+    EXPECT_TRUE(fake.clipboard.empty());
+}
+
+TEST_F(WindowPanelsTest, SpaceIsTextWhileEditingANoteOrSearching) {
+    Create();
+    OpenSixPages();
+    // A note being edited: the space goes into its text, the page stays.
+    ASSERT_TRUE(window.OnKeyDown('N', kModCtrl | kModShift));
+    ASSERT_TRUE(window.IsNotesVisible());
+    ASSERT_EQ(window.GetNotesPanel().GetNotes().size(), 1u);
+    for (int i = 0; i < 30; ++i)
+        fake.Paint(); // let the panel slide in
+    const RectF& notes = window.Layout().notesRect;
+    const RectF text = window.GetNotesPanel().CardRect(0, notes);
+    window.OnLButtonDown({text.left + 20, text.top + 50});
+    ASSERT_TRUE(window.GetNotesPanel().Editor().IsEditing());
+    EXPECT_FALSE(window.OnKeyDown(kKeySpace, kModNone));
+    EXPECT_TRUE(window.OnChar(u' '));
+    EXPECT_EQ(Page(), 0);
+    EXPECT_TRUE(window.OnKeyDown(kKeyTab, kModNone)); // commits
+    EXPECT_FALSE(window.GetNotesPanel().Editor().IsEditing());
+    EXPECT_EQ(window.GetNotesPanel().GetNotes()[0].text, u"Note on page 1 ");
+
+    // The focused search box: the space is part of the query.
+    ASSERT_TRUE(window.OnKeyDown('F', kModCtrl));
+    ASSERT_TRUE(window.GetSidebar().IsSearchFocused());
+    EXPECT_FALSE(window.OnKeyDown(kKeySpace, kModNone));
+    EXPECT_TRUE(window.OnChar(u'a'));
+    EXPECT_TRUE(window.OnChar(u' '));
+    EXPECT_EQ(window.GetSidebar().Query(), u"a ");
+    EXPECT_EQ(Page(), 0);
+    // Escape clears the query and leaves the box; Space turns pages again.
+    EXPECT_TRUE(window.OnKeyDown(kKeyEscape, kModNone));
+    EXPECT_TRUE(window.GetSidebar().Query().empty());
+    EXPECT_FALSE(window.GetSidebar().IsSearchFocused());
+    EXPECT_TRUE(window.OnKeyDown(kKeySpace, kModNone));
+    EXPECT_EQ(Page(), 1);
+}
+
+TEST_F(WindowPanelsTest, CommandTableInOrderAndRunnable) {
+    Create();
+    const auto& commands = window.GetCommandPalette().Model().Commands();
+    struct Row {
+        const char16_t* id;
+        const char16_t* label;
+        const char16_t* shortcut;
+    };
+    const Row table[] = {
+        {u"open", u"Open Document...", u"Ctrl+O"},
+        {u"dark_mode", u"Toggle Dark Mode", u"Ctrl+D"},
+        {u"fit_width", u"Fit to Width", u"Ctrl+0"},
+        {u"zoom_in", u"Zoom In", u"Ctrl++"},
+        {u"zoom_out", u"Zoom Out", u"Ctrl+-"},
+        {u"sidebar", u"Toggle Sidebar", u"Ctrl+B"},
+        {u"notes", u"Toggle Notes Panel", u"Ctrl+Shift+N"},
+        {u"find", u"Find in Document", u"Ctrl+F"},
+        {u"bookmark", u"Toggle Bookmark on Page", u"Ctrl+Shift+B"},
+        {u"save", u"Save Notes & Bookmarks", u"Ctrl+S"},
+        {u"export_notes", u"Export Notes to Text File", u"Ctrl+Shift+E"},
+        {u"next_page", u"Next Page", u"PgDn"},
+        {u"prev_page", u"Previous Page", u"PgUp"},
+        {u"fullscreen", u"Toggle Fullscreen", u"F11"},
+    };
+    ASSERT_EQ(commands.size(), std::size(table));
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        EXPECT_EQ(commands[i].id, table[i].id);
+        EXPECT_EQ(commands[i].label, table[i].label);
+        EXPECT_EQ(commands[i].shortcut, table[i].shortcut);
+        EXPECT_NE(commands[i].icon, nullptr);
+        EXPECT_TRUE(static_cast<bool>(commands[i].action));
+    }
+    OpenSixPages();
+    const auto run = [&](std::size_t i) { commands[i].action(); };
+    Viewport& viewport = window.GetPageView().GetViewport();
+    const float fitted = viewport.Zoom();
+    run(0);
+    EXPECT_EQ(fake.openDialogCalls, 1); // cancelled: nothing opened
+    run(1);
+    EXPECT_NE(window.GetToolbarState().mode, ReadingMode::SmartInvert);
+    run(3);
+    EXPECT_NEAR(viewport.Zoom(), fitted * 1.25f, 1e-4f);
+    EXPECT_NEAR(window.GetToolbarState().zoom, viewport.Zoom(), 1e-6f);
+    run(4);
+    EXPECT_NEAR(viewport.Zoom(), fitted, 1e-4f);
+    run(2);
+    EXPECT_TRUE(viewport.IsFitWidth());
+    run(5);
+    EXPECT_FALSE(window.IsSidebarVisible());
+    EXPECT_FALSE(window.GetToolbarState().sidebarOn);
+    run(6);
+    EXPECT_TRUE(window.IsNotesVisible());
+    EXPECT_TRUE(window.GetToolbarState().notesOn);
+    EXPECT_EQ(fake.timers.count(kAnimationTimerId), 1u);
+    EXPECT_TRUE(window.GetNotesPanel().GetNotes().empty()); // "notes" only toggles
+    run(7);
+    EXPECT_TRUE(window.IsSidebarVisible());
+    EXPECT_EQ(window.GetSidebar().ActiveTab(), SidebarTab::Search);
+    run(8);
+    EXPECT_TRUE(window.GetSidebar().IsBookmarked(0));
+    run(11);
+    EXPECT_EQ(Page(), 1);
+    run(12);
+    EXPECT_EQ(Page(), 0);
+    run(13);
+    EXPECT_TRUE(window.IsFullscreen());
+    run(9);
+    EXPECT_TRUE(std::filesystem::exists(pdf + ".quillmere_notes.json"));
+    run(10); // no notes: no dialog
+    EXPECT_TRUE(fake.saveSuggestions.empty());
+}
+
+TEST_F(WindowPanelsTest, ToolbarZoomIsClampedAndNegativeFits) {
+    Create();
+    OpenSixPages();
+    Viewport& viewport = window.GetPageView().GetViewport();
+    const float fitted = viewport.Zoom();
+    Toolbar& toolbar = window.GetToolbar();
+    toolbar.onZoom(12.0f);
+    EXPECT_FLOAT_EQ(viewport.Zoom(), 8.0f);
+    EXPECT_FLOAT_EQ(window.GetToolbarState().zoom, 8.0f);
+    EXPECT_FLOAT_EQ(window.GetStatusInfo().zoom, 8.0f);
+    toolbar.onZoom(0.05f);
+    EXPECT_FLOAT_EQ(viewport.Zoom(), 0.1f);
+    EXPECT_FLOAT_EQ(window.GetToolbarState().zoom, 0.1f);
+    toolbar.onZoom(-1.0f);
+    EXPECT_NEAR(viewport.Zoom(), fitted, 1e-5f);
+    EXPECT_TRUE(viewport.IsFitWidth());
+    EXPECT_NEAR(window.GetToolbarState().zoom, fitted, 1e-5f);
+}
+
+TEST_F(WindowPanelsTest, OnlyWebAndMailUrisAreOpened) {
+    Create();
+    const char16_t* const uris[] = {u"https://example.org/a",      u"HTTPS://EXAMPLE.ORG",
+                                    u"mailto:someone@example.org", u"file:///etc/passwd",
+                                    u"javascript:alert(1)",        u"/usr/bin/xterm"};
+    for (const char16_t* uri : uris)
+        window.OpenUri(uri);
+    const std::vector<std::u16string> expected = {uris[0], uris[1], uris[2]};
+    EXPECT_EQ(fake.openedUris, expected);
+}
+
+TEST_F(WindowPanelsTest, ModePickerChoiceAppliesTheModeAndEscapeCloses) {
+    Create();
+    Toolbar& toolbar = window.GetToolbar();
+    toolbar.onReadingModes(toolbar.ButtonRect(Toolbar::kReadingModes));
+    ASSERT_TRUE(window.GetModePicker().IsOpen());
+    EXPECT_TRUE(window.OnKeyDown(kKeyEscape, kModNone));
+    EXPECT_FALSE(window.GetModePicker().IsOpen());
+    toolbar.onReadingModes(toolbar.ButtonRect(Toolbar::kReadingModes));
+    window.GetModePicker().onModeSelected(ReadingMode::Forest);
+    EXPECT_FALSE(window.GetModePicker().IsOpen());
+    EXPECT_EQ(window.GetToolbarState().mode, ReadingMode::Forest);
+    EXPECT_EQ(CurrentReadingMode(), ReadingMode::Forest);
+}
+
+TEST_F(WindowPanelsTest, NotesAndBookmarksSurviveTheWindow) {
+    Create();
+    OpenSixPages();
+    window.GetPageView().GetViewport().GoToPage(2);
+    ASSERT_TRUE(window.OnKeyDown('N', kModCtrl | kModShift));
+    ASSERT_TRUE(window.OnKeyDown('B', kModCtrl | kModShift));
+    EXPECT_EQ(window.GetStatusInfo().noteCount, 0); // taken at the next draw
+    fake.Paint();
+    EXPECT_EQ(window.GetStatusInfo().noteCount, 1);
+    window.OnDestroy();
+    EXPECT_EQ(fake.quitCode, 0);
+
+    FakeWindowServices fake2;
+    Window second;
+    fake2.window = &second;
+    second.Bind(&fake2);
+    ASSERT_EQ(second.OnCreate(), 0);
+    second.OnSize(fake2.width, fake2.height);
+    // A path that does not open writes no sidecar of its own.
+    const std::string bogus = dir.path().string() + "/broken.pdf";
+    WriteFile(bogus, "not a pdf");
+    second.OpenFile(FromUtf8(bogus));
+    second.OpenFile(FromUtf8(pdf));
+    second.OpenFile(FromUtf8(bogus));
+    second.OnDestroy();
+    EXPECT_FALSE(std::filesystem::exists(bogus + ".quillmere_notes.json"));
+    const auto& notes = second.GetNotesPanel().GetNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].page, 2);
+    EXPECT_EQ(notes[0].text, u"Note on page 3");
+    ASSERT_EQ(second.Bookmarks().size(), 1u);
+    EXPECT_EQ(second.Bookmarks()[0].page, 2);
+}
+
+TEST_F(WindowPanelsTest, ExportGoesThroughTheSaveDialog) {
+    Create();
+    OpenSixPages();
+    window.AddNote();
+    fake.saveDialogResult = FromUtf8(dir.path().string() + "/out.txt");
+    window.OnKeyDown('E', kModCtrl | kModShift);
+    ASSERT_EQ(fake.saveSuggestions.size(), 1u);
+    EXPECT_EQ(fake.saveSuggestions[0], u"six_notes");
+    const std::string text = ReadFile(dir.path().string() + "/out.txt");
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u);
+    EXPECT_NE(text.find("[Page 1]"), std::string::npos);
+}
+
+TEST_F(WindowPanelsTest, WholeWindowFrameWithEveryPanel) {
+    fake.width = 1400;
+    fake.height = 900;
+    Create();
+    OpenSixPages();
+    window.AddNote();
+    for (int i = 0; i < 30; ++i)
+        fake.Paint();
+    ASSERT_TRUE(PaintUntilComplete());
+    const WindowLayout& l = window.Layout();
+    EXPECT_NEAR(l.notesRect.left, 1400.0f - 340.0f, 0.5f);
+    EXPECT_NEAR(l.pageViewRect.right, l.notesRect.left, 0.5f);
+    EXPECT_GT(l.sidebarRect.Width(), 279.0f);
+    // Every panel draws something of its own (text, icons, lines) over the cleared background:
+    // a band that nobody drew would hold one colour.
+    const auto colours = [&](const RectF& r) {
+        std::set<std::uint32_t> seen;
+        for (float y = r.top + 1; y < r.bottom - 1; y += 2)
+            for (float x = r.left + 1; x < r.right - 1; x += 2)
+                seen.insert(Px(x, y));
+        return seen.size();
+    };
+    EXPECT_GT(colours(l.titleBarRect), 4u);
+    EXPECT_GT(colours(l.toolbarRect), 4u);
+    EXPECT_GT(colours(l.sidebarRect), 4u);
+    EXPECT_GT(colours(l.notesRect), 4u);
+    EXPECT_GT(colours(l.statusBarRect), 4u);
+    // The frame as a picture for a look by eye (binary PPM in the working directory).
+    std::string ppm = "P6\n1400 900\n255\n";
+    for (int y = 0; y < 900; ++y)
+        for (int x = 0; x < 1400; ++x) {
+            const std::uint32_t p = Px(static_cast<float>(x), static_cast<float>(y));
+            ppm += static_cast<char>((p >> 16) & 0xFF);
+            ppm += static_cast<char>((p >> 8) & 0xFF);
+            ppm += static_cast<char>(p & 0xFF);
+        }
+    WriteFile("window_all_panels.ppm", ppm);
 }
