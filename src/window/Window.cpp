@@ -107,6 +107,19 @@ void Window::InstallCallbacks() {
     notesPanel.onExport = [this] { ExportNotes(); };
     notesPanel.onInvalidate = [this] { Invalidate(); };
 
+    // Page view: links and note markers.
+    pageView.onOpenUri = [this](const std::u16string& uri) { OpenUri(uri); };
+    pageView.onLinkPage = [this](int page) { pageView.GetViewport().GoToPage(page); };
+    pageView.onNoteMarker = [this](int) {
+        if (!notesVisible) ShowNotesPanel();
+    };
+    pageView.onSetCursor = [this](PointerShape shape) {
+        if (!services) return;
+        services->SetCursor(shape == PointerShape::Hand    ? CursorShape::Hand
+                            : shape == PointerShape::IBeam ? CursorShape::IBeam
+                                                           : CursorShape::Arrow);
+    };
+
     // Toolbar.
     toolbar.onOpen = [this] { OpenFromDialog(); };
     toolbar.onZoom = [this](float zoom) { SetZoom(zoom); };
@@ -237,7 +250,7 @@ void Window::AddNote() {
     // Without a document there is no page to put a note on.
     if (!document) return;
     const bool wasShown = notesPanel.IsShown();
-    notesPanel.AddNote(pageView.GetViewport().CurrentPage(), std::u16string_view{});
+    notesPanel.AddNote(pageView.GetViewport().CurrentPage(), pageView.SelectedText());
     if (!wasShown) {
         // The panel showed itself; the window follows and lets it slide in.
         notesVisible = true;
@@ -612,8 +625,10 @@ void Window::OpenPalette() {
 }
 
 bool Window::CopySelection() {
-    // The page view's selected text once its selection input is part of the window.
-    return false;
+    const std::u16string& text = pageView.SelectedText();
+    if (text.empty()) return false; // the key goes on to the navigation keys
+    if (services) services->SetClipboardText(text);
+    return true;
 }
 
 void Window::OpenUri(const std::u16string& uri) {
@@ -747,6 +762,11 @@ bool Window::HandleNavigationKey(int key, bool shift) {
             HideNotesPanel();
             return true;
         }
+        if (!pageView.SelectedText().empty()) {
+            pageView.ClearSelection();
+            Invalidate();
+            return true;
+        }
         if (!viewport.SearchResults().empty()) {
             viewport.SetSearchResults({});
             Invalidate();
@@ -873,9 +893,8 @@ void Window::OnMouseMove(PointF p) {
     if (sidebarVisible) sidebar.UpdateHover(p, layout.sidebarRect); // repaints on change
     if (notesVisible && notesPanel.AcceptsInput() && notesPanel.UpdateHover(p, layout.notesRect))
         Invalidate();
-    // Page view: the scroll bar's hover.
-    const RectF& view = pageView.GetViewport().Rect();
-    if (pageView.SetScrollbarHot(view.Contains(p) && p.x >= view.right - 8.0f * s)) Invalidate();
+    // Page view: a selection drag, else link and text hover, the cursor and the scroll bar.
+    pageView.OnMouseMove(p.x, p.y);
 }
 
 void Window::OnMouseLeave() {
@@ -884,7 +903,7 @@ void Window::OnMouseLeave() {
     changed = toolbar.OnMouseLeave() || changed;
     sidebar.ClearHover();
     changed = notesPanel.ClearHover() || changed;
-    changed = pageView.SetScrollbarHot(false) || changed;
+    pageView.OnMouseLeave();
     if (changed) Invalidate();
 }
 
@@ -925,7 +944,8 @@ void Window::OnLButtonDown(PointF p) {
         if (services) services->PaintNow();
         return;
     }
-    // The page view's selection and link press take what reaches it.
+    // The page view: note markers, links and text selection.
+    if (pageView.OnLButtonDown(p.x, p.y)) Invalidate();
 }
 
 void Window::OnLButtonUp(PointF p) {
@@ -937,6 +957,8 @@ void Window::OnLButtonUp(PointF p) {
         Invalidate();
         if (services) services->PaintNow();
     }
+    // Ends a selection drag (the selection stays) or follows a link clicked in place.
+    pageView.OnLButtonUp(p.x, p.y);
 }
 
 FrameHit Window::OnNcHitTest(PointF p) const {

@@ -540,6 +540,60 @@ TEST_F(WindowPanelsTest, CopyWithoutSelectionGoesOn) {
     EXPECT_TRUE(fake.clipboard.empty());
 }
 
+TEST_F(WindowPanelsTest, DraggedSelectionIsCopiedNotedAndClearedByEscape) {
+    Create();
+    OpenSixPages();
+    // View position of a character's centre on page 1 (page 0 is all links).
+    window.GetPageView().GetViewport().GoToPage(1);
+    const auto chars = window.GetDocument()->GetPageText(1);
+    ASSERT_GE(chars.size(), 8u);
+    const Viewport& v = window.GetPageView().GetViewport();
+    auto at = [&](int i) {
+        const PageLayout& page = v.Pages()[1];
+        const float s = v.Scale();
+        return PointF{v.Rect().left + page.left - v.ScrollX() + (chars[i].x0 + chars[i].x1) / 2 * s,
+                      v.Rect().top + page.top - v.ScrollY() + (chars[i].y0 + chars[i].y1) / 2 * s};
+    };
+    // Five characters on one line and outside every link (a press on a link follows it).
+    const auto links = window.GetDocument()->GetPageLinks(1);
+    auto free = [&](int i) {
+        if (chars[i].ch == u'\n') return false;
+        const float cx = (chars[i].x0 + chars[i].x1) / 2, cy = (chars[i].y0 + chars[i].y1) / 2;
+        for (const PageLink& l : links)
+            if (cx >= l.rect.x0 && cx <= l.rect.x1 && cy >= l.rect.y0 && cy <= l.rect.y1) return false;
+        return true;
+    };
+    int first = 0;
+    while (first + 4 < static_cast<int>(chars.size()) &&
+           !(free(first) && free(first + 1) && free(first + 2) && free(first + 3) && free(first + 4)))
+        ++first;
+    ASSERT_LT(first + 4, static_cast<int>(chars.size()));
+    window.OnMouseMove(at(first));
+    window.OnLButtonDown(at(first));
+    window.OnMouseMove(at(first + 4));
+    window.OnLButtonUp(at(first + 4));
+    const std::u16string selected = window.GetPageView().SelectedText();
+    std::u16string expected;
+    for (int i = first; i <= first + 4; ++i) expected.push_back(chars[i].ch);
+    ASSERT_EQ(selected, expected);
+
+    EXPECT_TRUE(window.OnKeyDown('C', kModCtrl));
+    ASSERT_EQ(fake.clipboard.size(), 1u);
+    EXPECT_EQ(fake.clipboard.back(), selected);
+
+    ASSERT_TRUE(window.OnKeyDown('N', kModCtrl | kModShift)); // the note takes the selection
+    ASSERT_EQ(window.GetNotesPanel().GetNotes().size(), 1u);
+    EXPECT_EQ(window.GetNotesPanel().GetNotes()[0].text, selected);
+
+    EXPECT_TRUE(window.OnKeyDown(kKeyEscape, 0)); // first hides the notes panel
+    EXPECT_EQ(window.GetPageView().SelectedText(), selected);
+    EXPECT_TRUE(window.OnKeyDown(kKeyEscape, 0)); // then drops the selection
+    EXPECT_TRUE(window.GetPageView().SelectedText().empty());
+    fake.clipboard.clear();
+    EXPECT_FALSE(window.OnKeyDown('C', kModCtrl));
+    EXPECT_TRUE(fake.clipboard.empty());
+}
+
 TEST_F(WindowPanelsTest, SpaceIsTextWhileEditingANoteOrSearching) {
     Create();
     OpenSixPages();
