@@ -504,7 +504,9 @@ void Window::SetFullscreen(bool on) {
         services->EnterFullscreen();
     else
         services->LeaveFullscreen();
-    // The size change arrives through OnSize; the layout follows `fullscreen` at the next paint.
+    // The size change arrives through OnSize; the layout follows `fullscreen` at the next paint,
+    // which is asked for here too: the chrome changes even when the size does not.
+    Invalidate();
 }
 
 void Window::OnDpiChanged(std::uint32_t dpi, std::uint32_t width, std::uint32_t height) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Desktop tests: the real reader on a virtual X server (Xvfb, 1920 × 1080, no window manager),
 # driven with xdotool, looked at through screenshots (ImageMagick), closed with WM_DELETE_WINDOW.
-#   desktop_tests.sh READER BOOK.pdf SMALL.pdf
+#   desktop_tests.sh READER BOOK.pdf SMALL.pdf [LINKS.pdf]
 # BOOK is a real multi-page PDF; SMALL a one-page PDF that is opened through a path with a blank.
 # Starts its own Xvfb on a free display and stops everything it started on exit. Screenshots and
 # logs stay in $QM_DESKTOP_OUT when set (else in a temporary directory that is removed).
@@ -217,6 +217,77 @@ if start_reader "$work/spaced" "$work/spaced/my docs/small" "report.pdf"; then
     expect "exits with 0" test $? -eq 0
 else
     fail "window appears for a joined path"
+fi
+
+# --- 4. Links, keys, selection and copy, fullscreen -----------------------------------------------
+# LINKS is the fixture with an internal link to page index 4 on page 0 (points 72,78 to
+# 272,102) and the text "This is page 2" on page 1 ("page" spans x 110 to 136.7, y 79 to 95.6).
+# At fit width the page view starts at x 307.2 + 28 and y 92 + 28 in the window, 1.91634
+# pixels per point.
+echo "== links, keys, selection"
+links=${4:-}
+if [ -n "$links" ] && start_reader "$work/links" "$(realpath "$links")"; then
+    expect "links document rendered" wait_log "$work/links" "PageView: first complete frame" 60
+    xdotool windowfocus "$window" 2>/dev/null
+    sleep 0.5
+    px() { awk -v p="$1" 'BEGIN { printf "%d", 192 + 307.2 + 28 + p * 1.91634 + 0.5 }'; }
+    py() { awk -v p="$1" 'BEGIN { printf "%d", 97 + 92 + 28 + p * 1.91634 + 0.5 }'; }
+    xdotool mousemove "$(px 300)" "$(py 300)"
+    sleep 0.5
+    shot links-page0
+    # An internal link: hover, then click in place.
+    xdotool mousemove "$(px 172)" "$(py 90)"
+    sleep 0.3
+    xdotool click 1
+    sleep 1.5
+    shot links-jumped
+    expect "clicking the internal link moves the view" test "$(differing links-page0 links-jumped)" -gt 1000
+    xdotool key Home
+    sleep 1.5
+    shot links-home
+    expect "Home returns to the first page" test "$(differing links-page0 links-home)" -lt 50
+    xdotool key Next Next Next Next
+    sleep 1.5
+    shot links-pgdn4
+    expect "the link went to the fifth page, where four Page Downs lead" \
+        test "$(differing links-jumped links-pgdn4)" -lt 50
+    xdotool key End
+    sleep 1.5
+    shot links-end
+    expect "End moves the view to the last page" test "$(differing links-pgdn4 links-end)" -gt 100
+    # Drag-select "page" on page 1 and copy it.
+    xdotool key Home Next
+    sleep 1.5
+    xdotool mousemove "$(px 111)" "$(py 87)" mousedown 1
+    sleep 0.2
+    xdotool mousemove "$(px 124)" "$(py 87)"
+    sleep 0.2
+    xdotool mousemove "$(px 135)" "$(py 87)" mouseup 1
+    sleep 0.3
+    xdotool key ctrl+c
+    sleep 0.5
+    copied=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
+    expect "dragged selection copied to the clipboard ('$copied')" test "$copied" = "page"
+    # F11: fullscreen hides the title bar (without a window manager the X window keeps its
+    # size, so the title bar's band is what shows it), and F11 again brings it back.
+    shot links-windowed
+    xdotool key F11
+    sleep 1
+    shot links-fullscreen
+    convert "$out/links-windowed.png" -crop 1536x40+192+97 +repage "$out/title-before.png"
+    convert "$out/links-fullscreen.png" -crop 1536x40+192+97 +repage "$out/title-fullscreen.png"
+    expect "F11 hides the title bar" test "$(differing title-before title-fullscreen)" -gt 1000
+    xdotool key F11
+    sleep 1
+    shot links-restored
+    convert "$out/links-restored.png" -crop 1536x40+192+97 +repage "$out/title-after.png"
+    expect "F11 again shows the title bar" test "$(differing title-before title-after)" -lt 50
+    geometry=$(xdotool getwindowgeometry "$window")
+    expect "the window keeps 1536x885 at 192,97" grep -q "Geometry: 1536x885" <<<"$geometry"
+    close_reader
+    expect "exits with 0" test $? -eq 0
+else
+    fail "window appears for the links document"
 fi
 
 echo "$checks checks, $failures failed"
