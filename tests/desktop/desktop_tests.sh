@@ -290,5 +290,107 @@ else
     fail "window appears for the links document"
 fi
 
+# --- 5. Search, the reading-mode picker, the command palette --------------------------------------
+echo "== search, picker, palette"
+# count_near FILE X Y W H "r,g,b" FUZZ% -> pixels of the region within FUZZ of the colour
+count_near() {
+    convert "$out/$1.png" -crop "$4x$5+$2+$3" +repage -fuzz "$7" -fill white -opaque "rgb($6)" \
+        -fill black +opaque white -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+if start_reader "$work/search" "$book"; then
+    expect "book rendered" wait_log "$work/search" "PageView: first complete frame" 60
+    xdotool windowfocus "$window" 2>/dev/null
+    xdotool mousemove $((wx + 900)) $((wy + 500))
+    xdotool key ctrl+f
+    sleep 0.3
+    xdotool type --delay 120 canvas
+    expect "search finished in the background" wait_log "$work/search" "Window::OnPaint" 5
+    sleep 3
+    shot search-typed
+    # The current hit is filled orange (1.0, 0.48, 0.12 at 0.65 over the dark paper).
+    before=$(count_near search-typed $((wx + 308)) $((wy + 92)) 1228 763 "170,84,25" 8%)
+    # The first result card: below the tab bar (44) and the search box (44), 8 pixels in.
+    xdotool mousemove $((wx + 150)) $((wy + 92 + 44 + 44 + 8 + 20))
+    sleep 0.2
+    xdotool click 1
+    sleep 2
+    shot search-clicked
+    after=$(count_near search-clicked $((wx + 308)) $((wy + 92)) 1228 763 "170,84,25" 8%)
+    echo "     current-hit pixels before / after the click: $before / $after"
+    expect "clicking a result card highlights its hit on the page" test "$after" -gt $((before + 50))
+
+    # The reading-mode picker under the toolbar's moon button (the seventh, at 319 DIPs);
+    # its first row is Forest.
+    xdotool mousemove $((wx + 339)) $((wy + 40 + 26))
+    sleep 0.2
+    xdotool click 1
+    sleep 0.5
+    xdotool mousemove $((wx + 319 + 170)) $((wy + 40 + 52 + 30))
+    sleep 0.2
+    xdotool click 1
+    sleep 3
+    shot forest
+    paper=$(dominant forest $((wx + 340)) $((wy + 160)) 1100 600)
+    echo "     page area after choosing Forest: $paper"
+    expect "Forest chosen in the picker recolours the page (#E8F0E4)" near "$paper" "232,240,228" 6
+
+    # Zoomed in, the page covers the canvas; "Fit to Width" from the palette brings it back.
+    xdotool mousemove $((wx + 900)) $((wy + 500))
+    xdotool key ctrl+plus ctrl+plus
+    sleep 1.5
+    shot zoomed-in
+    expect "zoomed in: no canvas at the right edge" \
+        bash -c "! near '$(pixel zoomed-in $((wx + 1515)) $((wy + 500)))' 42,62,42 2 2>/dev/null"
+    xdotool key ctrl+k
+    sleep 0.3
+    xdotool type --delay 80 fit
+    xdotool key Return
+    sleep 1.5
+    shot fitted
+    expect "Ctrl+K, fit, Enter fits the width again (Forest canvas at the right edge)" \
+        near "$(pixel fitted $((wx + 1515)) $((wy + 500)))" "42,62,42" 2
+    close_reader
+    expect "exits with 0" test $? -eq 0
+else
+    fail "window appears for search"
+fi
+
+# --- 6. A note from a selection survives closing and reopening ----------------------------------
+echo "== notes"
+if [ -n "$links" ]; then
+    mkdir -p "$work/notes"
+    cp "$(realpath "$links")" "$work/notes/annotated.pdf"
+    sidecar="$work/notes/annotated.pdf.quillmere_notes.json"
+    if start_reader "$work/notes" "$work/notes/annotated.pdf"; then
+        wait_log "$work/notes" "PageView: first complete frame" 60
+        xdotool windowfocus "$window" 2>/dev/null
+        xdotool key Next
+        sleep 1.5
+        shot notes-before
+        xdotool mousemove "$(px 111)" "$(py 87)" mousedown 1
+        sleep 0.2
+        xdotool mousemove "$(px 135)" "$(py 87)" mouseup 1
+        sleep 0.3
+        xdotool key ctrl+shift+n
+        sleep 1.5
+        shot notes-after
+        expect "the notes panel slid in with the card" \
+            test "$(differing notes-before notes-after)" -gt 5000
+        expect "the note is saved beside the PDF with the selected text" \
+            grep -q '"text": "page"' "$sidecar"
+        close_reader
+        expect "exits with 0" test $? -eq 0
+        if start_reader "$work/notes2" "$work/notes/annotated.pdf"; then
+            expect "reopening finds the note" wait_log "$work/notes2" "Loaded 1 notes and 0 bookmarks" 20
+            close_reader
+            expect "note still there after the second close" grep -q '"text": "page"' "$sidecar"
+        else
+            fail "window appears again for the annotated PDF"
+        fi
+    else
+        fail "window appears for the annotated PDF"
+    fi
+fi
+
 echo "$checks checks, $failures failed"
 [ "$failures" -eq 0 ]
