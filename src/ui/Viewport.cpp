@@ -22,14 +22,27 @@ void Viewport::SetPages(const std::vector<PageSize>& sizes) {
 }
 
 void Viewport::Resize(const RectF& rect, float newDpr) {
+    // The reader keeps their place across a resize: the page point at the top of the view stays
+    // at the top when the pages are laid out again at another size or zoom.
+    const auto anchor = TopAnchor();
     dpr = newDpr;
     viewRect = rect;
     if (fitWidth && !pages.empty() && viewRect.Width() > 50.0f) {
         FitWidth(viewRect);
     } else {
         Relayout(viewRect);
-        ClampScroll();
     }
+    if (anchor) scrollY = pages[anchor->page].top + anchor->y * Scale();
+    ClampScroll();
+}
+
+std::optional<PageHit> Viewport::TopAnchor() const {
+    const float s = Scale();
+    if (pages.empty() || s <= 0.001f) return std::nullopt;
+    // The last page whose top is at or above the view's top edge (the first when none is).
+    std::size_t i = 0;
+    while (i + 1 < pages.size() && pages[i + 1].top <= scrollY) ++i;
+    return PageHit{static_cast<int>(i), 0.0f, (scrollY - pages[i].top) / s};
 }
 
 void Viewport::Relayout(const RectF& rect) {

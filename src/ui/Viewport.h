@@ -74,6 +74,9 @@ public:
     const std::vector<PageLayout>& Pages() const { return pages; }
 
 private:
+    // The page at the top of the view and the offset into it in points (y; may be negative in
+    // the margin above the page), or nothing without pages.
+    std::optional<PageHit> TopAnchor() const;
     void PageChanged(int page);
     void ZoomChanged();
     void Invalidate();

@@ -206,3 +206,25 @@ TEST(Viewport, WithoutPagesNothingMoves) {
     EXPECT_EQ(v.ContentHeight(), 0.0f);
     EXPECT_EQ(v.CurrentPage(), 0);
 }
+
+TEST(Viewport, ResizingKeepsThePlaceInTheDocument) {
+    // Fit to width follows a narrower view (the notes panel sliding in, a smaller window);
+    // the page point at the top of the view stays there.
+    Viewport v;
+    v.Resize({0, 0, 1200, 800}, 1.0f);
+    v.SetPages(Letters(200));
+    v.GoToPage(150);
+    v.ScrollBy(0, 300); // 272 pixels into page 150 (GoToPage leaves the 28-pixel margin)
+    const float pointsIn = (v.ScrollY() - v.Pages()[150].top) / v.Scale();
+    ASSERT_NEAR(pointsIn * v.Scale(), 272.0f, 0.5f);
+    v.Resize({0, 0, 860, 800}, 1.0f);
+    EXPECT_TRUE(v.IsFitWidth());
+    EXPECT_NEAR(v.Zoom(), (860.0f - 56.0f) / (1.3333334f * 612.0f), 1e-5f);
+    EXPECT_NEAR(v.ScrollY(), v.Pages()[150].top + pointsIn * v.Scale(), 0.5f);
+    EXPECT_EQ(v.CurrentPage(), 150);
+    // At a fixed zoom too (only the centring changes), and back at the first width.
+    v.SetZoom(1.0f);
+    const float y = v.ScrollY();
+    v.Resize({0, 0, 1000, 800}, 1.0f);
+    EXPECT_NEAR(v.ScrollY(), y, 0.5f);
+}
