@@ -8,6 +8,8 @@
 
 #include "app/StringConv.h"
 #include "document/ReadingMode.h"
+#include "notes/NoteIds.h"
+#include "notes/NotesStore.h"
 #include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
 #include "unit/FakeWindowServices.h"
@@ -778,6 +780,28 @@ TEST_F(WindowPanelsTest, NotesAndBookmarksSurviveTheWindow) {
     EXPECT_EQ(notes[0].text, u"Note on page 3");
     ASSERT_EQ(second.Bookmarks().size(), 1u);
     EXPECT_EQ(second.Bookmarks()[0].page, 2);
+}
+
+TEST_F(WindowPanelsTest, OpeningASecondFileSavesTheFirstFilesNotesBesideIt) {
+    Create();
+    OpenSixPages();
+    // Notes put straight into the panel (no change callback, so nothing saved yet).
+    window.GetNotesPanel().SetNotes({MakeNote({}, 3, u"kept for later")});
+    ASSERT_FALSE(std::filesystem::exists(pdf + ".quillmere_notes.json"));
+    const std::string second = dir.path().string() + "/other.pdf";
+    std::filesystem::copy_file(ToUtf8(FixturePath("text.pdf")), second);
+    window.OpenFile(FromUtf8(second));
+    ASSERT_EQ(window.GetToolbarState().pageCount, 2);
+    // The first file's notes went beside the first file; the second file starts with none.
+    const std::string first = ReadFile(pdf + ".quillmere_notes.json");
+    EXPECT_NE(first.find("kept for later"), std::string::npos);
+    EXPECT_TRUE(window.GetNotesPanel().GetNotes().empty());
+    EXPECT_FALSE(std::filesystem::exists(second + ".quillmere_notes.json"));
+    // Reopening the same path saves nothing in between and reloads from the sidecar.
+    window.GetNotesPanel().SetNotes({MakeNote({}, 0, u"never saved")});
+    window.OpenFile(FromUtf8(second));
+    EXPECT_FALSE(std::filesystem::exists(second + ".quillmere_notes.json"));
+    EXPECT_TRUE(window.GetNotesPanel().GetNotes().empty());
 }
 
 TEST_F(WindowPanelsTest, ExportGoesThroughTheSaveDialog) {
