@@ -403,8 +403,11 @@ void Window::OnSearchReady() {
     std::optional<SearchOutcome> outcome = searchRunner->TakeResults();
     if (!outcome) return;
     // Results of a query the box no longer holds are refused by the sidebar and not shown.
-    if (sidebar.SetSearchResults(outcome->query, outcome->results))
+    if (sidebar.SetSearchResults(outcome->query, outcome->results)) {
+        LogInfo("Search: %zu results for \"%s\"", outcome->results.size(),
+                ToUtf8(outcome->query).c_str());
         pageView.GetViewport().SetSearchResults(std::move(outcome->results));
+    }
     Invalidate();
 }
 

@@ -92,6 +92,19 @@ close_reader() {
 }
 
 shot() { import -window root "$out/$1.png"; }
+# settle NAME: screenshots every half second until two in a row are identical (tiles rendered,
+# animations over; at most 15 s), kept as NAME.
+settle() {
+    local i
+    sleep 0.3
+    shot "$1"
+    for i in $(seq 1 30); do
+        sleep 0.5
+        shot "$1-next"
+        if [ "$(differing "$1" "$1-next")" = 0 ]; then return 0; fi
+        mv "$out/$1-next.png" "$out/$1.png"
+    done
+}
 # pixel FILE X Y -> "r,g,b"
 pixel() {
     convert "$out/$1.png" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:
@@ -233,27 +246,22 @@ if [ -n "$links" ] && start_reader "$work/links" "$(realpath "$links")"; then
     px() { awk -v p="$1" 'BEGIN { printf "%d", 192 + 307.2 + 28 + p * 1.91634 + 0.5 }'; }
     py() { awk -v p="$1" 'BEGIN { printf "%d", 97 + 92 + 28 + p * 1.91634 + 0.5 }'; }
     xdotool mousemove "$(px 300)" "$(py 300)"
-    sleep 0.5
-    shot links-page0
+    settle links-page0
     # An internal link: hover, then click in place.
     xdotool mousemove "$(px 172)" "$(py 90)"
     sleep 0.3
     xdotool click 1
-    sleep 1.5
-    shot links-jumped
+    settle links-jumped
     expect "clicking the internal link moves the view" test "$(differing links-page0 links-jumped)" -gt 1000
     xdotool key Home
-    sleep 1.5
-    shot links-home
+    settle links-home
     expect "Home returns to the first page" test "$(differing links-page0 links-home)" -lt 50
     xdotool key Next Next Next Next
-    sleep 1.5
-    shot links-pgdn4
+    settle links-pgdn4
     expect "the link went to the fifth page, where four Page Downs lead" \
         test "$(differing links-jumped links-pgdn4)" -lt 50
     xdotool key End
-    sleep 1.5
-    shot links-end
+    settle links-end
     expect "End moves the view to the last page" test "$(differing links-pgdn4 links-end)" -gt 100
     # Drag-select "page" on page 1 and copy it.
     xdotool key Home Next
@@ -272,14 +280,12 @@ if [ -n "$links" ] && start_reader "$work/links" "$(realpath "$links")"; then
     # size, so the title bar's band is what shows it), and F11 again brings it back.
     shot links-windowed
     xdotool key F11
-    sleep 1
-    shot links-fullscreen
+    settle links-fullscreen
     convert "$out/links-windowed.png" -crop 1536x40+192+97 +repage "$out/title-before.png"
     convert "$out/links-fullscreen.png" -crop 1536x40+192+97 +repage "$out/title-fullscreen.png"
     expect "F11 hides the title bar" test "$(differing title-before title-fullscreen)" -gt 1000
     xdotool key F11
-    sleep 1
-    shot links-restored
+    settle links-restored
     convert "$out/links-restored.png" -crop 1536x40+192+97 +repage "$out/title-after.png"
     expect "F11 again shows the title bar" test "$(differing title-before title-after)" -lt 50
     geometry=$(xdotool getwindowgeometry "$window")
@@ -297,24 +303,24 @@ count_near() {
     convert "$out/$1.png" -crop "$4x$5+$2+$3" +repage -fuzz "$7" -fill white -opaque "rgb($6)" \
         -fill black +opaque white -format "%[fx:int(mean*w*h+0.5)]" info:
 }
-if start_reader "$work/search" "$book"; then
+if [ "$(basename "$book")" != "reportlab-userguide.pdf" ]; then
+    echo "skip: the search, picker and palette checks need reportlab-userguide.pdf"
+elif start_reader "$work/search" "$book"; then
     expect "book rendered" wait_log "$work/search" "PageView: first complete frame" 60
     xdotool windowfocus "$window" 2>/dev/null
     xdotool mousemove $((wx + 900)) $((wy + 500))
     xdotool key ctrl+f
     sleep 0.3
     xdotool type --delay 120 canvas
-    expect "search finished in the background" wait_log "$work/search" "Window::OnPaint" 5
-    sleep 3
-    shot search-typed
+    expect "search finished in the background" wait_log "$work/search" 'Search: 100 results for "canvas"' 60
+    settle search-typed
     # The current hit is filled orange (1.0, 0.48, 0.12 at 0.65 over the dark paper).
     before=$(count_near search-typed $((wx + 308)) $((wy + 92)) 1228 763 "170,84,25" 8%)
     # The first result card: below the tab bar (44) and the search box (44), 8 pixels in.
     xdotool mousemove $((wx + 150)) $((wy + 92 + 44 + 44 + 8 + 20))
     sleep 0.2
     xdotool click 1
-    sleep 2
-    shot search-clicked
+    settle search-clicked
     after=$(count_near search-clicked $((wx + 308)) $((wy + 92)) 1228 763 "170,84,25" 8%)
     echo "     current-hit pixels before / after the click: $before / $after"
     expect "clicking a result card highlights its hit on the page" test "$after" -gt $((before + 50))
@@ -328,8 +334,7 @@ if start_reader "$work/search" "$book"; then
     xdotool mousemove $((wx + 319 + 170)) $((wy + 40 + 52 + 30))
     sleep 0.2
     xdotool click 1
-    sleep 3
-    shot forest
+    settle forest
     paper=$(dominant forest $((wx + 340)) $((wy + 160)) 1100 600)
     echo "     page area after choosing Forest: $paper"
     expect "Forest chosen in the picker recolours the page (#E8F0E4)" near "$paper" "232,240,228" 6
@@ -337,16 +342,14 @@ if start_reader "$work/search" "$book"; then
     # Zoomed in, the page covers the canvas; "Fit to Width" from the palette brings it back.
     xdotool mousemove $((wx + 900)) $((wy + 500))
     xdotool key ctrl+plus ctrl+plus
-    sleep 1.5
-    shot zoomed-in
+    settle zoomed-in
     expect "zoomed in: no canvas at the right edge" \
         bash -c "! near '$(pixel zoomed-in $((wx + 1515)) $((wy + 500)))' 42,62,42 2 2>/dev/null"
     xdotool key ctrl+k
     sleep 0.3
     xdotool type --delay 80 fit
     xdotool key Return
-    sleep 1.5
-    shot fitted
+    settle fitted
     expect "Ctrl+K, fit, Enter fits the width again (Forest canvas at the right edge)" \
         near "$(pixel fitted $((wx + 1515)) $((wy + 500)))" "42,62,42" 2
     close_reader
@@ -365,15 +368,13 @@ if [ -n "$links" ]; then
         wait_log "$work/notes" "PageView: first complete frame" 60
         xdotool windowfocus "$window" 2>/dev/null
         xdotool key Next
-        sleep 1.5
-        shot notes-before
+        settle notes-before
         xdotool mousemove "$(px 111)" "$(py 87)" mousedown 1
         sleep 0.2
         xdotool mousemove "$(px 135)" "$(py 87)" mouseup 1
         sleep 0.3
         xdotool key ctrl+shift+n
-        sleep 1.5
-        shot notes-after
+        settle notes-after
         expect "the notes panel slid in with the card" \
             test "$(differing notes-before notes-after)" -gt 5000
         expect "the note is saved beside the PDF with the selected text" \
