@@ -43,11 +43,6 @@ class ModeGuard {
     ReadingMode saved;
 };
 
-std::uint32_t Opaque(Color c) {
-    return Argb(255, static_cast<int>(std::lround(c.r * 255)),
-                static_cast<int>(std::lround(c.g * 255)), static_cast<int>(std::lround(c.b * 255)));
-}
-
 TEST(D2DContext, DpiAndSizesTable) {
     struct Case {
         std::uint32_t w, h, dpi;

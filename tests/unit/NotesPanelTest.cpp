@@ -24,11 +24,6 @@ namespace {
 
 constexpr Color kClearMagenta{1.0f, 0.0f, 1.0f, 1.0f};
 
-std::uint32_t Opaque(Color c) {
-    return Argb(255, static_cast<int>(std::lround(c.r * 255)),
-                static_cast<int>(std::lround(c.g * 255)), static_cast<int>(std::lround(c.b * 255)));
-}
-
 Note TestNote(std::uint64_t id, int page, std::u16string text, Color color = noteColorPalette[0],
               std::uint64_t createdAt = 0) {
     Note note;

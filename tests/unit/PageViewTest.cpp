@@ -24,12 +24,6 @@ using namespace QuillmereTest;
 
 namespace {
 
-std::uint32_t Opaque(Color c) {
-    return Argb(255, static_cast<int>(std::lround(c.r * 255.0f)),
-                static_cast<int>(std::lround(c.g * 255.0f)),
-                static_cast<int>(std::lround(c.b * 255.0f)));
-}
-
 // A tile bitmap of one opaque colour, sized as the renderer would make it.
 std::shared_ptr<Bitmap> SolidTile(int w, int h, std::uint32_t argb) {
     std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);

@@ -24,11 +24,6 @@ using namespace QuillmereTest;
 
 namespace {
 
-std::uint32_t Opaque(Color c) {
-    return Argb(255, static_cast<int>(std::lround(c.r * 255)),
-                static_cast<int>(std::lround(c.g * 255)), static_cast<int>(std::lround(c.b * 255)));
-}
-
 bool LoggedSince(std::uint32_t since, const std::string& needle) {
     for (std::uint32_t s = since; s != LogRingSequence(); ++s) {
         if (std::string(LogRingSlots()[s & (kLogRingSize - 1)].text).find(needle) !=

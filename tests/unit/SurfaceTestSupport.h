@@ -29,6 +29,13 @@ inline std::uint32_t Argb(int a, int r, int g, int b) {
            (static_cast<std::uint32_t>(g) << 8) | static_cast<std::uint32_t>(b);
 }
 
+// The opaque pixel of a colour's red, green and blue, each rounded to a byte.
+inline std::uint32_t Opaque(Quillmere::Color c) {
+    return Argb(255, static_cast<int>(std::lround(c.r * 255.0f)),
+                static_cast<int>(std::lround(c.g * 255.0f)),
+                static_cast<int>(std::lround(c.b * 255.0f)));
+}
+
 // The opaque pixel a straight-alpha colour gives when blended source-over onto `under`.
 inline std::uint32_t Blend(Quillmere::Color c, std::uint32_t under) {
     auto mix = [&](float src, int dst) {

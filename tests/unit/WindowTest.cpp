@@ -27,12 +27,6 @@ using namespace QuillmereTest;
 
 namespace {
 
-std::uint32_t Opaque(Color c) {
-    return Argb(255, static_cast<int>(std::lround(c.r * 255.0f)),
-                static_cast<int>(std::lround(c.g * 255.0f)),
-                static_cast<int>(std::lround(c.b * 255.0f)));
-}
-
 class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
