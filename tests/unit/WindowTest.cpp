@@ -50,6 +50,15 @@ class WindowTest : public ::testing::Test {
         });
     }
 
+    // Paints until the notes panel has slid fully in. The slide follows the clock between
+    // paints (at least a millisecond each), so a fixed number of paints is not enough when
+    // paints are fast; the bound only stops a slide that never ends.
+    bool PaintUntilNotesOpen() {
+        for (int i = 0; i < 2000 && window.GetNotesPanel().SlideFraction() < 1.0f; ++i)
+            fake.Paint();
+        return window.GetNotesPanel().SlideFraction() == 1.0f;
+    }
+
     std::uint32_t Px(float x, float y) {
         return window.Graphics().GetDeviceContext()->PixelAt(static_cast<int>(x),
                                                              static_cast<int>(y));
@@ -597,8 +606,7 @@ TEST_F(WindowPanelsTest, SpaceIsTextWhileEditingANoteOrSearching) {
     ASSERT_TRUE(window.OnKeyDown('N', kModCtrl | kModShift));
     ASSERT_TRUE(window.IsNotesVisible());
     ASSERT_EQ(window.GetNotesPanel().GetNotes().size(), 1u);
-    for (int i = 0; i < 30; ++i)
-        fake.Paint(); // let the panel slide in
+    ASSERT_TRUE(PaintUntilNotesOpen());
     const RectF& notes = window.Layout().notesRect;
     const RectF text = window.GetNotesPanel().CardRect(0, notes);
     window.OnLButtonDown({text.left + 20, text.top + 50});
@@ -817,8 +825,7 @@ TEST_F(WindowPanelsTest, WholeWindowFrameWithEveryPanel) {
     Create();
     OpenSixPages();
     window.AddNote();
-    for (int i = 0; i < 30; ++i)
-        fake.Paint();
+    ASSERT_TRUE(PaintUntilNotesOpen());
     ASSERT_TRUE(PaintUntilComplete());
     const WindowLayout& l = window.Layout();
     EXPECT_NEAR(l.notesRect.left, 1400.0f - 340.0f, 0.5f);
