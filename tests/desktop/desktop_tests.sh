@@ -60,8 +60,18 @@ start_reader() {
     for _ in $(seq 1 200); do
         window=$(xdotool search --onlyvisible --name "Quillmere PDF Reader" 2>/dev/null | head -1)
         [ -n "$window" ] && return 0
+        kill -0 "$reader_pid" 2>/dev/null || break
         sleep 0.1
     done
+    # No window: say why, from what the reader left in its directory.
+    if ! kill -0 "$reader_pid" 2>/dev/null; then
+        wait "$reader_pid"
+        echo "     the reader ended before showing a window (exit status $?)"
+        reader_pid=""
+    fi
+    echo "     last lines of its standard error:"
+    tail -n 15 "$dir/stderr.txt" 2>/dev/null | sed 's/^/       /'
+    [ -f "$dir/crash.txt" ] && sed 's/^/       /' "$dir/crash.txt"
     return 1
 }
 
