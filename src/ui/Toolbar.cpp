@@ -2,6 +2,8 @@
 // the hover tooltip. UI thread; physical client pixels.
 #include "ui/Toolbar.h"
 
+#include "ui/StatusBar.h"
+
 #include "document/ReadingMode.h"
 #include "render/D2DContext.h"
 #include "render/DeviceContext.h"
@@ -54,9 +56,9 @@ bool Toolbar::IsActive(int index, const ToolbarState& state) {
 }
 
 std::u16string Toolbar::ZoomLabel(float zoom) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%d%%", static_cast<int>(std::trunc(zoom * 100.0f)));
-    return std::u16string(buffer, buffer + std::char_traits<char>::length(buffer));
+    // Rounded like the status bar's zoom, so the two never disagree (a fitted width of
+    // 143.75 % reads 144 % in both places).
+    return StatusBar::ZoomText(zoom);
 }
 
 void Toolbar::Init(D2DContext* ctx) {

@@ -55,7 +55,7 @@ class Toolbar {
     // Whether button `index` shows as on: reading modes in every mode but Original, the
     // sidebar and notes toggles with their panels; the others never.
     static bool IsActive(int index, const ToolbarState& state);
-    // The zoom text: trunc(zoom × 100) followed by "%".
+    // The zoom text: zoom × 100 rounded to a whole percent and "%", as in the status bar.
     static std::u16string ZoomLabel(float zoom);
 
     std::function<void()> onOpen;

@@ -1,6 +1,7 @@
 // Toolbar: button geometry, hit test, the press/release rule with every button's action,
 // active states, the zoom label, the hover tooltip's timing, and frames checked at pixels.
 #include "ui/Toolbar.h"
+#include "ui/StatusBar.h"
 
 #include "unit/PanelTestSupport.h"
 
@@ -165,12 +166,23 @@ TEST(Toolbar, ButtonInfoOutsideTheTableIsEmpty) {
     EXPECT_EQ(Toolbar::ButtonInfo(Toolbar::kSettings).glyph, 0xE713);
 }
 
-TEST(Toolbar, ZoomLabelTruncates) {
-    EXPECT_EQ(Toolbar::ZoomLabel(1.0f), u"100%");
-    EXPECT_EQ(Toolbar::ZoomLabel(1.25f), u"125%");
-    EXPECT_EQ(Toolbar::ZoomLabel(0.999f), u"99%");
-    EXPECT_EQ(Toolbar::ZoomLabel(0.1f), u"10%");
-    EXPECT_EQ(Toolbar::ZoomLabel(8.0f), u"800%");
+TEST(Toolbar, ZoomLabelRoundsLikeTheStatusBar) {
+    const struct {
+        float zoom;
+        const char16_t* label;
+    } cases[] = {
+        {1.0f, u"100%"},
+        {1.25f, u"125%"},
+        {0.1f, u"10%"},
+        {8.0f, u"800%"},
+        {0.999f, u"100%"},
+        {1.4375f, u"144%"}, // 143.75 %, a fitted width
+        {0.512f, u"51%"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Toolbar::ZoomLabel(c.zoom), c.label) << c.zoom;
+        EXPECT_EQ(Toolbar::ZoomLabel(c.zoom), StatusBar::ZoomText(c.zoom)) << c.zoom;
+    }
 }
 
 TEST(Toolbar, TooltipShowsAfterTheHoverDelay) {
