@@ -131,9 +131,9 @@ int main(int argc, char** argv) {
         const std::string display = ":" + std::to_string(n);
         // -noreset keeps the server up between runs: it would otherwise reset each time the
         // reader, its only client, exits, and the next run could not connect during the reset.
-        xvfb = Spawn({"Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                      "-noreset"},
-                     "", nullptr);
+        xvfb =
+            Spawn({"Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"},
+                  "", nullptr);
         const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
         for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
             usleep(50000);

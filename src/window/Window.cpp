@@ -190,8 +190,7 @@ void Window::RegisterCommands() {
         {u"find", u"Find in Document", u"Ctrl+F", u"\uE721", [this] { FocusSearch(); }},
         {u"bookmark", u"Toggle Bookmark on Page", u"Ctrl+Shift+B", u"\uE734",
          [this] { ToggleBookmark(pageView.GetViewport().CurrentPage()); }},
-        {u"save", u"Save Notes & Bookmarks", u"Ctrl+S", u"\uE74E",
-         [this] { SaveNotes(currentPath); }},
+        {u"save", u"Save Notes & Bookmarks", u"Ctrl+S", u"\uE74E", [this] { SaveNotesNow(); }},
         {u"export_notes", u"Export Notes to Text File", u"Ctrl+Shift+E", u"\uE74B",
          [this] {
              if (notesPanel.onExport) notesPanel.onExport();
@@ -206,6 +205,9 @@ void Window::RegisterCommands() {
 }
 
 void Window::OnDestroy() {
+    // A note still being typed is kept: its text is committed (and saved) before the window
+    // goes, as it would be by Tab.
+    notesPanel.CommitEdit();
     if (!currentPath.empty()) SaveNotes(currentPath);
     if (services) services->Quit(0);
 }
@@ -223,6 +225,11 @@ void Window::SaveNotes(const std::u16string& path) {
         if (!std::filesystem::exists(sidecar, error)) return;
     }
     notesStore.Save(path, notesPanel.GetNotes(), sidebar.Bookmarks());
+}
+
+void Window::SaveNotesNow() {
+    notesPanel.CommitEdit(); // the note being typed is part of what is saved
+    SaveNotes(currentPath);
 }
 
 void Window::LoadNotes(const std::u16string& path) {
@@ -262,6 +269,7 @@ void Window::AddNote() {
 }
 
 void Window::ExportNotes() {
+    notesPanel.CommitEdit(); // the note being typed goes into the export too
     const std::vector<Note>& notes = notesPanel.GetNotes();
     if (notes.empty() || !services) return;
     const std::u16string target = services->ShowSaveDialog(SuggestedExportName(currentPath));
@@ -449,6 +457,9 @@ void Window::OpenFile(const std::u16string& path) {
         return;
     }
 
+    // A note still being typed belongs to the document being left: committing it saves it
+    // beside that document before the new sidecar replaces the list (even for the same path).
+    notesPanel.CommitEdit();
     if (!currentPath.empty() && currentPath != path) SaveNotes(currentPath);
     const std::u16string title = TitleForPath(path);
     if (services) services->SetTitle(title);
@@ -743,7 +754,7 @@ bool Window::HandleCtrlKey(int key, bool shift) {
         OpenFromDialog();
         return true;
     case 'S':
-        SaveNotes(currentPath);
+        SaveNotesNow();
         return true;
     case kKeyNumpadAdd:
     case kKeyPlus:

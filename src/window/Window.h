@@ -173,6 +173,8 @@ class Window final : public RenderHost {
     // The notes and bookmarks sidecar of `path`: written when leaving a document, on "save",
     // on every change the panels report and at destruction; read after a successful open.
     void SaveNotes(const std::u16string& path);
+    // "Save": commits the note being typed, then saves the open document's sidecar.
+    void SaveNotesNow();
     void LoadNotes(const std::u16string& path);
     // The page view's note markers from the notes panel's notes.
     void RefreshNoteMarkers();

@@ -171,13 +171,9 @@ TEST(Toolbar, ZoomLabelRoundsLikeTheStatusBar) {
         float zoom;
         const char16_t* label;
     } cases[] = {
-        {1.0f, u"100%"},
-        {1.25f, u"125%"},
-        {0.1f, u"10%"},
-        {8.0f, u"800%"},
-        {0.999f, u"100%"},
-        {1.4375f, u"144%"}, // 143.75 %, a fitted width
-        {0.512f, u"51%"},
+        // 1.4375 is a fitted width of 143.75 %.
+        {1.0f, u"100%"},   {1.25f, u"125%"},   {0.1f, u"10%"},   {8.0f, u"800%"},
+        {0.999f, u"100%"}, {1.4375f, u"144%"}, {0.512f, u"51%"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Toolbar::ZoomLabel(c.zoom), c.label) << c.zoom;

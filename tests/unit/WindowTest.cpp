@@ -806,6 +806,87 @@ TEST_F(WindowPanelsTest, OpeningASecondFileSavesTheFirstFilesNotesBesideIt) {
     EXPECT_TRUE(window.GetNotesPanel().GetNotes().empty());
 }
 
+// Text typed into a note and not yet committed with Tab is part of the note for everything
+// that writes notes out: closing the window, leaving the document (even for itself), "save"
+// by key or from the palette, and the export.
+TEST(WindowNoteBeingTyped, IsKeptByEverythingThatWritesNotesOut) {
+    SetCurrentReadingMode(ReadingMode::SmartInvert);
+    enum class Action { Close, OpenAnother, ReopenSame, CtrlS, PaletteSave, Export };
+    const struct {
+        Action action;
+        const char* name;
+    } cases[] = {{Action::Close, "close"},
+                 {Action::OpenAnother, "open another"},
+                 {Action::ReopenSame, "reopen same"},
+                 {Action::CtrlS, "Ctrl+S"},
+                 {Action::PaletteSave, "palette save"},
+                 {Action::Export, "export"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string pdf = dir.path().string() + "/six.pdf";
+        std::filesystem::copy_file(ToUtf8(FixturePath("links.pdf")), pdf);
+        const std::string sidecar = pdf + ".quillmere_notes.json";
+        FakeWindowServices fake; // outlives the window
+        Window window;
+        fake.window = &window;
+        window.Bind(&fake);
+        ASSERT_EQ(window.OnCreate(), 0);
+        window.OnSize(fake.width, fake.height);
+        window.OpenFile(FromUtf8(pdf));
+
+        ASSERT_TRUE(window.OnKeyDown('N', kModCtrl | kModShift)); // saved at once, as it is
+        for (int i = 0; i < 2000 && window.GetNotesPanel().SlideFraction() < 1.0f; ++i)
+            fake.Paint();
+        const RectF text = window.GetNotesPanel().CardRect(0, window.Layout().notesRect);
+        window.OnLButtonDown({text.left + 20, text.top + 50});
+        ASSERT_TRUE(window.GetNotesPanel().Editor().IsEditing());
+        for (char16_t ch : std::u16string_view(u" kept"))
+            ASSERT_TRUE(window.OnChar(ch));
+        ASSERT_EQ(ReadFile(sidecar).find(" kept"), std::string::npos); // not committed yet
+
+        switch (c.action) {
+        case Action::Close:
+            window.OnDestroy();
+            break;
+        case Action::OpenAnother: {
+            const std::string other = dir.path().string() + "/other.pdf";
+            std::filesystem::copy_file(ToUtf8(FixturePath("text.pdf")), other);
+            window.OpenFile(FromUtf8(other));
+            EXPECT_TRUE(window.GetNotesPanel().GetNotes().empty());
+            break;
+        }
+        case Action::ReopenSame:
+            window.OpenFile(FromUtf8(pdf));
+            ASSERT_EQ(window.GetNotesPanel().GetNotes().size(), 1u);
+            EXPECT_EQ(window.GetNotesPanel().GetNotes()[0].text, u"Note on page 1 kept");
+            break;
+        case Action::CtrlS:
+            EXPECT_TRUE(window.OnKeyDown('S', kModCtrl));
+            break;
+        case Action::PaletteSave: {
+            const auto& commands = window.GetCommandPalette().Model().Commands();
+            const auto save =
+                std::find_if(commands.begin(), commands.end(),
+                             [](const auto& command) { return command.id == u"save"; });
+            ASSERT_NE(save, commands.end());
+            save->action();
+            break;
+        }
+        case Action::Export: {
+            const std::string out = dir.path().string() + "/out.txt";
+            fake.saveDialogResult = FromUtf8(out);
+            window.OnKeyDown('E', kModCtrl | kModShift);
+            EXPECT_NE(ReadFile(out).find("Note on page 1 kept"), std::string::npos);
+            break;
+        }
+        }
+        EXPECT_FALSE(window.GetNotesPanel().Editor().IsEditing());
+        EXPECT_NE(ReadFile(sidecar).find("\"text\": \"Note on page 1 kept\""), std::string::npos)
+            << ReadFile(sidecar);
+    }
+}
+
 TEST_F(WindowPanelsTest, ExportGoesThroughTheSaveDialog) {
     Create();
     OpenSixPages();
