@@ -370,7 +370,7 @@ else
     fail "window appears for search"
 fi
 
-# --- 6. A note from a selection survives closing and reopening ----------------------------------
+# --- 6. A note from a selection, typed into, survives closing and reopening ------------------
 echo "== notes"
 if [ -n "$links" ]; then
     mkdir -p "$work/notes"
@@ -391,12 +391,21 @@ if [ -n "$links" ]; then
             test "$(differing notes-before notes-after)" -gt 5000
         expect "the note is saved beside the PDF with the selected text" \
             grep -q '"text": "page"' "$sidecar"
+        # Click into the card's text (window at 192,97; the panel's 340 px at its right edge,
+        # below the 92 px of title bar and toolbar; the first card 56 px down the panel), type,
+        # and close the window without Tab: the words typed must be kept.
+        xdotool mousemove 1416 295 click 1
+        sleep 0.3
+        xdotool type --delay 40 " kept"
+        sleep 0.3
         close_reader
         expect "exits with 0" test $? -eq 0
+        expect "text typed into the note and not committed is saved at close" \
+            grep -q '"text": "page kept"' "$sidecar"
         if start_reader "$work/notes2" "$work/notes/annotated.pdf"; then
             expect "reopening finds the note" wait_log "$work/notes2" "Loaded 1 notes and 0 bookmarks" 20
             close_reader
-            expect "note still there after the second close" grep -q '"text": "page"' "$sidecar"
+            expect "note still there after the second close" grep -q '"text": "page kept"' "$sidecar"
         else
             fail "window appears again for the annotated PDF"
         fi
