@@ -103,6 +103,14 @@ void NotesPanel::SetShown(bool shown) {
     Invalidate();
 }
 
+bool NotesPanel::NextCaretPhase() {
+    if (!editor.IsEditing()) return false;
+    const std::uint64_t phase = NoteEditor::kBlinkPhaseMs;
+    const bool changed = editor.AdvanceCaretClock(phase - editor.CaretClockMs() % phase);
+    if (changed) Invalidate();
+    return changed;
+}
+
 NotesAnimationStep NotesPanel::AdvanceAnimation(float dt) {
     dt = std::clamp(dt, kMinStep, kMaxStep);
     NotesAnimationStep step;

@@ -103,6 +103,11 @@ class NotesPanel {
     // caret blink clock while a card is edited. Call at the start of every paint; the window
     // repaints when `changed` and stops its timer when `settled`. Does not call onInvalidate.
     NotesAnimationStep AdvanceAnimation(float dt);
+    // The window's caret timer: moves the blink clock of the card being edited to the start of
+    // its next phase, so the caret shows or hides now and stays so until the next tick (paints
+    // in between add at most 50 ms). True, and the panel invalidated, when the caret's
+    // visibility changed; false when no card is being edited.
+    bool NextCaretPhase();
     // The panel's rectangle in a client area `clientWidth` wide between `top` and `bottom`:
     // its left edge moves in with the slide, so a sliding panel is drawn squeezed.
     RectF PanelRect(float clientWidth, float top, float bottom) const;

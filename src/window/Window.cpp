@@ -370,9 +370,22 @@ void Window::OnTimer(int id) {
         if (toolbar.Tick(TickCount64())) Invalidate();
         return;
     }
+    if (id == kCaretTimerId) {
+        // The panel repaints itself when the caret changed; with no edit the timer ends.
+        if (!notesPanel.NextCaretPhase() && services) services->StopTimer(kCaretTimerId);
+        return;
+    }
     if (id != kAnimationTimerId) return;
     Invalidate();
     if (services) services->PaintNow();
+}
+
+void Window::SyncCaretTimer() {
+    if (!services) return;
+    if (notesPanel.Editor().IsEditing())
+        services->StartTimer(kCaretTimerId, kCaretTimerPeriodMs);
+    else
+        services->StopTimer(kCaretTimerId);
 }
 
 void Window::OnActivate() {
@@ -713,6 +726,7 @@ bool Window::HandleEditKey(int key) {
     case kKeyRight:
     case kKeyDelete:
         notesPanel.OnKeyDown(key); // restarts the caret blink and repaints the panel
+        SyncCaretTimer();
         Invalidate();
         return true;
     default:
@@ -840,7 +854,10 @@ bool Window::OnChar(char16_t c) {
         commandPalette.OnChar(c);
         return true;
     }
-    if (notesVisible && notesPanel.OnChar(c)) return true;
+    if (notesVisible && notesPanel.OnChar(c)) {
+        SyncCaretTimer();
+        return true;
+    }
     if (sidebarVisible && sidebar.ActiveTab() == SidebarTab::Search) return sidebar.OnChar(c);
     return false;
 }
@@ -956,6 +973,7 @@ void Window::OnLButtonDown(PointF p) {
     }
     if (notesVisible && layout.notesRect.Contains(p) &&
         notesPanel.OnLButtonDown(p, layout.notesRect)) {
+        SyncCaretTimer(); // a click into a card's text starts its edit
         Invalidate();
         if (services) services->PaintNow();
         return;

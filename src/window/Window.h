@@ -45,6 +45,11 @@ inline constexpr int kAnimationTimerPeriodMs = 16;
 // The toolbar's tooltip: a single-shot timer the toolbar asks for when the pointer comes to
 // rest on a button; its tick is handed to Toolbar::Tick.
 inline constexpr int kTooltipTimerId = 2;
+// The caret of a note being edited blinks on its own timer, so it blinks while nothing else
+// repaints; it is restarted by every click and key the note takes (the caret then stays
+// visible for a whole phase) and stops at the first tick after the edit ended.
+inline constexpr int kCaretTimerId = 3;
+inline constexpr int kCaretTimerPeriodMs = 500;
 
 // Posted by the search runner's thread when the results of the last query are ready; taken on
 // the UI thread (WM_APP + 0x67).
@@ -191,6 +196,8 @@ class Window final : public RenderHost {
 
     // Key map rules, each true when it took the key.
     bool HandleEditKey(int key);
+    // Starts (or restarts) the caret timer while a note is being edited, else stops it.
+    void SyncCaretTimer();
     bool HandleCtrlKey(int key, bool shift);
     bool HandleNavigationKey(int key, bool shift);
 

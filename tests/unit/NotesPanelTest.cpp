@@ -595,6 +595,34 @@ TEST_F(NotesPanelTest, CaretBlinksOnThePaintClock) {
     EXPECT_TRUE(panel.Editor().CaretVisible());
 }
 
+TEST_F(NotesPanelTest, CaretTimerStepsToTheNextPhase) {
+    panel.SetNotes({TestNote(1, 0, u"a")});
+    Open();
+    EXPECT_FALSE(panel.NextCaretPhase()); // no edit: nothing to blink
+    panel.OnLButtonDown(TextPoint(0), Rect());
+    ASSERT_TRUE(panel.Editor().CaretVisible());
+    // Each tick flips the caret, whatever the paints added in between (at most 50 ms each).
+    const float paintsBetween[] = {0.0f, 0.05f, 0.02f, 0.05f, 0.0f};
+    bool visible = true;
+    for (float dt : paintsBetween) {
+        if (dt > 0.0f) {
+            EXPECT_FALSE(panel.AdvanceAnimation(dt).changed);
+        }
+        const int before = invalidated;
+        EXPECT_TRUE(panel.NextCaretPhase());
+        EXPECT_GT(invalidated, before);
+        visible = !visible;
+        EXPECT_EQ(panel.Editor().CaretVisible(), visible);
+        EXPECT_EQ(panel.Editor().CaretClockMs() % NoteEditor::kBlinkPhaseMs, 0u);
+    }
+    panel.OnChar(u'b'); // typing shows it again for a whole phase
+    EXPECT_TRUE(panel.Editor().CaretVisible());
+    EXPECT_TRUE(panel.NextCaretPhase());
+    EXPECT_FALSE(panel.Editor().CaretVisible());
+    panel.CommitEdit();
+    EXPECT_FALSE(panel.NextCaretPhase());
+}
+
 // --- Wheel --------------------------------------------------------------------------------------
 
 TEST_F(NotesPanelTest, WheelMoves48DipsANotchAndStopsAtBothEnds) {

@@ -599,6 +599,50 @@ TEST_F(WindowPanelsTest, DraggedSelectionIsCopiedNotedAndClearedByEscape) {
     EXPECT_TRUE(fake.clipboard.empty());
 }
 
+TEST_F(WindowPanelsTest, TheCaretOfANoteBlinksOnItsOwnTimer) {
+    Create();
+    OpenSixPages();
+    ASSERT_TRUE(window.OnKeyDown('N', kModCtrl | kModShift));
+    ASSERT_TRUE(PaintUntilNotesOpen());
+    fake.Paint(); // the slide has settled: the animation timer is stopped
+    ASSERT_EQ(fake.timers.count(kAnimationTimerId), 0u);
+    EXPECT_EQ(fake.timers.count(kCaretTimerId), 0u);
+
+    const RectF text = window.GetNotesPanel().CardRect(0, window.Layout().notesRect);
+    window.OnLButtonDown({text.left + 20, text.top + 50});
+    ASSERT_TRUE(window.GetNotesPanel().Editor().IsEditing());
+    ASSERT_EQ(fake.timers.count(kCaretTimerId), 1u);
+    EXPECT_EQ(fake.timers[kCaretTimerId], kCaretTimerPeriodMs);
+
+    // With nothing else repainting, each tick flips the caret and asks for a paint.
+    const auto& editor = window.GetNotesPanel().Editor();
+    for (bool visible : {false, true, false}) {
+        const int before = fake.invalidations;
+        window.OnTimer(kCaretTimerId);
+        EXPECT_EQ(editor.CaretVisible(), visible);
+        EXPECT_GT(fake.invalidations, before);
+        fake.Paint();
+        EXPECT_EQ(editor.CaretVisible(), visible); // a paint keeps the phase
+    }
+    // Typing shows the caret and restarts the timer; Tab ends the edit and the timer.
+    fake.timers.erase(kCaretTimerId);
+    EXPECT_TRUE(window.OnChar(u'x'));
+    EXPECT_TRUE(editor.CaretVisible());
+    EXPECT_EQ(fake.timers.count(kCaretTimerId), 1u);
+    EXPECT_TRUE(window.OnKeyDown(kKeyTab, kModNone));
+    EXPECT_EQ(fake.timers.count(kCaretTimerId), 0u);
+
+    // An edit ended some other way (the panel hidden) stops the timer at its next tick.
+    window.OnLButtonDown({text.left + 20, text.top + 50});
+    ASSERT_TRUE(editor.IsEditing());
+    ASSERT_TRUE(window.OnKeyDown('N', kModCtrl | kModShift)); // hides the panel, commits
+    ASSERT_FALSE(editor.IsEditing());
+    ASSERT_EQ(fake.timers.count(kCaretTimerId), 1u);
+    window.OnTimer(kCaretTimerId);
+    EXPECT_EQ(fake.timers.count(kCaretTimerId), 0u);
+    EXPECT_EQ(window.GetNotesPanel().GetNotes()[0].text, u"Note on page 1x");
+}
+
 TEST_F(WindowPanelsTest, SpaceIsTextWhileEditingANoteOrSearching) {
     Create();
     OpenSixPages();
