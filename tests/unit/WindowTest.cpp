@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -970,14 +971,8 @@ TEST_F(WindowPanelsTest, WholeWindowFrameWithEveryPanel) {
     EXPECT_GT(colours(l.sidebarRect), 4u);
     EXPECT_GT(colours(l.notesRect), 4u);
     EXPECT_GT(colours(l.statusBarRect), 4u);
-    // The frame as a picture for a look by eye (binary PPM in the working directory).
-    std::string ppm = "P6\n1400 900\n255\n";
-    for (int y = 0; y < 900; ++y)
-        for (int x = 0; x < 1400; ++x) {
-            const std::uint32_t p = Px(static_cast<float>(x), static_cast<float>(y));
-            ppm += static_cast<char>((p >> 16) & 0xFF);
-            ppm += static_cast<char>((p >> 8) & 0xFF);
-            ppm += static_cast<char>(p & 0xFF);
-        }
-    WriteFile("window_all_panels.ppm", ppm);
+    // The frame as a picture for a look by eye, when asked for.
+    if (const char* dir = std::getenv("QM_PANEL_FRAMES"); dir && *dir)
+        window.Graphics().GetDeviceContext()->SaveImage(std::string(dir) +
+                                                        "/window-all-panels.png");
 }
