@@ -342,14 +342,15 @@ void NotesPanel::StartEdit(int index) {
     Invalidate();
 }
 
-void NotesPanel::CommitEdit() {
-    if (!editor.IsEditing()) return;
+bool NotesPanel::CommitEdit() {
+    if (!editor.IsEditing()) return false;
     const int index = editor.Index();
     const bool write = !editor.Buffer().empty() && index < static_cast<int>(notes.size());
     if (write) notes[static_cast<std::size_t>(index)].text = editor.Buffer();
     editor.End();
     Invalidate();
     if (write && onNotesChanged) onNotesChanged();
+    return write;
 }
 
 void NotesPanel::CancelEdit() {

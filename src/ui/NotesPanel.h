@@ -136,8 +136,8 @@ class NotesPanel {
     bool OnKeyDown(int key);
 
     // Ends the edit, keeping the buffer as the note's text unless it is empty (then the note
-    // keeps its old text); onNotesChanged when the text was written.
-    void CommitEdit();
+    // keeps its old text); onNotesChanged, and true, when the text was written.
+    bool CommitEdit();
     // Ends the edit; the note keeps its text.
     void CancelEdit();
 

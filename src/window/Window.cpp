@@ -205,10 +205,8 @@ void Window::RegisterCommands() {
 }
 
 void Window::OnDestroy() {
-    // A note still being typed is kept: its text is committed (and saved) before the window
-    // goes, as it would be by Tab.
-    notesPanel.CommitEdit();
-    if (!currentPath.empty()) SaveNotes(currentPath);
+    // A note still being typed is kept: committed as by Tab, then saved with the rest.
+    SaveNotesNow();
     if (services) services->Quit(0);
 }
 
@@ -228,8 +226,8 @@ void Window::SaveNotes(const std::u16string& path) {
 }
 
 void Window::SaveNotesNow() {
-    notesPanel.CommitEdit(); // the note being typed is part of what is saved
-    SaveNotes(currentPath);
+    // The note being typed is part of what is saved; committing its text saves already.
+    if (!notesPanel.CommitEdit()) SaveNotes(currentPath);
 }
 
 void Window::LoadNotes(const std::u16string& path) {
@@ -472,8 +470,8 @@ void Window::OpenFile(const std::u16string& path) {
 
     // A note still being typed belongs to the document being left: committing it saves it
     // beside that document before the new sidecar replaces the list (even for the same path).
-    notesPanel.CommitEdit();
-    if (!currentPath.empty() && currentPath != path) SaveNotes(currentPath);
+    const bool saved = notesPanel.CommitEdit();
+    if (!saved && !currentPath.empty() && currentPath != path) SaveNotes(currentPath);
     const std::u16string title = TitleForPath(path);
     if (services) services->SetTitle(title);
     titleBar.SetTitle(title);
