@@ -51,6 +51,10 @@ class OffscreenServices final : public WindowServices {
     void SetClipboardText(const std::u16string&) override {}
     std::u16string ShowOpenDialog() override { return {}; }
     std::u16string ShowSaveDialog(const std::u16string&) override { return {}; }
+    UnsavedNotesChoice AskAboutUnsavedNotes(const std::u16string&) override {
+        return UnsavedNotesChoice::Cancel;
+    }
+    std::u16string ShowSaveNotesDialog(const std::u16string&) override { return {}; }
     void ShowWarning(const std::u16string&, const std::u16string&) override {}
     bool OpenUri(const std::u16string&) override { return false; }
     void EnterFullscreen() override {}

@@ -1,4 +1,5 @@
-// Linux twin of the boot-time tick count: CLOCK_BOOTTIME keeps counting through suspend.
+// Linux twins of the clocks: CLOCK_BOOTTIME keeps counting through suspend; CLOCK_REALTIME is
+// the wall clock.
 #include "app/Clock.h"
 
 #include <time.h>
@@ -8,6 +9,13 @@ namespace Quillmere {
 std::uint64_t TickCount64() {
     timespec ts{};
     clock_gettime(CLOCK_BOOTTIME, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+           static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+std::uint64_t WallClockMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
     return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
            static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
 }

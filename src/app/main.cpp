@@ -7,6 +7,7 @@
 #include "app/CrashReporter.h"
 #include "app/Logger.h"
 #include "window/Window.h"
+#include "window/TerminationSignals.h"
 #include "window/WindowHost.h"
 
 #include <QApplication>
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
         } else {
             host->Show(); // shown and painted once
             host->StartTimer(kAnimationTimerId, kAnimationTimerPeriodMs);
+            // Logout, Ctrl+C and a closed terminal end the reader as its close button does.
+            WatchTerminationSignals([&host](int signo) { host->CloseForSignal(signo); });
             LogInfo("Window created: %p (%dx%d)", host->NativeHandle(), width, height);
             LogInfo("Startup time: %.1f ms", ElapsedMs(PerfCounter() - startCounter));
 

@@ -10,7 +10,8 @@ namespace Quillmere {
 struct Bookmark {
     std::int32_t page = 0;
     std::u16string label; // a new bookmark gets "Page " and the 1-based page number
-    // Millisecond tick count since boot at creation; stored and read back unchanged.
+    // Wall-clock milliseconds at creation (older files: time since boot); stored and read back
+    // unchanged.
     std::uint64_t createdAt = 0;
 
     friend bool operator==(const Bookmark&, const Bookmark&) = default;

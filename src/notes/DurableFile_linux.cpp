@@ -6,10 +6,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cctype>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,16 +32,9 @@ std::string DirectoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// Where the bytes of `path` really live: a symbolic link is followed so that the link stays a
-// link. A dangling or unresolvable link is replaced itself.
-std::string ResolveTarget(const std::string& path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* real = realpath(path.c_str(), nullptr);
-    if (!real) return path;
-    std::string resolved = real;
-    std::free(real);
-    return resolved;
+std::string FileNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool Injected(const ReplaceFault& fault, ReplaceStep step) {
@@ -101,20 +97,41 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 
 } // namespace
 
-ReadResult ReadWholeFile(const std::string& path) {
+ReadResult ReadWholeFile(const std::string& path, std::uint64_t limit) {
     ReadResult result;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NOFOLLOW: a link is reported, not read through; O_NONBLOCK: opening a FIFO returns at
+    // once instead of waiting for a writer. The type is checked before the first read.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return result;
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR) return result;
+        struct stat link {};
+        if (code == ELOOP && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            result.outcome = ReadOutcome::NotRegular;
+            result.error = path + " is a symbolic link";
+            return result;
+        }
         result.outcome = ReadOutcome::Failed;
-        result.error = "cannot open " + path + ": " + ErrnoText(errno);
+        result.error = "cannot open " + path + ": " + ErrnoText(code);
         return result;
     }
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        close(fd);
+    if (fstat(fd, &st) != 0) {
         result.outcome = ReadOutcome::Failed;
-        result.error = path + " is a directory";
+        result.error = "cannot read " + path + ": " + ErrnoText(errno);
+        close(fd);
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        result.outcome = ReadOutcome::NotRegular;
+        result.error = path + (S_ISDIR(st.st_mode) ? " is a directory" : " is not a regular file");
+        return result;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > limit) {
+        close(fd);
+        result.outcome = ReadOutcome::TooLarge;
+        result.error = path + " is too large (" + std::to_string(st.st_size) + " bytes)";
         return result;
     }
     char buffer[65536];
@@ -129,24 +146,100 @@ ReadResult ReadWholeFile(const std::string& path) {
             return result;
         }
         result.bytes.append(buffer, static_cast<std::size_t>(n));
+        if (result.bytes.size() > limit) { // grew while being read
+            close(fd);
+            result.bytes.clear();
+            result.outcome = ReadOutcome::TooLarge;
+            result.error = path + " is too large";
+            return result;
+        }
     }
     close(fd);
     result.outcome = ReadOutcome::Read;
     return result;
 }
 
+FileStamp StampOf(const std::string& path) {
+    FileStamp stamp;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return stamp;
+    stamp.exists = true;
+    stamp.size = static_cast<std::uint64_t>(st.st_size);
+    stamp.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                       static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    return stamp;
+}
+
+std::string LowerErrnoText(int code) {
+    std::string text = ErrnoText(code);
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+std::string WriteBlocker(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+        if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+        // No write bit for anyone means the user made it read-only on purpose; the system lets
+        // the superuser write it anyway, so the bits are read, not only access(2) asked.
+        if ((st.st_mode & 0222) == 0) return "the file is read-only";
+        if (access(path.c_str(), W_OK) != 0) {
+            return errno == EROFS ? LowerErrnoText(EROFS) : "the file is read-only";
+        }
+    } else if (errno != ENOENT) {
+        return LowerErrnoText(errno);
+    }
+    const std::string dir = DirectoryOf(path);
+    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+        const int code = errno;
+        if (code == EROFS) return LowerErrnoText(EROFS);
+        if (code == ENOENT) return "its folder does not exist";
+        return "its folder is not writable (" + LowerErrnoText(code) + ")";
+    }
+    return "";
+}
+
+int RemoveStaleTemporaries(const std::string& path) {
+    const std::string dir = DirectoryOf(path);
+    const std::string prefix = FileNameOf(path) + ".tmp-";
+    DIR* listing = opendir(dir.c_str());
+    if (!listing) return 0;
+    int removed = 0;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || !end || *end != '-') continue;
+        const bool gone = pid == static_cast<long>(getpid()) ||
+                          (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+        if (!gone) continue; // another process may be saving right now
+        const std::string full = dir + "/" + name;
+        if (unlink(full.c_str()) == 0) {
+            ++removed;
+            LogInfo("Removed %s, left by a save that did not finish", full.c_str());
+        }
+    }
+    closedir(listing);
+    return removed;
+}
+
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string& error,
-                         const ReplaceFault& fault) {
-    const std::string target = ResolveTarget(path);
+                         const ReplaceFault& fault, std::string* reason) {
+    const std::string& target = path;
+    RemoveStaleTemporaries(target);
     std::string temp;
     const int fd =
         Injected(fault, ReplaceStep::Open) ? (errno = EACCES, -1) : CreateTemporary(target, temp);
     if (fd < 0) {
-        error = "cannot create a temporary file beside " + target + ": " + ErrnoText(errno);
+        const int code = errno;
+        error = "cannot create a temporary file beside " + target + ": " + ErrnoText(code);
+        if (reason) *reason = LowerErrnoText(code);
         return false;
     }
     struct stat old {};
-    if (stat(target.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
+    if (lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
 
     // The first step that fails and its errno; everything after it is skipped.
     const char* failedStep = nullptr;
@@ -180,6 +273,7 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::s
         unlink(temp.c_str());
         error = std::string("cannot ") + failedStep + " the new " + target + ": " +
                 ErrnoText(failure) + "; the previous file is unchanged";
+        if (reason) *reason = LowerErrnoText(failure);
         return false;
     }
     SyncDirectory(DirectoryOf(target));

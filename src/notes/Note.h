@@ -16,8 +16,8 @@ struct Note {
     std::int32_t page = 0;
     std::u16string text; // may hold line feeds
     Color color = noteColorPalette[0];
-    // Millisecond tick count since boot when the note was added; 0 means unknown. Stored and
-    // read back unchanged, never a wall-clock time.
+    // Wall-clock milliseconds since 1970 when the note was added; 0 means unknown. Files of
+    // earlier versions hold the time since boot here, which is kept but shown with no age.
     std::uint64_t createdAt = 0;
 
     friend bool operator==(const Note&, const Note&) = default;

@@ -54,8 +54,8 @@ Note MakeNote(const std::vector<Note>& existing, std::int32_t page, std::u16stri
 }
 
 Note MakeNote(const std::vector<Note>& existing, std::int32_t page, std::u16string text) {
-    const std::uint64_t idTick = TickCount64();
-    return MakeNote(existing, page, std::move(text), idTick, TickCount64());
+    const std::uint64_t idTick = WallClockMs();
+    return MakeNote(existing, page, std::move(text), idTick, WallClockMs());
 }
 
 std::size_t MakeNoteIdsUnique(std::vector<Note>& notes) {

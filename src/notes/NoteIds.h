@@ -1,6 +1,7 @@
 // Note identity: every note of a document carries an id no other note of that document has, so
 // deleting a note by id removes that one note. Pure functions over the note list; UI thread.
-// Ids stay unsigned 64-bit integers near the millisecond tick count, as the sidecar stores them.
+// Ids stay unsigned 64-bit integers near the wall-clock time in milliseconds, as the sidecar
+// stores them (older files hold times since boot; both kinds live side by side).
 #pragma once
 
 #include "notes/Note.h"
@@ -22,7 +23,7 @@ std::uint64_t NewNoteId(const std::vector<Note>& notes, std::uint64_t now);
 Note MakeNote(const std::vector<Note>& existing, std::int32_t page, std::u16string text,
               std::uint64_t idTick, std::uint64_t createdTick);
 
-// The same with two readings of the tick count (TickCount64), one for the id, one for the stamp.
+// The same with two readings of the wall clock (WallClockMs), one for the id, one for the stamp.
 Note MakeNote(const std::vector<Note>& existing, std::int32_t page, std::u16string text);
 
 // Gives each note whose id an earlier note of the list already has a new id (NewNoteId with no

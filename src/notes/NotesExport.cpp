@@ -67,12 +67,15 @@ std::tm LocalTime(std::time_t when) {
 }
 
 bool ExportNotesTo(std::u16string_view targetPath, std::u16string_view documentPath,
-                   const std::vector<Note>& notes) {
-    if (notes.empty() || targetPath.empty()) return false;
+                   const std::vector<Note>& notes, std::string* reason) {
+    if (notes.empty() || targetPath.empty()) {
+        if (reason) *reason = "there is nothing to export";
+        return false;
+    }
     const std::string bytes = BuildNotesExport(documentPath, notes, LocalTime(std::time(nullptr)));
     const std::string target = ToUtf8(targetPath);
     std::string error;
-    if (!ReplaceFileContents(target, bytes, error)) {
+    if (!ReplaceFileContents(target, bytes, error, {}, reason)) {
         LogWarn("Failed to export notes: %s", error.c_str());
         return false;
     }

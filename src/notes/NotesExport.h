@@ -32,9 +32,10 @@ std::tm LocalTime(std::time_t when);
 
 // Writes the export of `notes` to `targetPath`, stamped with the current local time, and logs
 // "Exported %zu notes to %s". With no notes nothing happens. The file is replaced as a whole
-// (see DurableFile.h), so a failure leaves any earlier file at that path as it was; failures are
-// logged, never shown. Returns whether the file was written.
+// (see DurableFile.h), so a failure leaves any earlier file at that path as it was. A failure is
+// logged and its short cause put in `reason` (when given) for the caller to show. Returns
+// whether the file was written.
 bool ExportNotesTo(std::u16string_view targetPath, std::u16string_view documentPath,
-                   const std::vector<Note>& notes);
+                   const std::vector<Note>& notes, std::string* reason = nullptr);
 
 } // namespace Quillmere

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -96,6 +97,63 @@ const json* MemberArray(const json& root, const char* key, std::string& problem)
     return nullptr;
 }
 
+// What a parse learnt besides the lists: how many entries the file holds, and whether it is
+// JSON of some other kind (an object with neither list, or a bare value), which is not ours.
+struct ParseFacts {
+    std::size_t noteElements = 0;
+    std::size_t bookmarkElements = 0;
+    bool notNotesFile = false;
+};
+
+bool ParseInto(std::string_view bytes, NotesAndBookmarks& out, std::string& error,
+               ParseFacts& facts) {
+    try {
+        const json root = json::parse(bytes);
+        const json* noteArray = nullptr;
+        const json* bookmarkArray = nullptr;
+        std::string problem;
+        if (root.is_array()) {
+            noteArray = &root;
+        } else if (root.is_object()) {
+            // An empty object holds nothing that could be lost; any other object without
+            // either list is somebody else's JSON.
+            if (!root.empty() && !root.contains("notes") && !root.contains("bookmarks")) {
+                facts.notNotesFile = true;
+                error = "an object with neither \"notes\" nor \"bookmarks\"";
+                return false;
+            }
+            noteArray = MemberArray(root, "notes", problem);
+            bookmarkArray = MemberArray(root, "bookmarks", problem);
+        } else {
+            facts.notNotesFile = true;
+            error = std::string("the top level must be an object or an array, but is ") +
+                    root.type_name();
+            return false;
+        }
+        if (noteArray) facts.noteElements = noteArray->size();
+        if (bookmarkArray) facts.bookmarkElements = bookmarkArray->size();
+        if (noteArray) {
+            for (std::size_t i = 0; i < noteArray->size(); ++i) {
+                out.notes.push_back(ReadNote((*noteArray)[i], i));
+            }
+        }
+        if (bookmarkArray) {
+            for (std::size_t i = 0; i < bookmarkArray->size(); ++i) {
+                out.bookmarks.push_back(ReadBookmark((*bookmarkArray)[i], i));
+            }
+        }
+        error = problem;
+        return problem.empty();
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+std::int64_t ModifiedNs(const std::string& file) {
+    return StampOf(file).modifiedNs;
+}
+
 std::string WithCrLf(const std::string& text) {
     std::string out;
     out.reserve(text.size() + text.size() / 8);
@@ -142,88 +200,171 @@ std::string NotesStore::Serialize(const std::vector<Note>& notes,
 }
 
 bool NotesStore::Parse(std::string_view bytes, NotesAndBookmarks& out, std::string& error) {
-    try {
-        const json root = json::parse(bytes);
-        const json* noteArray = nullptr;
-        const json* bookmarkArray = nullptr;
-        std::string problem;
-        if (root.is_array()) {
-            noteArray = &root;
-        } else if (root.is_object()) {
-            noteArray = MemberArray(root, "notes", problem);
-            bookmarkArray = MemberArray(root, "bookmarks", problem);
-        } else {
-            problem = std::string("the top level must be an object or an array, but is ") +
-                      root.type_name();
-        }
-        if (noteArray) {
-            for (std::size_t i = 0; i < noteArray->size(); ++i) {
-                out.notes.push_back(ReadNote((*noteArray)[i], i));
-            }
-        }
-        if (bookmarkArray) {
-            for (std::size_t i = 0; i < bookmarkArray->size(); ++i) {
-                out.bookmarks.push_back(ReadBookmark((*bookmarkArray)[i], i));
-            }
-        }
-        error = problem;
-        return problem.empty();
-    } catch (const std::exception& e) {
-        error = e.what();
-        return false;
-    }
+    ParseFacts facts;
+    return ParseInto(bytes, out, error, facts);
 }
 
-bool NotesStore::Save(std::u16string_view pdfPath, const std::vector<Note>& notes,
-                      const std::vector<Bookmark>& bookmarks) {
-    if (pdfPath.empty()) return false;
-    const std::string sidecar = ToUtf8(SidecarPath(pdfPath));
-    if (!ClearToWrite(sidecar)) return false;
+FileFingerprint NotesStore::FingerprintOf(std::string_view bytes) {
+    FileFingerprint print;
+    print.exists = true;
+    print.size = bytes.size();
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
+    }
+    print.hash = hash;
+    return print;
+}
+
+FileFingerprint NotesStore::FingerprintOfFile(const std::string& file) {
+    const ReadResult read = ReadWholeFile(file);
+    if (read.outcome != ReadOutcome::Read) return {};
+    FileFingerprint print = FingerprintOf(read.bytes);
+    print.modifiedNs = ModifiedNs(file);
+    return print;
+}
+
+bool NotesStore::Unchanged(const std::string& file, const FileFingerprint& known) {
+    const FileStamp stamp = StampOf(file);
+    if (!stamp.exists || !known.exists) return stamp.exists == known.exists;
+    if (stamp.size == known.size && stamp.modifiedNs == known.modifiedNs) return true;
+    const FileFingerprint now = FingerprintOfFile(file);
+    return now.exists && now.size == known.size && now.hash == known.hash;
+}
+
+LoadReport NotesStore::ReadFile(const std::string& file) {
+    LoadReport report;
+    report.file = file;
+    const ReadResult read = ReadWholeFile(file);
+    switch (read.outcome) {
+    case ReadOutcome::Missing:
+        return report;
+    case ReadOutcome::NotRegular:
+    case ReadOutcome::TooLarge:
+        report.status = LoadStatus::Untouchable;
+        report.problem = read.error;
+        return report;
+    case ReadOutcome::Failed:
+        report.status = LoadStatus::Unreadable;
+        report.problem = read.error;
+        return report;
+    case ReadOutcome::Read:
+        break;
+    }
+    report.fingerprint = FingerprintOf(read.bytes);
+    report.fingerprint.modifiedNs = ModifiedNs(file);
+    ParseFacts facts;
+    std::string error;
+    const bool complete = ParseInto(read.bytes, report.lists, error, facts);
+    if (facts.notNotesFile) {
+        report.lists = {};
+        report.status = LoadStatus::Untouchable;
+        report.problem = file + " is not a notes file (" + error + ")";
+        return report;
+    }
+    if (complete) {
+        report.status = LoadStatus::Loaded;
+        return report;
+    }
+    report.problem = error;
+    report.skippedNotes = facts.noteElements - std::min(facts.noteElements, report.lists.notes.size());
+    report.skippedBookmarks =
+        facts.bookmarkElements - std::min(facts.bookmarkElements, report.lists.bookmarks.size());
+    const bool anything = !report.lists.notes.empty() || !report.lists.bookmarks.empty();
+    report.status = anything ? LoadStatus::Partial : LoadStatus::Unreadable;
+    return report;
+}
+
+SaveReport NotesStore::WriteFile(const std::string& file, const std::vector<Note>& notes,
+                                 const std::vector<Bookmark>& bookmarks) {
+    SaveReport report;
+    const std::string blocker = WriteBlocker(file);
+    if (!blocker.empty()) {
+        report.reason = blocker;
+        LogWarn("Failed to save notes/bookmarks: %s cannot be replaced: %s", file.c_str(),
+                blocker.c_str());
+        return report;
+    }
+    if (untouchable.count(file) != 0) {
+        report.reason = "it is not a notes file";
+        LogWarn("Failed to save notes/bookmarks: %s is not a notes file and is left as it is",
+                file.c_str());
+        return report;
+    }
     std::string bytes;
     try {
         bytes = Serialize(notes, bookmarks);
     } catch (const std::exception& e) {
+        report.reason = e.what();
         LogWarn("Failed to save notes/bookmarks: %s", e.what());
-        return false;
+        return report;
     }
     std::string error;
-    if (!ReplaceFileContents(sidecar, bytes, error, replaceFault)) {
+    if (!ReplaceFileContents(file, bytes, error, replaceFault, &report.reason)) {
         LogWarn("Failed to save notes/bookmarks: %s", error.c_str());
-        return false;
+        return report;
     }
+    report.ok = true;
+    report.fingerprint = FingerprintOf(bytes);
+    report.fingerprint.modifiedNs = ModifiedNs(file);
     LogInfo("Saved %zu notes and %zu bookmarks to %s", notes.size(), bookmarks.size(),
-            sidecar.c_str());
-    return true;
+            file.c_str());
+    return report;
+}
+
+bool NotesStore::Save(std::u16string_view pdfPath, const std::vector<Note>& notes,
+                      const std::vector<Bookmark>& bookmarks) {
+    return SaveWithReport(pdfPath, notes, bookmarks).ok;
+}
+
+SaveReport NotesStore::SaveWithReport(std::u16string_view pdfPath, const std::vector<Note>& notes,
+                                      const std::vector<Bookmark>& bookmarks) {
+    if (pdfPath.empty()) return SaveReport{false, "no document is open", {}};
+    const std::string sidecar = ToUtf8(SidecarPath(pdfPath));
+    if (!ClearToWrite(sidecar)) {
+        return SaveReport{false, "the notes file there could not be read and is kept as it is", {}};
+    }
+    return WriteFile(sidecar, notes, bookmarks);
 }
 
 NotesAndBookmarks NotesStore::Load(std::u16string_view pdfPath) {
-    NotesAndBookmarks result;
-    if (pdfPath.empty()) return result;
+    return LoadWithReport(pdfPath).lists;
+}
+
+LoadReport NotesStore::LoadWithReport(std::u16string_view pdfPath) {
+    if (pdfPath.empty()) return {};
     const std::string sidecar = ToUtf8(SidecarPath(pdfPath));
-    const ReadResult file = ReadWholeFile(sidecar);
-    if (file.outcome == ReadOutcome::Missing) {
-        unreadableInPlace.erase(sidecar);
-        return result;
-    }
-    std::string error = file.error;
-    bool complete = false;
-    if (file.outcome == ReadOutcome::Read) complete = Parse(file.bytes, result, error);
-    const std::size_t renumbered = MakeNoteIdsUnique(result.notes);
+    LoadReport report = ReadFile(sidecar);
+    untouchable.erase(sidecar);
+    const std::size_t renumbered = MakeNoteIdsUnique(report.lists.notes);
     if (renumbered > 0) {
         LogInfo("Gave %zu notes new ids: an earlier note had the same id", renumbered);
     }
-    if (!complete) {
-        LogWarn("Failed to load notes/bookmarks: %s", error.c_str());
-        KeepUnreadable(sidecar);
-        return result;
+    switch (report.status) {
+    case LoadStatus::Missing:
+        unreadableInPlace.erase(sidecar);
+        break;
+    case LoadStatus::Untouchable:
+        LogWarn("Failed to load notes/bookmarks: %s; it is left as it is", report.problem.c_str());
+        unreadableInPlace.erase(sidecar);
+        untouchable.insert(sidecar);
+        break;
+    case LoadStatus::Partial:
+    case LoadStatus::Unreadable:
+        LogWarn("Failed to load notes/bookmarks: %s", report.problem.c_str());
+        report.keptAs = KeepUnreadable(sidecar);
+        break;
+    case LoadStatus::Loaded:
+        unreadableInPlace.erase(sidecar);
+        LogInfo("Loaded %zu notes and %zu bookmarks from %s", report.lists.notes.size(),
+                report.lists.bookmarks.size(), sidecar.c_str());
+        break;
     }
-    unreadableInPlace.erase(sidecar);
-    LogInfo("Loaded %zu notes and %zu bookmarks from %s", result.notes.size(),
-            result.bookmarks.size(), sidecar.c_str());
-    return result;
+    return report;
 }
 
-void NotesStore::KeepUnreadable(const std::string& sidecar) {
+std::string NotesStore::KeepUnreadable(const std::string& sidecar) {
     std::string error;
     bool missing = false;
     std::string moved;
@@ -243,6 +384,7 @@ void NotesStore::KeepUnreadable(const std::string& sidecar) {
                 error.c_str());
         unreadableInPlace.insert(sidecar);
     }
+    return moved;
 }
 
 bool NotesStore::ClearToWrite(const std::string& sidecar) {

@@ -12,7 +12,7 @@ std::u16string Ascii(const std::string& text) {
 } // namespace
 
 std::u16string FormatRelativeTime(std::uint64_t stamp, std::uint64_t now) {
-    if (stamp == 0) return u"";
+    if (stamp < kEarliestDateMs) return u"";
     const std::uint64_t d = now > stamp ? now - stamp : 0;
     const std::uint64_t secs = d / 1000;
     if (secs <= 59) return u"Just now";
@@ -24,7 +24,7 @@ std::u16string FormatRelativeTime(std::uint64_t stamp, std::uint64_t now) {
 }
 
 std::u16string FormatRelativeTime(std::uint64_t stamp) {
-    return FormatRelativeTime(stamp, TickCount64());
+    return FormatRelativeTime(stamp, WallClockMs());
 }
 
 } // namespace Quillmere

@@ -33,6 +33,9 @@ class NoteEditor {
 
     // Starts editing card `cardIndex` with `text`: caret after the last unit, visible, clock 0.
     void Begin(int cardIndex, std::u16string text);
+    // The card being edited moved to `cardIndex` (the list changed around it); buffer and
+    // caret stay.
+    void MoveTo(int cardIndex) { index = cardIndex; }
     // Ends editing: index −1, buffer emptied, caret 0.
     void End();
 

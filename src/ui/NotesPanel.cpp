@@ -12,6 +12,7 @@
 #include "render/DeviceContext.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -62,7 +63,7 @@ std::unique_ptr<TextFormat> MakeIcon(const D2DContext& ctx, float size) {
 
 } // namespace
 
-NotesPanel::NotesPanel() : clock(TickCount64) {}
+NotesPanel::NotesPanel() : clock(WallClockMs) {}
 
 NotesPanel::~NotesPanel() = default;
 
@@ -85,7 +86,7 @@ void NotesPanel::Init(D2DContext* ctx) {
 }
 
 void NotesPanel::SetClockForTesting(std::function<std::uint64_t()> c) {
-    clock = c ? std::move(c) : std::function<std::uint64_t()>(TickCount64);
+    clock = c ? std::move(c) : std::function<std::uint64_t()>(WallClockMs);
 }
 
 void NotesPanel::Invalidate() {
@@ -392,8 +393,33 @@ std::uint64_t NotesPanel::AddNote(int page, std::u16string_view selection) {
     notes.push_back(MakeNote(notes, page, std::move(text), idTick, clock()));
     const std::uint64_t id = notes.back().id;
     if (onNotesChanged) onNotesChanged();
+    // Typing right after making a note goes into it. The list is scrolled to the end (as far
+    // as the last layout allows) so the card being edited is in sight.
+    const auto index = std::find_if(notes.begin(), notes.end(),
+                                    [id](const Note& note) { return note.id == id; });
+    if (index != notes.end()) {
+        editor.Begin(static_cast<int>(index - notes.begin()), index->text);
+        scrollToEnd = true;
+    }
     Invalidate();
     return id;
+}
+
+void NotesPanel::ReplaceNotesKeepingEdit(std::vector<Note> list) {
+    std::optional<std::uint64_t> editedId;
+    if (editor.IsEditing() && editor.Index() < static_cast<int>(notes.size()))
+        editedId = notes[static_cast<std::size_t>(editor.Index())].id;
+    notes = std::move(list);
+    if (editedId) {
+        const auto it = std::find_if(notes.begin(), notes.end(),
+                                     [&](const Note& note) { return note.id == *editedId; });
+        if (it == notes.end())
+            editor.End();
+        else
+            editor.MoveTo(static_cast<int>(it - notes.begin()));
+    }
+    if (hoveredIndex >= static_cast<int>(notes.size())) hoveredIndex = -1;
+    Invalidate();
 }
 
 void NotesPanel::SetNotes(std::vector<Note> list) {
@@ -401,6 +427,7 @@ void NotesPanel::SetNotes(std::vector<Note> list) {
     notes = std::move(list);
     hoveredIndex = -1;
     scroll = 0.0f;
+    scrollToEnd = false;
     Invalidate();
 }
 
@@ -416,6 +443,10 @@ void NotesPanel::Draw(DeviceContext* dc, const RectF& rect) {
                  1.0f);
     DrawHeader(*dc, rect);
 
+    if (scrollToEnd) {
+        scroll = MaxScroll(rect);
+        scrollToEnd = false;
+    }
     const RectF list{rect.left, rect.top + kHeaderHeight * s, rect.right, rect.bottom};
     dc->PushAxisAlignedClip(list, AntialiasMode::PerPrimitive);
     if (notes.empty()) {

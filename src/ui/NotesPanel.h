@@ -144,12 +144,16 @@ class NotesPanel {
     // --- Notes ---------------------------------------------------------------------------------
     // The window's new-note action: commits any edit, shows the panel, appends a note on `page`
     // (0-based) holding `selection`, or "Note on page N" when it is empty, with a fresh id and
-    // the first palette colour, then raises onNotesChanged. The new note is not put into
-    // editing. Returns its id.
+    // the first palette colour, then raises onNotesChanged. The new note is opened in its
+    // editor with the caret at the end and scrolled into view, so typing goes into it at once.
+    // Returns its id.
     std::uint64_t AddNote(int page, std::u16string_view selection);
     // Replaces the list (a document's sidecar was loaded): cancels any edit, clears the hover
     // and scrolls back to the top.
     void SetNotes(std::vector<Note> notes);
+    // Replaces the list with a merged one (changes made in another window came in): the edit
+    // in progress stays on its note, wherever that note now is; hover and scroll stay.
+    void ReplaceNotesKeepingEdit(std::vector<Note> notes);
     const std::vector<Note>& GetNotes() const { return notes; }
 
     // --- Geometry and state (also for tests) ---------------------------------------------------
@@ -169,8 +173,8 @@ class NotesPanel {
     // The header's title: "Notes", or "Notes (N)" while there are notes.
     static std::u16string HeaderTitle(std::size_t count);
 
-    // The millisecond tick count used for new notes and relative times (TickCount64 unless a
-    // test replaces it).
+    // The wall clock (milliseconds since 1970) used for new notes and note ages (WallClockMs
+    // unless a test replaces it).
     void SetClockForTesting(std::function<std::uint64_t()> clock);
 
   private:
@@ -200,6 +204,7 @@ class NotesPanel {
     float openFraction = 0.0f;
     bool targetOpen = false;
     float scroll = 0.0f;
+    bool scrollToEnd = false; // a new note: the next draw scrolls the list to its end
     int hoveredIndex = -1;
     NoteEditor editor;
     std::vector<Note> notes;

@@ -278,7 +278,7 @@ void Sidebar::ToggleBookmark(int page) {
     if (IsBookmarked(page)) {
         std::erase_if(bookmarks, [page](const Bookmark& b) { return b.page == page; });
     } else {
-        bookmarks.push_back(Bookmark{page, PageLabel(page), TickCount64()});
+        bookmarks.push_back(Bookmark{page, PageLabel(page), WallClockMs()});
         std::stable_sort(bookmarks.begin(), bookmarks.end(),
                          [](const Bookmark& a, const Bookmark& b) { return a.page < b.page; });
     }

@@ -104,6 +104,7 @@ std::vector<StatusItem> StatusBar::LayoutItems(const StatusInfo& info, float top
     if (info.noteCount > 0) add(NotesText(info.noteCount), false, true);
     if (info.fileSize > 0) add(FormatFileSize(info.fileSize), false, true);
     if (info.encoding) add(info.encoding, true, true);
+    if (!info.notice.empty()) add(info.notice, false, true);
     return items;
 }
 

@@ -1,6 +1,6 @@
 // StatusBar: the 30-DIP strip along the bottom of the window: page, zoom, reading mode, notes,
-// file size and encoding label, separated by thin lines, or "No document open". It takes no
-// input. UI thread only; physical client pixels.
+// file size, encoding label and a passing notice, separated by thin lines, or "No document
+// open". It takes no input. UI thread only; physical client pixels.
 //
 // The window calls: Init (creation, DPI change); SetSize on every resize; Draw in every paint
 // while the bar is shown, with the top of its rectangle and the StatusInfo record.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace Quillmere {
 
@@ -16,6 +17,8 @@ struct StatusInfo {
     std::uint64_t fileSize = 0;          // bytes of the open file
     const char16_t* encoding = u"UTF-8"; // fixed label (static text); may be null
     int noteCount = 0;
+    // A short notice ("Notes saved"), shown after the other items while the window keeps it.
+    std::u16string notice;
 };
 
 } // namespace Quillmere

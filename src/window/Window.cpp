@@ -8,6 +8,7 @@
 #include "app/Logger.h"
 #include "app/StringConv.h"
 #include "notes/NotesExport.h"
+#include "notes/NotesStore.h"
 #include "ui/TextSelection.h"
 
 #include <algorithm>
@@ -70,6 +71,7 @@ int Window::OnCreate() {
     notesPanel.Init(&d2d);
     statusBar.Init(&d2d);
     modePicker.Init(&d2d);
+    messageBar.Init(&d2d);
 
     searchRunner = std::make_unique<SearchRunner>([this] { PostMessage(WM_SEARCH_READY); });
     threadPool = std::make_unique<ThreadPool>();
@@ -96,7 +98,7 @@ void Window::InstallCallbacks() {
         pageView.GetViewport().GoToSearchResult(index);
     };
     sidebar.onQueryChanged = [this](const std::u16string& query) { RunSearch(query); };
-    sidebar.onBookmarksChanged = [this] { SaveNotes(currentPath); };
+    sidebar.onBookmarksChanged = [this] { SaveNotes(); };
     sidebar.onInvalidate = [this] { Invalidate(); };
 
     // Notes panel.
@@ -106,6 +108,7 @@ void Window::InstallCallbacks() {
     notesPanel.onNavigate = [this](int page) { pageView.GetViewport().GoToPage(page); };
     notesPanel.onExport = [this] { ExportNotes(); };
     notesPanel.onInvalidate = [this] { Invalidate(); };
+    messageBar.onInvalidate = [this] { Invalidate(); };
 
     // Page view: links and note markers.
     pageView.onOpenUri = [this](const std::u16string& uri) { OpenUri(uri); };
@@ -190,7 +193,7 @@ void Window::RegisterCommands() {
         {u"find", u"Find in Document", u"Ctrl+F", u"\uE721", [this] { FocusSearch(); }},
         {u"bookmark", u"Toggle Bookmark on Page", u"Ctrl+Shift+B", u"\uE734",
          [this] { ToggleBookmark(pageView.GetViewport().CurrentPage()); }},
-        {u"save", u"Save Notes & Bookmarks", u"Ctrl+S", u"\uE74E", [this] { SaveNotesNow(); }},
+        {u"save", u"Save Notes & Bookmarks", u"Ctrl+S", u"\uE74E", [this] { SaveFromCommand(); }},
         {u"export_notes", u"Export Notes to Text File", u"Ctrl+Shift+E", u"\uE74B",
          [this] {
              if (notesPanel.onExport) notesPanel.onExport();
@@ -204,37 +207,106 @@ void Window::RegisterCommands() {
         commandPalette.AddCommand(PaletteCommand{e.id, e.label, e.shortcut, e.icon, e.action});
 }
 
+bool Window::OnCloseRequest() {
+    // A note still being typed is kept: committed as by Tab, then saved with the rest.
+    SaveNotesNow();
+    if (currentPath.empty() || notesKeeper.AllSaved() || !services) return true;
+    const std::u16string name = DocumentFileName(currentPath);
+    for (;;) {
+        const UnsavedNotesChoice choice = services->AskAboutUnsavedNotes(
+            u"The notes and bookmarks of " + name +
+            u" could not be saved beside it nor in the notes folder. Save them to another "
+            u"place before closing?");
+        if (choice == UnsavedNotesChoice::Cancel) return false;
+        if (choice == UnsavedNotesChoice::Discard) {
+            LogWarn("Closing without the notes of %s, as the user chose", ToUtf8(name).c_str());
+            notesDiscarded = true;
+            return true;
+        }
+        const std::u16string target =
+            services->ShowSaveNotesDialog(name + u".quillmere_notes.json");
+        if (target.empty()) continue;
+        const SaveReport copy = notesKeeper.SaveCopyTo(
+            ToUtf8(target), NotesAndBookmarks{notesPanel.GetNotes(), sidebar.Bookmarks()});
+        if (copy.ok) return true;
+        services->ShowWarning(u"The notes could not be saved to " + target + u": " +
+                                  FromUtf8(copy.reason) + u".",
+                              kProductName);
+    }
+}
+
 void Window::OnDestroy() {
     // A note still being typed is kept: committed as by Tab, then saved with the rest.
     SaveNotesNow();
-    if (services) services->Quit(0);
+    int exitCode = 0;
+    if (!currentPath.empty() && !notesKeeper.AllSaved() && !notesDiscarded) {
+        // No file could take them: the log and standard error are what is left.
+        LogError("Notes of %s could not be saved anywhere; their contents follow:\n%s",
+                 ToUtf8(currentPath).c_str(),
+                 NotesStore::Serialize(notesPanel.GetNotes(), sidebar.Bookmarks()).c_str());
+        exitCode = 1;
+    }
+    if (services) services->Quit(exitCode);
 }
 
 // --- Notes -------------------------------------------------------------------------------
 
-void Window::SaveNotes(const std::u16string& path) {
-    // NotesStore writes nothing for an empty path (no document open).
-    if (path.empty()) return;
-    // A document that never had notes or bookmarks gets no empty sidecar beside it; once a
-    // sidecar exists it is always rewritten, so that deleting the last note is kept.
-    if (notesPanel.GetNotes().empty() && sidebar.Bookmarks().empty()) {
-        std::error_code error;
-        const auto sidecar = std::filesystem::path(ToUtf8(NotesStore::SidecarPath(path)));
-        if (!std::filesystem::exists(sidecar, error)) return;
+void Window::SaveNotes() {
+    if (currentPath.empty()) return;
+    const NoteEditor& editor = notesPanel.Editor();
+    std::optional<std::uint64_t> editingId;
+    if (editor.IsEditing() && editor.Index() < static_cast<int>(notesPanel.GetNotes().size()))
+        editingId = notesPanel.GetNotes()[static_cast<std::size_t>(editor.Index())].id;
+    std::vector<NotesMessage> messages;
+    NotesSaveOutcome outcome = notesKeeper.Save(
+        NotesAndBookmarks{notesPanel.GetNotes(), sidebar.Bookmarks()}, editingId, messages);
+    if (outcome.adopted) {
+        // Changes made elsewhere were merged in: show what is now on disk.
+        notesPanel.ReplaceNotesKeepingEdit(std::move(outcome.adopted->notes));
+        sidebar.SetBookmarks(std::move(outcome.adopted->bookmarks));
+        RefreshNoteMarkers();
+        Invalidate();
     }
-    notesStore.Save(path, notesPanel.GetNotes(), sidebar.Bookmarks());
+    ShowNotesMessages(messages);
 }
 
-void Window::SaveNotesNow() {
+bool Window::SaveNotesNow() {
     // The note being typed is part of what is saved; committing its text saves already.
-    if (!notesPanel.CommitEdit()) SaveNotes(currentPath);
+    if (!notesPanel.CommitEdit()) SaveNotes();
+    return notesKeeper.AllSaved();
 }
 
 void Window::LoadNotes(const std::u16string& path) {
-    NotesAndBookmarks loaded = notesStore.Load(path);
+    std::vector<NotesMessage> messages;
+    NotesAndBookmarks loaded = notesKeeper.Open(path, messages);
     sidebar.SetBookmarks(std::move(loaded.bookmarks));
     notesPanel.SetNotes(std::move(loaded.notes));
     RefreshNoteMarkers();
+    ShowNotesMessages(messages);
+    // Notes that had to be kept elsewhere go back beside the document when it can take them.
+    if (notesKeeper.HoldsFallback()) SaveNotes();
+}
+
+void Window::ShowNotesMessages(const std::vector<NotesMessage>& messages) {
+    for (const NotesMessage& message : messages) {
+        if (message.kind == NotesMessage::Kind::Warning)
+            ShowFailure(message.text);
+        else
+            ShowNotice(message.text);
+    }
+}
+
+void Window::ShowNotice(std::u16string text) {
+    LogInfo("Notice: %s", ToUtf8(text).c_str());
+    statusInfo.notice = std::move(text);
+    if (services) services->StartTimer(kNoticeTimerId, kNoticeTimerPeriodMs);
+    Invalidate();
+}
+
+void Window::ShowFailure(std::u16string text) {
+    LogWarn("Told the user: %s", ToUtf8(text).c_str());
+    messageBar.Show(std::move(text));
+    Invalidate();
 }
 
 void Window::RefreshNoteMarkers() {
@@ -247,7 +319,7 @@ void Window::RefreshNoteMarkers() {
 
 void Window::NotesChanged() {
     RefreshNoteMarkers();
-    SaveNotes(currentPath);
+    SaveNotes();
     Invalidate();
 }
 
@@ -263,6 +335,7 @@ void Window::AddNote() {
         if (services) services->StartTimer(kAnimationTimerId, kAnimationTimerPeriodMs);
         Relayout();
     }
+    SyncCaretTimer(); // the new note is being edited: its caret blinks
     Invalidate();
 }
 
@@ -272,7 +345,21 @@ void Window::ExportNotes() {
     if (notes.empty() || !services) return;
     const std::u16string target = services->ShowSaveDialog(SuggestedExportName(currentPath));
     if (target.empty()) return;
-    ExportNotesTo(target, currentPath, notes);
+    std::string reason;
+    if (!ExportNotesTo(target, currentPath, notes, &reason)) {
+        ShowFailure(u"The notes could not be exported to " + target + u": " + FromUtf8(reason) +
+                    u".");
+        return;
+    }
+    ShowNotice(u"Exported " + FromUtf8(std::to_string(notes.size())) +
+               (notes.size() == 1 ? u" note to " : u" notes to ") + target);
+}
+
+void Window::SaveFromCommand() {
+    if (currentPath.empty()) return;
+    const bool beside = SaveNotesNow() && !notesKeeper.HoldsFallback();
+    if (beside) ShowNotice(u"Notes and bookmarks saved");
+    // Otherwise the message bar already says where they went, or that they could not be saved.
 }
 
 // --- Size, layout, paint -----------------------------------------------------------------
@@ -348,6 +435,7 @@ void Window::DrawAll(DeviceContext* dc) {
     const float width = static_cast<float>(d2d.PhysicalWidth());
     const float height = static_cast<float>(d2d.PhysicalHeight());
     pageView.Draw(dc, layout.pageViewRect); // also requests the missing visible tiles
+    messageBar.Draw(dc, layout.pageViewRect);
     if (sidebarVisible) sidebar.Draw(dc, layout.sidebarRect);
     if (notesPanel.IsVisible()) notesPanel.Draw(dc, layout.notesRect);
     const bool chromeShown = !fullscreen || chromeRevealed;
@@ -371,6 +459,12 @@ void Window::OnTimer(int id) {
     if (id == kCaretTimerId) {
         // The panel repaints itself when the caret changed; with no edit the timer ends.
         if (!notesPanel.NextCaretPhase() && services) services->StopTimer(kCaretTimerId);
+        return;
+    }
+    if (id == kNoticeTimerId) {
+        if (services) services->StopTimer(kNoticeTimerId);
+        statusInfo.notice.clear();
+        Invalidate();
         return;
     }
     if (id != kAnimationTimerId) return;
@@ -471,7 +565,7 @@ void Window::OpenFile(const std::u16string& path) {
     // A note still being typed belongs to the document being left: committing it saves it
     // beside that document before the new sidecar replaces the list (even for the same path).
     const bool saved = notesPanel.CommitEdit();
-    if (!saved && !currentPath.empty() && currentPath != path) SaveNotes(currentPath);
+    if (!saved && !currentPath.empty() && currentPath != path) SaveNotes();
     const std::u16string title = TitleForPath(path);
     if (services) services->SetTitle(title);
     titleBar.SetTitle(title);
@@ -548,6 +642,7 @@ void Window::OnDpiChanged(std::uint32_t dpi, std::uint32_t width, std::uint32_t 
     pageView.Init(&d2d, services);
     commandPalette.Init(&d2d);
     modePicker.Init(&d2d);
+    messageBar.Init(&d2d);
     // The window keeps its place; its new physical size lays everything out again.
     OnSize(width, height);
 }
@@ -669,6 +764,27 @@ void Window::OpenUri(const std::u16string& uri) {
 
 // --- Keys and characters ----------------------------------------------------------------------
 
+Window::KeyFocus Window::CurrentKeyFocus() const {
+    if (commandPalette.IsOpen()) return KeyFocus::Palette;
+    if (modePicker.IsOpen()) return KeyFocus::Picker;
+    if (sidebarVisible && sidebar.ActiveTab() == SidebarTab::Search && sidebar.IsSearchFocused())
+        return KeyFocus::SearchBox;
+    if (notesVisible && notesPanel.Editor().IsEditing()) return KeyFocus::NoteEditor;
+    return KeyFocus::Page;
+}
+
+bool Window::OnKeyPress(int key, KeyModifiers modifiers, std::u16string_view text) {
+    const KeyFocus before = CurrentKeyFocus();
+    bool taken = key != kKeyNone && OnKeyDown(key, modifiers);
+    if ((modifiers & (kModCtrl | kModAlt)) == kModCtrl) return taken;
+    if (CurrentKeyFocus() != before) return true; // the key moved the focus: its text is spent
+    for (char16_t c : text) {
+        taken = OnChar(c) || taken;
+        if (CurrentKeyFocus() != before) break;
+    }
+    return taken;
+}
+
 bool Window::OnKeyDown(int key, KeyModifiers modifiers) {
     const bool ctrl = (modifiers & kModCtrl) != 0;
     const bool shift = (modifiers & kModShift) != 0;
@@ -766,7 +882,7 @@ bool Window::HandleCtrlKey(int key, bool shift) {
         OpenFromDialog();
         return true;
     case 'S':
-        SaveNotesNow();
+        SaveFromCommand();
         return true;
     case kKeyNumpadAdd:
     case kKeyPlus:
@@ -786,6 +902,7 @@ bool Window::HandleNavigationKey(int key, bool shift) {
     const float step = kArrowStep * d2d.Dpr();
     switch (key) {
     case kKeyEscape:
+        if (messageBar.Dismiss()) return true;
         if (notesVisible) {
             HideNotesPanel();
             return true;
@@ -974,6 +1091,11 @@ void Window::OnLButtonDown(PointF p) {
         SyncCaretTimer(); // a click into a card's text starts its edit
         Invalidate();
         if (services) services->PaintNow();
+        return;
+    }
+    // The message band over the top of the page view: its close button.
+    if (messageBar.OnLButtonDown(p, layout.pageViewRect)) {
+        Invalidate();
         return;
     }
     // The page view: note markers, links and text selection.

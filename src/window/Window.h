@@ -9,13 +9,14 @@
 
 #include "document/Document.h"
 #include "notes/Bookmark.h"
-#include "notes/NotesStore.h"
+#include "notes/NotesKeeper.h"
 #include "render/Bitmap.h"
 #include "render/D2DContext.h"
 #include "render/RenderCoordinator.h"
 #include "render/ThreadPool.h"
 #include "render/TileCache.h"
 #include "ui/CommandPalette.h"
+#include "ui/MessageBar.h"
 #include "ui/NotesPanel.h"
 #include "ui/OutlineRows.h"
 #include "ui/PageView.h"
@@ -50,6 +51,9 @@ inline constexpr int kTooltipTimerId = 2;
 // visible for a whole phase) and stops at the first tick after the edit ended.
 inline constexpr int kCaretTimerId = 3;
 inline constexpr int kCaretTimerPeriodMs = 500;
+// A notice in the status bar ("Notes saved") goes after this long (single shot).
+inline constexpr int kNoticeTimerId = 4;
+inline constexpr int kNoticeTimerPeriodMs = 6000;
 
 // Posted by the search runner's thread when the results of the last query are ready; taken on
 // the UI thread (WM_APP + 0x67).
@@ -79,7 +83,13 @@ class Window final : public RenderHost {
     // Graphics, page view, pool, cache, coordinator, callbacks. 0 on success; -1 when the
     // graphics context cannot be made (nothing else is created then).
     int OnCreate();
-    // The window is being destroyed: saves the notes of the open document and ends the loop.
+    // The user asked to close the window (close button, Ctrl+Q, the window manager): saves the
+    // notes; when they could not be saved anywhere, asks whether to save them elsewhere, close
+    // without them or stay. False: the window stays open.
+    bool OnCloseRequest();
+    // The window is being destroyed: saves the notes of the open document and ends the loop,
+    // with exit code 0, or 1 when the notes could be saved nowhere (they are then written to
+    // standard error and the log, the last places left).
     void OnDestroy();
 
     // --- Window-system events --------------------------------------------------------------
@@ -98,6 +108,14 @@ class Window final : public RenderHost {
     void OnDpiChanged(std::uint32_t dpi, std::uint32_t width, std::uint32_t height);
 
     // --- Input -------------------------------------------------------------------------------
+    // Who takes keys and typed text now, in the order the key map asks them.
+    enum class KeyFocus : std::uint8_t { Palette, Picker, SearchBox, NoteEditor, Page };
+    KeyFocus CurrentKeyFocus() const;
+    // One key press as the window system delivers it: the key, then the text it types. The text
+    // goes only where the key went: a key that closes an overlay or moves the focus (Escape or
+    // Enter in the palette, Escape in the search box) types nothing into what lies under it.
+    // Ctrl combinations type nothing. True when the key or its text was taken.
+    bool OnKeyPress(int key, KeyModifiers modifiers, std::u16string_view text);
     // True when the key was handled. The key map in its precedence order: open palette,
     // picker Escape, focused search box, note editing, Ctrl combinations, navigation keys.
     bool OnKeyDown(int key, KeyModifiers modifiers);
@@ -151,6 +169,8 @@ class Window final : public RenderHost {
     StatusBar& GetStatusBar() { return statusBar; }
     CommandPalette& GetCommandPalette() { return commandPalette; }
     ReadingModePicker& GetModePicker() { return modePicker; }
+    MessageBar& GetMessageBar() { return messageBar; }
+    NotesKeeper& GetNotesKeeper() { return notesKeeper; }
     bool IsNotesVisible() const { return notesVisible; }
     RenderCoordinator* Coordinator() const { return renderCoordinator.get(); }
     TileCache* Tiles() const { return tileCache.get(); }
@@ -175,12 +195,20 @@ class Window final : public RenderHost {
     // OnSize with the current client size.
     void Relayout();
 
-    // The notes and bookmarks sidecar of `path`: written when leaving a document, on "save",
-    // on every change the panels report and at destruction; read after a successful open.
-    void SaveNotes(const std::u16string& path);
-    // "Save": commits the note being typed, then saves the open document's sidecar.
-    void SaveNotesNow();
+    // The open document's notes and bookmarks, kept by `notesKeeper`: written when leaving a
+    // document, on "save", on every change the panels report and at destruction; read after a
+    // successful open. Lists merged with changes made elsewhere are shown at once.
+    void SaveNotes();
+    // "Save": commits the note being typed, then saves; true when the notes are on disk.
+    bool SaveNotesNow();
+    // Ctrl+S and the palette's "save": saves, and says in the status bar that it worked.
+    void SaveFromCommand();
     void LoadNotes(const std::u16string& path);
+    // Puts what the keeper had to say into the window: warnings in the message bar, notices
+    // in the status bar.
+    void ShowNotesMessages(const std::vector<NotesMessage>& messages);
+    void ShowNotice(std::u16string text);
+    void ShowFailure(std::u16string text);
     // The page view's note markers from the notes panel's notes.
     void RefreshNoteMarkers();
     void NotesChanged();
@@ -244,7 +272,9 @@ class Window final : public RenderHost {
     bool trackingMouse = false;
     std::int64_t paintCounter = 0; // PerfCounter() at the start of the last paint
     std::u16string currentPath;
-    NotesStore notesStore;
+    NotesKeeper notesKeeper;
+    MessageBar messageBar;
+    bool notesDiscarded = false; // the user chose to close without notes that could not be saved
     // The sidebar's document search; posts WM_SEARCH_READY through `services`.
     std::unique_ptr<SearchRunner> searchRunner;
 };

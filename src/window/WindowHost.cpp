@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QTimer>
@@ -248,8 +249,16 @@ class WindowHost::Widget final : public QWidget {
     }
 
     void closeEvent(QCloseEvent* e) override {
+        if (closed) {
+            e->accept();
+            return;
+        }
+        // Notes that could be saved nowhere make the window ask before it goes.
+        if (!window.OnCloseRequest()) {
+            e->ignore();
+            return;
+        }
         e->accept();
-        if (closed) return;
         closed = true;
         for (auto& [id, timer] : timers)
             timer->stop();
@@ -260,15 +269,8 @@ class WindowHost::Widget final : public QWidget {
         if (closed) return;
         const KeyModifiers mods = TranslateModifiers(e->modifiers());
         const int key = TranslateKey(e->key(), e->modifiers());
-        bool taken = key != kKeyNone && window.OnKeyDown(key, mods);
-        // The key's text follows as characters, as typed text does, whether or not the key
-        // itself was taken (the palette takes keys and text alike). Ctrl combinations carry
-        // control characters only, which nobody types.
-        if (!closed && (mods & (kModCtrl | kModAlt)) != kModCtrl) {
-            const std::u16string text = e->text().toStdU16String();
-            for (char16_t c : text)
-                taken = window.OnChar(c) || taken;
-        }
+        // The key, then its text, routed together by the window.
+        const bool taken = window.OnKeyPress(key, mods, e->text().toStdU16String());
         if (taken) {
             e->accept();
             return;
@@ -365,7 +367,7 @@ class WindowHost::Widget final : public QWidget {
     }
 };
 
-WindowHost::WindowHost(Window& window) : widget(std::make_unique<Widget>(window, *this)) {
+WindowHost::WindowHost(Window& w) : window(w), widget(std::make_unique<Widget>(w, *this)) {
     window.Bind(this);
 }
 
@@ -473,6 +475,41 @@ std::u16string WindowHost::ShowSaveDialog(const std::u16string& suggestedName) {
 
 void WindowHost::ShowWarning(const std::u16string& text, const std::u16string& caption) {
     QMessageBox::warning(widget.get(), ToQString(caption), ToQString(text), QMessageBox::Ok);
+}
+
+UnsavedNotesChoice WindowHost::AskAboutUnsavedNotes(const std::u16string& text) {
+    QMessageBox box(QMessageBox::Warning, ToQString(kProductName), ToQString(text),
+                    QMessageBox::NoButton, widget.get());
+    QPushButton* save = box.addButton(QStringLiteral("Save Elsewhere\u2026"),
+                                      QMessageBox::AcceptRole);
+    QPushButton* discard =
+        box.addButton(QStringLiteral("Close Without Notes"), QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(save);
+    box.exec();
+    if (box.clickedButton() == save) return UnsavedNotesChoice::SaveElsewhere;
+    if (box.clickedButton() == discard) return UnsavedNotesChoice::Discard;
+    return UnsavedNotesChoice::Cancel;
+}
+
+std::u16string WindowHost::ShowSaveNotesDialog(const std::u16string& suggestedName) {
+    QFileDialog dialog(widget.get(), QStringLiteral("Save Notes"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(
+        {QStringLiteral("Notes Files (*.json)"), QStringLiteral("All Files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("json"));
+    if (!suggestedName.empty()) dialog.selectFile(ToQString(suggestedName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front().toStdU16String();
+}
+
+void WindowHost::CloseForSignal(int signo) {
+    if (widget->closed) return;
+    LogInfo("Signal %d received: closing as the close button does", signo);
+    widget->closed = true;
+    for (auto& [id, timer] : widget->timers)
+        timer->stop();
+    window.OnDestroy(); // commits the note being typed, saves, ends the loop
 }
 
 bool WindowHost::OpenUri(const std::u16string& uri) {

@@ -34,6 +34,9 @@ class WindowHost final : public WindowServices {
     bool IsOpen() const;
     // Hides and releases the native window if it is still there (shutdown after a failure).
     void Destroy();
+    // SIGTERM, SIGINT or SIGHUP arrived (logout, Ctrl+C, the terminal closed): the window ends
+    // as its close button ends it, without asking anything (nobody may be there to answer).
+    void CloseForSignal(int signo);
 
     // --- WindowServices ------------------------------------------------------------------
     HResult BindGraphics(D2DContext& context) override;
@@ -47,6 +50,8 @@ class WindowHost final : public WindowServices {
     void SetClipboardText(const std::u16string& text) override;
     std::u16string ShowOpenDialog() override;
     std::u16string ShowSaveDialog(const std::u16string& suggestedName) override;
+    UnsavedNotesChoice AskAboutUnsavedNotes(const std::u16string& text) override;
+    std::u16string ShowSaveNotesDialog(const std::u16string& suggestedName) override;
     void ShowWarning(const std::u16string& text, const std::u16string& caption) override;
     bool OpenUri(const std::u16string& uri) override;
     void EnterFullscreen() override;
@@ -59,6 +64,7 @@ class WindowHost final : public WindowServices {
 
   private:
     class Widget;
+    Window& window;
     std::unique_ptr<Widget> widget;
 };
 

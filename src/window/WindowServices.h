@@ -24,6 +24,9 @@ enum class CursorShape : std::uint8_t {
     ResizeAntiDiagonal, // top-right and bottom-left corners
 };
 
+// What the user chose when closing with notes that could not be saved anywhere.
+enum class UnsavedNotesChoice : std::uint8_t { SaveElsewhere, Discard, Cancel };
+
 class WindowServices {
   public:
     virtual ~WindowServices() = default;
@@ -59,6 +62,12 @@ class WindowServices {
     // Modal save dialog for exported notes ("Text Files", "All Files", suffix txt); the chosen
     // path, or empty when cancelled.
     virtual std::u16string ShowSaveDialog(const std::u16string& suggestedName) = 0;
+    // Modal question when closing would lose notes that could not be saved: save them
+    // elsewhere, close without them, or stay.
+    virtual UnsavedNotesChoice AskAboutUnsavedNotes(const std::u16string& text) = 0;
+    // Modal save dialog for a copy of the notes file ("Notes Files (*.json)"); the chosen path,
+    // or empty when cancelled.
+    virtual std::u16string ShowSaveNotesDialog(const std::u16string& suggestedName) = 0;
     // Modal warning box with an OK button.
     virtual void ShowWarning(const std::u16string& text, const std::u16string& caption) = 0;
     // Hands a URI to the user's default handler. False when it could not be handed over.

@@ -40,6 +40,9 @@ class FakeWindowServices final : public Quillmere::WindowServices {
     std::vector<std::u16string> saveSuggestions; // names the save dialog was opened with
     std::u16string saveDialogResult;             // what the save dialog answers
     std::vector<std::u16string> openedUris;
+    std::vector<std::u16string> unsavedQuestions;      // texts of the unsaved-notes question
+    Quillmere::UnsavedNotesChoice unsavedAnswer = Quillmere::UnsavedNotesChoice::Cancel;
+    std::u16string saveNotesDialogResult;               // what the notes copy dialog answers
     int fullscreenEnters = 0;
     int fullscreenLeaves = 0;
     bool maximized = false;
@@ -73,6 +76,13 @@ class FakeWindowServices final : public Quillmere::WindowServices {
     std::u16string ShowSaveDialog(const std::u16string& suggested) override {
         saveSuggestions.push_back(suggested);
         return saveDialogResult;
+    }
+    Quillmere::UnsavedNotesChoice AskAboutUnsavedNotes(const std::u16string& text) override {
+        unsavedQuestions.push_back(text);
+        return unsavedAnswer;
+    }
+    std::u16string ShowSaveNotesDialog(const std::u16string&) override {
+        return saveNotesDialogResult;
     }
     void ShowWarning(const std::u16string& text, const std::u16string& caption) override {
         warningTexts.push_back(text);

@@ -120,7 +120,7 @@ class NotesPanelTest : public ::testing::Test {
     D2DContext ctx;
     NotesPanel panel;
     Client client{};
-    std::uint64_t now = 1'000'000;
+    std::uint64_t now = 1'765'000'000'000; // wall-clock milliseconds (December 2025)
     int added = 0, changed = 0, exported = 0, invalidated = 0;
     std::vector<std::uint64_t> deleted;
     std::vector<int> navigated;
@@ -683,8 +683,9 @@ TEST_F(NotesPanelTest, AddNoteFromTheSelectionOrThePage) {
     const std::uint64_t first = panel.AddNote(2, u"selected words");
     EXPECT_TRUE(panel.IsShown()); // adding shows the panel
     EXPECT_EQ(changed, 1);
+    // The first note was opened in its editor; adding the second commits it (a save).
     const std::uint64_t second = panel.AddNote(4, u"");
-    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(changed, 3);
 
     ASSERT_EQ(panel.GetNotes().size(), 2u);
     const Note& a = panel.GetNotes()[0];
@@ -697,7 +698,13 @@ TEST_F(NotesPanelTest, AddNoteFromTheSelectionOrThePage) {
     EXPECT_EQ(b.id, second);
     EXPECT_EQ(b.page, 4);
     EXPECT_EQ(b.text, u"Note on page 5");
-    EXPECT_FALSE(panel.Editor().IsEditing()); // a new note is not put into editing
+    // The new note is being edited, caret at the end: what is typed next goes into it.
+    EXPECT_TRUE(panel.Editor().IsEditing());
+    EXPECT_EQ(panel.Editor().Index(), 1);
+    EXPECT_EQ(panel.Editor().Caret(), static_cast<int>(b.text.size()));
+    EXPECT_TRUE(panel.OnChar(u'!'));
+    EXPECT_TRUE(panel.CommitEdit());
+    EXPECT_EQ(panel.GetNotes()[1].text, u"Note on page 5!");
 }
 
 TEST_F(NotesPanelTest, AddingCommitsAnOpenEdit) {
@@ -707,7 +714,7 @@ TEST_F(NotesPanelTest, AddingCommitsAnOpenEdit) {
     panel.OnChar(u'b');
     panel.AddNote(0, u"");
     EXPECT_EQ(panel.GetNotes()[0].text, u"ab");
-    EXPECT_FALSE(panel.Editor().IsEditing());
+    EXPECT_EQ(panel.Editor().Index(), 1); // the new note is the one being edited now
 }
 
 TEST_F(NotesPanelTest, NotesAddedInOneMillisecondHaveTheirOwnIdsAndDeleteAlone) {
@@ -752,7 +759,7 @@ TEST_F(NotesPanelTest, CardsFrameShowsStripsSwatchesRingDeleteButtonAndTimes) {
     for (std::uint32_t dpi : {96u, 144u}) {
         SCOPED_TRACE(dpi);
         Start(dpi);
-        now = 500'000'000; // ticks since boot: a little under six days
+        now = 1'765'000'000'000; // a wall-clock date in December 2025
         panel.SetNotes({
             TestNote(1, 0, u"Yellow note about the opening chapter", noteColorPalette[0], now),
             TestNote(2, 11, u"Green note\nsecond line", noteColorPalette[1], now - 120'000),

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cfloat>
 #include <climits>
 #include <filesystem>
@@ -21,6 +22,10 @@
 using namespace Quillmere;
 using namespace QuillmereTest;
 namespace fs = std::filesystem;
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -462,13 +467,12 @@ TEST(NotesStore, AFailedFirstSaveCreatesNothingAndARealFailureIsLogged) {
     const Doc nowhere(dir.path() / "missing-dir");
     const LogWatch log;
     EXPECT_FALSE(NotesStore().Save(nowhere.Path(), {MakeTestNote(1, 0, u"a")}, {}));
-    EXPECT_TRUE(log.Has("[WARN ] Failed to save notes/bookmarks: cannot create a temporary file "
-                        "beside " +
-                        nowhere.sidecar.string() + ": No such file or directory\n"))
+    EXPECT_TRUE(log.Has("[WARN ] Failed to save notes/bookmarks: " + nowhere.sidecar.string() +
+                        " cannot be replaced: its folder does not exist\n"))
         << testing::PrintToString(log.Lines());
 }
 
-TEST(NotesStore, SaveKeepsPermissionsAndWritesThroughASymbolicLink) {
+TEST(NotesStore, SaveKeepsPermissions) {
     TempDir dir;
     const Doc doc(dir.path());
     NotesStore store;
@@ -478,16 +482,120 @@ TEST(NotesStore, SaveKeepsPermissionsAndWritesThroughASymbolicLink) {
     ASSERT_TRUE(store.Save(doc.Path(), {MakeTestNote(2, 0, u"b")}, {}));
     EXPECT_EQ(fs::status(doc.sidecar).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
 
-    // A sidecar that is a link to a file kept elsewhere: the file is replaced, the link stays.
-    fs::create_directory(dir.path() / "store");
-    const fs::path real = dir.path() / "store" / "real.json";
-    const Doc linked(dir.path(), "linked.pdf");
-    WriteFile(real, "{}");
-    fs::create_symlink(real, linked.sidecar);
-    ASSERT_TRUE(store.Save(linked.Path(), {MakeTestNote(3, 0, u"c")}, {}));
-    EXPECT_TRUE(fs::is_symlink(linked.sidecar));
-    EXPECT_EQ(ReadFile(real), NotesStore::Serialize({MakeTestNote(3, 0, u"c")}, {}));
+// Whatever stands at the sidecar's name that is not a notes file of ours is neither read nor
+// written: a link (a PDF unpacked from an archive can bring one pointing at any file of the
+// user's), a FIFO (opening it would wait for ever), a link to an endless device, an oversized
+// file, JSON of another kind, and a file the user made read-only. Each load returns at once
+// with nothing, each save fails with a plain reason, and the thing itself is left as it was.
+TEST(NotesStore, WhatIsNotANotesFileIsNeitherReadNorWritten) {
+    struct Case {
+        const char* what;
+        std::function<void(const Doc&, const fs::path& dir)> make;
+        LoadStatus status;
+        const char* reason; // the save's short reason
+    };
+    const Case cases[] = {
+        {"a link to a file of the user's",
+         [](const Doc& d, const fs::path& dir) {
+             WriteFile(dir / "precious.txt", "{\"notes\": []}");
+             fs::create_symlink(dir / "precious.txt", d.sidecar);
+         },
+         LoadStatus::Untouchable, "it is a symbolic link"},
+        {"a link to an endless device",
+         [](const Doc& d, const fs::path&) { fs::create_symlink("/dev/zero", d.sidecar); },
+         LoadStatus::Untouchable, "it is a symbolic link"},
+        {"a FIFO",
+         [](const Doc& d, const fs::path&) {
+             ASSERT_EQ(mkfifo(d.sidecar.c_str(), 0600), 0);
+         },
+         LoadStatus::Untouchable, "it is not a regular file"},
+        {"an oversized file",
+         [](const Doc& d, const fs::path&) {
+             WriteFile(d.sidecar, std::string(kMaxReadBytes + 1, ' '));
+         },
+         LoadStatus::Untouchable, "it is not a notes file"},
+        {"JSON that is not a notes file",
+         [](const Doc& d, const fs::path&) { WriteFile(d.sidecar, "{\"name\": \"settings\"}"); },
+         LoadStatus::Untouchable, "it is not a notes file"},
+        {"a bare JSON value",
+         [](const Doc& d, const fs::path&) { WriteFile(d.sidecar, "42"); },
+         LoadStatus::Untouchable, "it is not a notes file"},
+        {"a notes file made read-only",
+         [](const Doc& d, const fs::path&) {
+             WriteFile(d.sidecar, NotesStore::Serialize({MakeTestNote(7, 1, u"mine")}, {}));
+             fs::permissions(d.sidecar, fs::perms::owner_read | fs::perms::group_read);
+         },
+         LoadStatus::Loaded, "the file is read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const Doc doc(dir.path());
+        c.make(doc, dir.path());
+        const auto snapshot = [&] {
+            std::string state = fs::is_symlink(doc.sidecar)
+                                    ? "link:" + fs::read_symlink(doc.sidecar).string()
+                                    : std::to_string(static_cast<int>(fs::status(doc.sidecar).type()));
+            if (fs::is_regular_file(fs::symlink_status(doc.sidecar)))
+                state += ":" + std::to_string(fs::file_size(doc.sidecar));
+            return state;
+        };
+        const std::string before = snapshot();
+        const std::string targetBefore =
+            fs::exists(dir.path() / "precious.txt") ? ReadFile(dir.path() / "precious.txt") : "";
+
+        NotesStore store;
+        const LoadReport report = store.LoadWithReport(doc.Path());
+        EXPECT_EQ(report.status, c.status) << report.problem;
+        const SaveReport save =
+            store.SaveWithReport(doc.Path(), {MakeTestNote(9, 0, u"new")}, {});
+        EXPECT_FALSE(save.ok);
+        EXPECT_EQ(save.reason, c.reason);
+
+        EXPECT_EQ(snapshot(), before);
+        if (!targetBefore.empty()) EXPECT_EQ(ReadFile(dir.path() / "precious.txt"), targetBefore);
+        // Nothing was moved aside or left beside it.
+        EXPECT_EQ(DirectoryNames(dir.path()).size(), targetBefore.empty() ? 1u : 2u)
+            << testing::PrintToString(DirectoryNames(dir.path()));
+    }
+}
+
+TEST(NotesStore, TemporaryFilesOfAKilledSaveAreRemovedByTheNextSave) {
+    TempDir dir;
+    const Doc doc(dir.path());
+    // What a save killed between creating and renaming its temporary file leaves: one of a
+    // process that is gone (pid 1 is alive, so a dead one is found by forking), and one of a
+    // live process that may be saving right now, which is left alone.
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    const fs::path dead = doc.sidecar.string() + ".tmp-" + std::to_string(child) + "-0";
+    const fs::path alive = doc.sidecar.string() + ".tmp-1-0";
+    WriteFile(dead, "half");
+    WriteFile(alive, "busy");
+    ASSERT_TRUE(NotesStore().Save(doc.Path(), {MakeTestNote(1, 0, u"a")}, {}));
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(alive));
+    EXPECT_EQ(NotesStore().Load(doc.Path()).notes.size(), 1u);
+}
+
+TEST(NotesStore, APartlyReadFileReportsHowManyEntriesWereSkipped) {
+    TempDir dir;
+    const Doc doc(dir.path());
+    WriteFile(doc.sidecar, R"({"notes": [{"id": 1, "text": "a"}, {"id": 2}, 5, {"id": 4}],
+                              "bookmarks": [{"page": 1}, "x"]})");
+    NotesStore store;
+    const LoadReport report = store.LoadWithReport(doc.Path());
+    EXPECT_EQ(report.status, LoadStatus::Partial);
+    EXPECT_EQ(report.lists.notes.size(), 2u);
+    EXPECT_EQ(report.skippedNotes, 2u);
+    EXPECT_EQ(report.lists.bookmarks.size(), 0u); // reading ends at the first bad entry
+    EXPECT_EQ(report.skippedBookmarks, 2u);
+    EXPECT_EQ(report.keptAs, doc.sidecar.string() + ".unreadable");
+    EXPECT_TRUE(fs::exists(report.keptAs));
 }
 
 TEST(NoteIds, TwoNotesMadeInTheSameMillisecondHaveDifferentIds) {

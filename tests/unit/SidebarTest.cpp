@@ -332,10 +332,10 @@ TEST_F(SidebarTest, ClickGeometryScalesWithDpr) {
 // Bookmarks
 
 TEST_F(SidebarTest, ToggleTwiceRestoresTheListAndOrderIsByPage) {
-    const std::uint64_t before = TickCount64();
+    const std::uint64_t before = WallClockMs(); // bookmarks are stamped with the date
     for (int page : {11, 3, 40, 0})
         sidebar.ToggleBookmark(page);
-    const std::uint64_t after = TickCount64();
+    const std::uint64_t after = WallClockMs();
     ASSERT_EQ(sidebar.Bookmarks().size(), 4u);
     const std::pair<int, std::u16string> expected[] = {
         {0, u"Page 1"}, {3, u"Page 4"}, {11, u"Page 12"}, {40, u"Page 41"}};

@@ -591,6 +591,9 @@ TEST_F(WindowPanelsTest, DraggedSelectionIsCopiedNotedAndClearedByEscape) {
     ASSERT_EQ(window.GetNotesPanel().GetNotes().size(), 1u);
     EXPECT_EQ(window.GetNotesPanel().GetNotes()[0].text, selected);
 
+    EXPECT_TRUE(window.GetNotesPanel().Editor().IsEditing()); // the new note is open to type
+    EXPECT_TRUE(window.OnKeyDown(kKeyTab, 0));                // Tab keeps it as it is
+    EXPECT_EQ(window.GetNotesPanel().GetNotes()[0].text, selected);
     EXPECT_TRUE(window.OnKeyDown(kKeyEscape, 0)); // first hides the notes panel
     EXPECT_EQ(window.GetPageView().SelectedText(), selected);
     EXPECT_TRUE(window.OnKeyDown(kKeyEscape, 0)); // then drops the selection
@@ -604,6 +607,10 @@ TEST_F(WindowPanelsTest, TheCaretOfANoteBlinksOnItsOwnTimer) {
     Create();
     OpenSixPages();
     ASSERT_TRUE(window.OnKeyDown('N', kModCtrl | kModShift));
+    // The new note opens in its editor, so its caret blinks at once; Tab ends the edit.
+    EXPECT_TRUE(window.GetNotesPanel().Editor().IsEditing());
+    EXPECT_EQ(fake.timers.count(kCaretTimerId), 1u);
+    ASSERT_TRUE(window.OnKeyDown(kKeyTab, kModNone));
     ASSERT_TRUE(PaintUntilNotesOpen());
     fake.Paint(); // the slide has settled: the animation timer is stopped
     ASSERT_EQ(fake.timers.count(kAnimationTimerId), 0u);
@@ -636,7 +643,7 @@ TEST_F(WindowPanelsTest, TheCaretOfANoteBlinksOnItsOwnTimer) {
     // An edit ended some other way (the panel hidden) stops the timer at its next tick.
     window.OnLButtonDown({text.left + 20, text.top + 50});
     ASSERT_TRUE(editor.IsEditing());
-    ASSERT_TRUE(window.OnKeyDown('N', kModCtrl | kModShift)); // hides the panel, commits
+    window.GetToolbar().onToggleNotes(); // hides the panel, commits
     ASSERT_FALSE(editor.IsEditing());
     ASSERT_EQ(fake.timers.count(kCaretTimerId), 1u);
     window.OnTimer(kCaretTimerId);
