@@ -1,5 +1,6 @@
 // Entry of the headless unit-test binary: a QGuiApplication on the offscreen platform so that
 // drawing-surface tests can paint text and images into QImages; everything else ignores it.
+// The user's data folder is a scratch folder of the run.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -8,6 +9,10 @@
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Notes that cannot be saved beside their PDF go to the user's data folder: in tests, a
+    // scratch folder of this run, never the real one.
+    char data[] = "/tmp/qmtest-data-XXXXXX";
+    if (mkdtemp(data)) setenv("XDG_DATA_HOME", data, 1);
     QGuiApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

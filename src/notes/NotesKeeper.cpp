@@ -86,8 +86,8 @@ NotesAndBookmarks NotesKeeper::Open(std::u16string_view path,
     case LoadStatus::Partial:
         messages.push_back(Warning(
             "Part of the notes file of " + name + " could not be read (" + report.problem +
-            "): " + Plural(report.skippedNotes, "note was", "notes were") + " and " +
-            Plural(report.skippedBookmarks, "bookmark was", "bookmarks were") + " skipped. " +
+            "): " + Plural(report.skippedNotes, "note", "notes") + " and " +
+            Plural(report.skippedBookmarks, "bookmark", "bookmarks") + " were skipped. " +
             (report.keptAs.empty() ? "The file is left as it is."
                                    : "The whole file was kept as " + report.keptAs + ".")));
         break;

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 using namespace Quillmere;
@@ -982,4 +983,143 @@ TEST_F(WindowPanelsTest, WholeWindowFrameWithEveryPanel) {
     if (const char* dir = std::getenv("QM_PANEL_FRAMES"); dir && *dir)
         window.Graphics().GetDeviceContext()->SaveImage(std::string(dir) +
                                                         "/window-all-panels.png");
+}
+
+// A key that closes an overlay (or moves the focus) types nothing into what lies under it: a
+// note being edited keeps its text whatever the palette, the picker or the search box do with
+// Escape and Enter.
+TEST_F(WindowPanelsTest, AKeyThatClosesAnOverlayNeverReachesTheNoteUnderIt) {
+    Create();
+    OpenSixPages();
+    struct Step {
+        const char* what;
+        std::function<void()> open;
+        int key;
+        std::u16string text;
+    };
+    const Step steps[] = {
+        {"Escape closes the palette", [&] { window.OnKeyPress('K', kModCtrl, u"\x0b"); },
+         kKeyEscape, u"\x1b"},
+        {"Enter runs a palette command",
+         [&] {
+             window.OnKeyPress('K', kModCtrl, u"\x0b");
+             for (char16_t c : std::u16string(u"fit")) window.OnKeyPress(kKeyNone, 0, {&c, 1});
+         },
+         kKeyReturn, u"\r"},
+        {"Escape closes the picker",
+         [&] {
+             window.GetToolbar().onReadingModes(RectF{100, 60, 140, 90});
+             ASSERT_TRUE(window.GetModePicker().IsOpen());
+         },
+         kKeyEscape, u"\x1b"},
+        {"Escape leaves the search box", [&] { window.OnKeyPress('F', kModCtrl, u"\x06"); },
+         kKeyEscape, u"\x1b"},
+    };
+    ASSERT_TRUE(window.OnKeyPress('N', kModCtrl | kModShift, u"\x0e"));
+    ASSERT_TRUE(PaintUntilNotesOpen());
+    const NoteEditor& editor = window.GetNotesPanel().Editor();
+    ASSERT_TRUE(editor.IsEditing());
+    for (char16_t c : std::u16string(u" typed")) window.OnKeyPress(kKeyNone, 0, {&c, 1});
+    const std::u16string typed = editor.Buffer();
+    ASSERT_EQ(typed, u"Note on page 1 typed");
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.open();
+        ASSERT_NE(window.CurrentKeyFocus(), Window::KeyFocus::NoteEditor);
+        EXPECT_TRUE(window.OnKeyPress(s.key, 0, s.text));
+        // The note under the overlay is still being edited, its text untouched.
+        EXPECT_TRUE(editor.IsEditing());
+        EXPECT_EQ(editor.Buffer(), typed);
+        if (window.CurrentKeyFocus() == Window::KeyFocus::SearchBox) window.OnKeyPress(kKeyEscape, 0, u"\x1b");
+    }
+    // With no overlay, Enter and Escape act on the note itself.
+    ASSERT_EQ(window.CurrentKeyFocus(), Window::KeyFocus::NoteEditor);
+    EXPECT_TRUE(window.OnKeyPress(kKeyReturn, 0, u"\r"));
+    EXPECT_EQ(editor.Buffer(), typed + u"\n");
+}
+
+// A save that fails is told in the window, and the notes are kept in the data folder; closing
+// asks only when they could be kept nowhere.
+TEST_F(WindowPanelsTest, ASaveThatFailsIsToldAndTheNotesAreKeptElsewhere) {
+    Create();
+    OpenSixPages();
+    const std::filesystem::path sidecar = pdf + ".quillmere_notes.json";
+    WriteFile(sidecar, "{\"bookmarks\": [], \"notes\": []}");
+    std::filesystem::permissions(sidecar, std::filesystem::perms::owner_read);
+    window.OpenFile(FromUtf8(pdf)); // read again: the file is there, read-only
+    ASSERT_TRUE(window.OnKeyDown('N', kModCtrl | kModShift));
+    ASSERT_EQ(window.GetMessageBar().Messages().size(), 1u);
+    const std::u16string message = window.GetMessageBar().Messages()[0];
+    EXPECT_EQ(message.rfind(u"Notes for six.pdf cannot be saved beside it: the file is read-only. "
+                            u"They are kept in ",
+                            0),
+              0u)
+        << ToUtf8(message);
+    const std::string fallback = window.GetNotesKeeper().FallbackFile();
+    EXPECT_EQ(NotesStore::ReadFile(fallback).lists.notes.size(), 1u);
+    // The band is drawn over the page view, and Escape dismisses it.
+    fake.Paint();
+    EXPECT_TRUE(window.OnKeyDown(kKeyTab, 0)); // ends the new note's edit
+    EXPECT_TRUE(window.OnKeyDown(kKeyEscape, 0));
+    EXPECT_FALSE(window.GetMessageBar().IsShown());
+    // Kept somewhere: closing does not ask, and the exit code is 0.
+    EXPECT_TRUE(window.OnCloseRequest());
+    EXPECT_TRUE(fake.unsavedQuestions.empty());
+    window.OnDestroy();
+    EXPECT_EQ(fake.quitCode, 0);
+    std::filesystem::remove(fallback);
+}
+
+TEST_F(WindowPanelsTest, NotesThatCanBeSavedNowhereAreNotLostByClosing) {
+    Create();
+    OpenSixPages();
+    // Nothing can be written: every temporary file fails to open.
+    window.GetNotesKeeper().Store().SetReplaceFaultForTesting(
+        [](ReplaceStep s) { return s == ReplaceStep::Open; });
+    ASSERT_TRUE(window.OnKeyDown('N', kModCtrl | kModShift));
+    ASSERT_TRUE(window.OnKeyDown(kKeyTab, 0));
+    EXPECT_FALSE(window.GetNotesKeeper().AllSaved());
+    ASSERT_FALSE(window.GetMessageBar().Messages().empty());
+    EXPECT_EQ(window.GetMessageBar().Messages().back().rfind(u"Notes for six.pdf cannot be saved: ", 0), 0u);
+
+    fake.unsavedAnswer = UnsavedNotesChoice::Cancel;
+    EXPECT_FALSE(window.OnCloseRequest()); // the window stays
+    ASSERT_EQ(fake.unsavedQuestions.size(), 1u);
+
+    // "Save elsewhere" writes a copy where the user chose; then the window may close.
+    window.GetNotesKeeper().Store().SetReplaceFaultForTesting({});
+    fake.unsavedAnswer = UnsavedNotesChoice::SaveElsewhere;
+    const std::string copy = dir.path().string() + "/rescued.json";
+    fake.saveNotesDialogResult = FromUtf8(copy);
+    window.GetNotesKeeper().Store().SetReplaceFaultForTesting(
+        [calls = 0](ReplaceStep s) mutable { return s == ReplaceStep::Open && calls++ < 2; });
+    EXPECT_TRUE(window.OnCloseRequest());
+    EXPECT_EQ(NotesStore::ReadFile(copy).lists.notes.size(), 1u);
+}
+
+TEST_F(WindowPanelsTest, SaveAndExportSayWhetherTheyWorked) {
+    Create();
+    OpenSixPages();
+    ASSERT_TRUE(window.OnKeyDown('N', kModCtrl | kModShift));
+    ASSERT_TRUE(window.OnKeyDown(kKeyTab, 0));
+    ASSERT_TRUE(window.OnKeyDown('S', kModCtrl));
+    EXPECT_EQ(window.GetStatusInfo().notice, u"Notes and bookmarks saved");
+    EXPECT_EQ(fake.timers.count(kNoticeTimerId), 1u);
+    window.OnTimer(kNoticeTimerId);
+    EXPECT_TRUE(window.GetStatusInfo().notice.empty());
+
+    const std::string out = dir.path().string() + "/out.txt";
+    fake.saveDialogResult = FromUtf8(out);
+    ASSERT_TRUE(window.OnKeyDown('E', kModCtrl | kModShift));
+    EXPECT_EQ(window.GetStatusInfo().notice, u"Exported 1 note to " + FromUtf8(out));
+    EXPECT_FALSE(window.GetMessageBar().IsShown());
+
+    // A folder that does not exist: the export fails and says where and why.
+    const std::string nowhere = dir.path().string() + "/missing/out.txt";
+    fake.saveDialogResult = FromUtf8(nowhere);
+    ASSERT_TRUE(window.OnKeyDown('E', kModCtrl | kModShift));
+    ASSERT_TRUE(window.GetMessageBar().IsShown());
+    EXPECT_EQ(window.GetMessageBar().Messages().back(),
+              u"The notes could not be exported to " + FromUtf8(nowhere) +
+                  u": no such file or directory.");
 }
