@@ -43,6 +43,8 @@ done
 Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
+# Notes that cannot be saved beside a PDF go to the data folder: a scratch one here.
+export XDG_DATA_HOME=$work/data
 for _ in $(seq 1 100); do
     xdotool getdisplaygeometry >/dev/null 2>&1 && break
     sleep 0.1
@@ -408,6 +410,30 @@ if [ -n "$links" ]; then
             expect "note still there after the second close" grep -q '"text": "page kept"' "$sidecar"
         else
             fail "window appears again for the annotated PDF"
+        fi
+        # A new note opens in its editor, so typing goes straight into it; SIGTERM (logout,
+        # kill) while it is being typed ends the reader as the close button does.
+        if start_reader "$work/notes3" "$work/notes/annotated.pdf"; then
+            wait_log "$work/notes3" "PageView: first complete frame" 60
+            xdotool windowfocus "$window" 2>/dev/null
+            xdotool key ctrl+shift+n
+            sleep 0.5
+            xdotool type --delay 40 " by signal"
+            sleep 0.3
+            kill -TERM "$reader_pid"
+            rc=124
+            for _ in $(seq 1 100); do
+                if ! kill -0 "$reader_pid" 2>/dev/null; then
+                    wait "$reader_pid"; rc=$?; reader_pid=""; break
+                fi
+                sleep 0.1
+            done
+            expect "SIGTERM ends the reader with exit code 0 (got $rc)" test "$rc" -eq 0
+            expect "the note typed when SIGTERM came is in the sidecar" \
+                grep -q '"text": "Note on page 1 by signal"' "$sidecar"
+            expect "the earlier note is kept beside it" grep -q '"text": "page kept"' "$sidecar"
+        else
+            fail "window appears a third time for the annotated PDF"
         fi
     else
         fail "window appears for the annotated PDF"
