@@ -143,36 +143,82 @@ Document::~Document() {
 
 bool Document::Open(const std::u16string& newPath) {
     Close();
+    failure = OpenFailure::Damaged;
     if (!ctx) {
         ctx = NewBaseContext();
         if (!ctx) return false;
     }
     path = newPath;
     const std::string utf8 = ToUtf8(newPath);
-    if (utf8.empty()) return false;
+    failure = utf8.empty() ? OpenFailure::NotFound : CheckDocumentFile(utf8);
+    if (failure != OpenFailure::None) {
+        LogError("Cannot open %s: %s", utf8.c_str(), ToUtf8(OpenFailureText(failure)).c_str());
+        return false;
+    }
 
     fz_context* base = ctx.get();
     fz_document* opened = nullptr;
-    int count = 0;
     bool failed = false;
+    bool needsPassword = false;
     fz_var(opened);
-    fz_var(count);
     fz_var(failed);
+    fz_var(needsPassword);
     fz_try(base) {
         opened = fz_open_document(base, utf8.c_str());
-        count = fz_count_pages(base, opened);
+        needsPassword = fz_needs_password(base, opened) != 0;
     }
     fz_catch(base) {
         failed = true;
     }
-    if (failed) {
+    if (failed || !opened) {
         LogError("MuPDF failed to open document: %s", utf8.c_str());
         if (opened) fz_drop_document(base, opened);
+        failure = StartsLikePdf(utf8) ? OpenFailure::Damaged : OpenFailure::NotPdf;
         return false;
     }
-    if (!opened) return false;
     std::shared_ptr<fz_document> shared = ShareDocument(opened, ctx);
+    if (needsPassword) {
+        LogInfo("Document needs a password: %s", utf8.c_str());
+        locked = std::move(shared);
+        failure = OpenFailure::NeedsPassword;
+        return false;
+    }
+    return Finish(base, std::move(shared));
+}
+
+bool Document::Authenticate(const std::u16string& password) {
+    if (!locked || !ctx) return false;
+    fz_context* base = ctx.get();
+    const std::string utf8 = ToUtf8(password);
+    int ok = 0;
+    fz_var(ok);
+    fz_try(base) {
+        ok = fz_authenticate_password(base, locked.get(), utf8.c_str());
+    }
+    fz_catch(base) {
+        ok = 0;
+    }
+    if (!ok) {
+        LogInfo("Wrong password for %s", ToUtf8(path).c_str());
+        failure = OpenFailure::NeedsPassword;
+        return false;
+    }
+    return Finish(base, std::move(locked));
+}
+
+bool Document::Finish(fz_context* base, std::shared_ptr<fz_document> shared) {
+    fz_document* opened = shared.get();
+    int count = 0;
+    fz_var(count);
+    fz_try(base) {
+        count = fz_count_pages(base, opened);
+    }
+    fz_catch(base) {
+        count = 0;
+    }
+    failure = OpenFailure::Damaged;
     if (count < 1) {
+        LogError("Document has no pages: %s", ToUtf8(path).c_str());
         // Kept open until the next Close, like any opened document, but unusable.
         std::lock_guard<std::mutex> lock(pageMutex);
         doc = std::move(shared);
@@ -188,7 +234,8 @@ bool Document::Open(const std::u16string& newPath) {
         pageCount = count;
         pageSizes = std::move(sizes);
     }
-    LogInfo("Document opened successfully: %s (%d pages)", utf8.c_str(), count);
+    failure = OpenFailure::None;
+    LogInfo("Document opened successfully: %s (%d pages)", ToUtf8(path).c_str(), count);
     return true;
 }
 
@@ -236,6 +283,7 @@ void Document::Close() {
         }
         oldDoc = std::move(doc);
     }
+    locked.reset();
     // Released outside pageMutex: a Page's destructor takes DocumentLock.
     oldPages.clear();
     oldDoc.reset();

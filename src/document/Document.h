@@ -4,6 +4,7 @@
 // Sizes and rectangles are in PDF points, page indices 0-based.
 #pragma once
 
+#include "document/OpenFailure.h"
 #include "document/OutlineItem.h"
 #include "document/Page.h"
 #include "document/PageGeometry.h"
@@ -47,8 +48,15 @@ class Document {
 
     // Closes whatever is open, then opens `path`. True only when a document with at least one
     // page is open; logs "MuPDF failed to open document: %s" when MuPDF cannot open it. Page
-    // sizes are measured here, once; a page that cannot be loaded counts as 612 × 792.
+    // sizes are measured here, once; a page that cannot be loaded counts as 612 × 792. Only a
+    // regular, readable file is handed to MuPDF. An encrypted document stops half-way with
+    // LastFailure() == NeedsPassword: Authenticate completes the open.
     bool Open(const std::u16string& path);
+    // Tries `password` on a document that needs one; true when it is right and the document is
+    // now open as by Open. A wrong one leaves it waiting for another try.
+    bool Authenticate(const std::u16string& password);
+    // Why the last Open (or Authenticate) did not open the document; None after a success.
+    OpenFailure LastFailure() const { return failure; }
     // Empties every cache, forgets title, path and sizes and releases the MuPDF document (pages
     // still held by render jobs keep it alive until they finish). The base context survives.
     void Close();
@@ -85,11 +93,15 @@ class Document {
     fz_document* GetFzDocument() const { return doc.get(); }
 
   private:
+    // Counts and measures the pages of an opened (and unlocked) document and publishes it.
+    bool Finish(fz_context* base, std::shared_ptr<fz_document> opened);
     void ReadTitle(fz_context* base, fz_document* opened);
     std::vector<PageSize> MeasurePages(fz_context* base, fz_document* opened, int count);
 
     std::shared_ptr<fz_context> ctx; // base context; pages share it so they may outlive us
     std::shared_ptr<fz_document> doc;
+    std::shared_ptr<fz_document> locked; // opened but waiting for its password
+    OpenFailure failure = OpenFailure::None;
     std::u16string path;
     std::u16string title;
     int pageCount = 0;

@@ -346,6 +346,14 @@ void Sidebar::ClearSearchResults() {
     Invalidate();
 }
 
+void Sidebar::ResetForNewDocument() {
+    query.clear();
+    searchFocused = false;
+    searchResults.clear();
+    scroll = 0.0f;
+    Invalidate();
+}
+
 void Sidebar::SetCurrentPage(int page) {
     if (page == currentPage) return;
     currentPage = page;

@@ -125,6 +125,9 @@ class Sidebar {
     bool SetSearchResults(const std::u16string& query, const std::vector<SearchResult>& results);
     // Empties the result list (an empty query).
     void ClearSearchResults();
+    // Another document was opened: the search text, its results and the box's focus go, and the
+    // list scrolls back to its top (the tab stays).
+    void ResetForNewDocument();
     const std::vector<SidebarSearchResult>& SearchResults() const { return searchResults; }
     void SetCurrentPage(int page);
 

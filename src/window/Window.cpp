@@ -72,6 +72,7 @@ int Window::OnCreate() {
     statusBar.Init(&d2d);
     modePicker.Init(&d2d);
     messageBar.Init(&d2d);
+    promptBox.Init(&d2d);
 
     searchRunner = std::make_unique<SearchRunner>([this] { PostMessage(WM_SEARCH_READY); });
     threadPool = std::make_unique<ThreadPool>();
@@ -109,6 +110,13 @@ void Window::InstallCallbacks() {
     notesPanel.onExport = [this] { ExportNotes(); };
     notesPanel.onInvalidate = [this] { Invalidate(); };
     messageBar.onInvalidate = [this] { Invalidate(); };
+    promptBox.onInvalidate = [this] { Invalidate(); };
+    promptBox.onSubmit = [this](const std::u16string& text) { OnPasswordEntered(text); };
+    promptBox.onCancel = [this] {
+        if (!pendingDocument) return;
+        pendingDocument.reset();
+        ShowOpenFailure(pendingPath, OpenFailure::PasswordCancelled);
+    };
 
     // Page view: links and note markers.
     pageView.onOpenUri = [this](const std::u16string& uri) { OpenUri(uri); };
@@ -447,6 +455,7 @@ void Window::DrawAll(DeviceContext* dc) {
     if (!fullscreen) titleBar.Draw(dc, width);
     if (commandPalette.IsOpen()) commandPalette.Draw(dc, width, height);
     if (modePicker.IsOpen()) modePicker.Draw(dc);
+    if (promptBox.IsOpen()) promptBox.Draw(dc, width, height);
 }
 
 void Window::OnTimer(int id) {
@@ -557,11 +566,55 @@ void Window::OpenFile(const std::u16string& path) {
     // shown are never saved beside the failed path), nor the document.
     auto opened = std::make_shared<Document>();
     if (!opened->Open(path)) {
+        if (opened->LastFailure() == OpenFailure::NeedsPassword) {
+            AskForPassword(std::move(opened), path);
+            return;
+        }
         LogWarn("Failed to open document: %s", ToUtf8(path).c_str());
-        if (services) services->ShowWarning(kOpenFailedText, kOpenFailedCaption);
+        ShowOpenFailure(path, opened->LastFailure());
         return;
     }
+    AdoptDocument(std::move(opened), path);
+}
 
+std::u16string Window::OpenFailedText(const std::u16string& path, OpenFailure failure) {
+    return DocumentFileName(path) + u" could not be opened: " + OpenFailureText(failure) + u".";
+}
+
+void Window::ShowOpenFailure(const std::u16string& path, OpenFailure failure) {
+    LogWarn("Told the user: %s", ToUtf8(OpenFailedText(path, failure)).c_str());
+    if (services) services->ShowWarning(OpenFailedText(path, failure), kOpenFailedCaption);
+}
+
+void Window::AskForPassword(std::shared_ptr<Document> locked, const std::u16string& path) {
+    pendingDocument = std::move(locked);
+    pendingPath = path;
+    passwordTries = 0;
+    promptBox.Open(u"Password for " + DocumentFileName(path), true);
+    Invalidate();
+}
+
+void Window::OnPasswordEntered(const std::u16string& password) {
+    if (!pendingDocument) return;
+    if (pendingDocument->Authenticate(password)) {
+        promptBox.Close();
+        AdoptDocument(std::move(pendingDocument), pendingPath);
+        return;
+    }
+    constexpr int kPasswordTries = 3;
+    if (++passwordTries >= kPasswordTries) {
+        promptBox.Close();
+        pendingDocument.reset();
+        ShowOpenFailure(pendingPath, OpenFailure::WrongPassword);
+        return;
+    }
+    const int left = kPasswordTries - passwordTries;
+    promptBox.SetError(left == 1 ? u"Wrong password. 1 try left."
+                                 : u"Wrong password. " + FromUtf8(std::to_string(left)) +
+                                       u" tries left.");
+}
+
+void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::u16string& path) {
     // A note still being typed belongs to the document being left: committing it saves it
     // beside that document before the new sidecar replaces the list (even for the same path).
     const bool saved = notesPanel.CommitEdit();
@@ -573,7 +626,13 @@ void Window::OpenFile(const std::u16string& path) {
     document = std::move(opened);
 
     if (renderCoordinator) renderCoordinator->SetDocument(document);
+    // Nothing of the document left lingers: its search, selection, hovered link and the
+    // sidebar's scroll.
     if (searchRunner) searchRunner->Cancel();
+    sidebar.ResetForNewDocument();
+    pageView.GetViewport().SetSearchResults({});
+    pageView.ClearSelection();
+    pageView.OnMouseLeave();
     ShowPageView(document);
     sidebar.SetOutlineRows(FlattenOutline(document->LoadOutline()));
 
@@ -643,6 +702,7 @@ void Window::OnDpiChanged(std::uint32_t dpi, std::uint32_t width, std::uint32_t 
     commandPalette.Init(&d2d);
     modePicker.Init(&d2d);
     messageBar.Init(&d2d);
+    promptBox.Init(&d2d);
     // The window keeps its place; its new physical size lays everything out again.
     OnSize(width, height);
 }
@@ -765,6 +825,7 @@ void Window::OpenUri(const std::u16string& uri) {
 // --- Keys and characters ----------------------------------------------------------------------
 
 Window::KeyFocus Window::CurrentKeyFocus() const {
+    if (promptBox.IsOpen()) return KeyFocus::Prompt;
     if (commandPalette.IsOpen()) return KeyFocus::Palette;
     if (modePicker.IsOpen()) return KeyFocus::Picker;
     if (sidebarVisible && sidebar.ActiveTab() == SidebarTab::Search && sidebar.IsSearchFocused())
@@ -789,6 +850,8 @@ bool Window::OnKeyDown(int key, KeyModifiers modifiers) {
     const bool ctrl = (modifiers & kModCtrl) != 0;
     const bool shift = (modifiers & kModShift) != 0;
 
+    // 0. The open prompt (a password) takes every key.
+    if (promptBox.IsOpen()) return promptBox.OnKeyDown(key);
     // 1. The open palette takes every key.
     if (commandPalette.IsOpen()) {
         commandPalette.OnKeyDown(key);
@@ -965,6 +1028,7 @@ bool Window::HandleNavigationKey(int key, bool shift) {
 }
 
 bool Window::OnChar(char16_t c) {
+    if (promptBox.IsOpen()) return promptBox.OnChar(c);
     if (commandPalette.IsOpen()) {
         commandPalette.OnChar(c);
         return true;
@@ -1059,6 +1123,10 @@ void Window::OnLButtonDown(PointF p) {
     LogInfo("Window::OnLButtonDown pt=(%ld, %ld)", Whole(p.x), Whole(p.y));
     const float width = static_cast<float>(d2d.PhysicalWidth());
     const float height = static_cast<float>(d2d.PhysicalHeight());
+    if (promptBox.OnLButtonDown(p, width, height)) {
+        Invalidate();
+        return;
+    }
     if (commandPalette.IsOpen() && commandPalette.OnLButtonDown(p, width, height)) {
         Invalidate();
         if (services) services->PaintNow();

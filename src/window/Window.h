@@ -20,6 +20,7 @@
 #include "ui/NotesPanel.h"
 #include "ui/OutlineRows.h"
 #include "ui/PageView.h"
+#include "ui/PromptBox.h"
 #include "ui/ReadingModePicker.h"
 #include "ui/SearchRunner.h"
 #include "ui/Sidebar.h"
@@ -59,10 +60,7 @@ inline constexpr int kNoticeTimerPeriodMs = 6000;
 // the UI thread (WM_APP + 0x67).
 inline constexpr std::uint32_t WM_SEARCH_READY = 0x8067;
 
-// Messages of the open-failure box.
-inline constexpr char16_t kOpenFailedText[] =
-    u"Could not open the selected PDF file.\nPlease ensure it is a valid, uncorrupted PDF "
-    u"document.";
+// Caption of the open-failure box; its text names the file and the reason (OpenFailedText).
 inline constexpr char16_t kOpenFailedCaption[] =
     u"Quillmere PDF Reader \u2014 Cannot Open Document";
 inline constexpr char16_t kProductName[] = u"Quillmere PDF Reader";
@@ -109,7 +107,7 @@ class Window final : public RenderHost {
 
     // --- Input -------------------------------------------------------------------------------
     // Who takes keys and typed text now, in the order the key map asks them.
-    enum class KeyFocus : std::uint8_t { Palette, Picker, SearchBox, NoteEditor, Page };
+    enum class KeyFocus : std::uint8_t { Prompt, Palette, Picker, SearchBox, NoteEditor, Page };
     KeyFocus CurrentKeyFocus() const;
     // One key press as the window system delivers it: the key, then the text it types. The text
     // goes only where the key went: a key that closes an overlay or moves the focus (Escape or
@@ -135,8 +133,12 @@ class Window final : public RenderHost {
 
     // --- Commands ------------------------------------------------------------------------------
     // The one road by which a document becomes the open one. A path that does not open leaves
-    // the previous document, title and path as they were and shows the warning box.
+    // the previous document, title and path as they were and shows the warning box naming the
+    // file and the reason. An encrypted document asks for its password first (three tries,
+    // Escape cancels); the current document stays until it opens.
     void OpenFile(const std::u16string& path);
+    // "<file name> could not be opened: <reason>."
+    static std::u16string OpenFailedText(const std::u16string& path, OpenFailure failure);
     void SetFullscreen(bool on);
     // Ctrl+Shift+N: a note on the current page holding the page view's selected text (or
     // "Note on page N"), the notes panel shown; saved at once.
@@ -170,6 +172,7 @@ class Window final : public RenderHost {
     CommandPalette& GetCommandPalette() { return commandPalette; }
     ReadingModePicker& GetModePicker() { return modePicker; }
     MessageBar& GetMessageBar() { return messageBar; }
+    PromptBox& GetPromptBox() { return promptBox; }
     NotesKeeper& GetNotesKeeper() { return notesKeeper; }
     bool IsNotesVisible() const { return notesVisible; }
     RenderCoordinator* Coordinator() const { return renderCoordinator.get(); }
@@ -214,6 +217,11 @@ class Window final : public RenderHost {
     void NotesChanged();
 
     void ShowPageView(const std::shared_ptr<Document>& opened);
+    // Makes `opened` (open and unlocked) the document shown, leaving the current one.
+    void AdoptDocument(std::shared_ptr<Document> opened, const std::u16string& path);
+    void AskForPassword(std::shared_ptr<Document> locked, const std::u16string& path);
+    void OnPasswordEntered(const std::u16string& password);
+    void ShowOpenFailure(const std::u16string& path, OpenFailure failure);
     void RequestThumbnails(int pageCount);
     void OpenFromDialog();
     void OnTilesReady();
@@ -274,6 +282,11 @@ class Window final : public RenderHost {
     std::u16string currentPath;
     NotesKeeper notesKeeper;
     MessageBar messageBar;
+    PromptBox promptBox;
+    // An encrypted document waiting for its password, its path and the tries made.
+    std::shared_ptr<Document> pendingDocument;
+    std::u16string pendingPath;
+    int passwordTries = 0;
     bool notesDiscarded = false; // the user chose to close without notes that could not be saved
     // The sidebar's document search; posts WM_SEARCH_READY through `services`.
     std::unique_ptr<SearchRunner> searchRunner;

@@ -5,6 +5,7 @@
 #include "app/StringConv.h"
 
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include <cstring>
 #include <filesystem>
@@ -89,6 +90,34 @@ ReferenceImage RenderWithMuPdf(const std::string& file, int page, float scale, f
     }
     fz_drop_context(ctx);
     return image;
+}
+
+bool WriteEncryptedCopy(const std::string& name, const std::string& target,
+                        const std::string& password) {
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx) return false;
+    const std::string source = Quillmere::ToUtf8(FixturePath(name));
+    pdf_document* doc = nullptr;
+    bool ok = true;
+    fz_var(doc);
+    fz_var(ok);
+    fz_try(ctx) {
+        doc = pdf_open_document(ctx, source.c_str());
+        pdf_write_options options = pdf_default_write_options;
+        options.do_encrypt = PDF_ENCRYPT_AES_256;
+        options.permissions = ~0;
+        fz_strlcpy(options.upwd_utf8, password.c_str(), sizeof options.upwd_utf8);
+        fz_strlcpy(options.opwd_utf8, (password + "-owner").c_str(), sizeof options.opwd_utf8);
+        pdf_save_document(ctx, doc, target.c_str(), &options);
+    }
+    fz_always(ctx) {
+        pdf_drop_document(ctx, doc);
+    }
+    fz_catch(ctx) {
+        ok = false;
+    }
+    fz_drop_context(ctx);
+    return ok;
 }
 
 } // namespace QuillmereTest

@@ -16,6 +16,10 @@ namespace QuillmereTest {
 std::u16string FixturePath(const std::string& name);
 // The shared real-world PDF NAME beside the project, or "" when it is not there.
 std::string SharedPdfPath(const std::string& name);
+// Writes a copy of the fixture NAME to `target`, encrypted with AES-256 and the user password
+// `password` (MuPDF's own writer). False when MuPDF refused.
+bool WriteEncryptedCopy(const std::string& name, const std::string& target,
+                        const std::string& password);
 // A fresh Document with the fixture open; null when it does not open.
 std::shared_ptr<Quillmere::Document> OpenFixture(const std::string& name);
 

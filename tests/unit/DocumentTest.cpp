@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
+
 using namespace Quillmere;
 using namespace QuillmereTest;
 
@@ -203,4 +206,48 @@ TEST(Document, NoOutlineGivesAnEmptyTreeAndNoWarning) {
     const std::uint32_t mark = LogMark();
     EXPECT_TRUE(doc->LoadOutline().empty());
     EXPECT_EQ(CountLogLines(mark, "Failed to load PDF outline"), 0);
+}
+
+// Why a file did not open, told apart before and after MuPDF is asked; nothing that could block
+// (a FIFO) is ever opened.
+TEST(DocumentOpen, EachFailureHasItsReason) {
+    TempDir dir;
+    const auto at = [&](const char* name) { return (dir.path() / name).string(); };
+    WriteFile(at("notes.txt"), "just some text, not a PDF at all\n");
+    WriteFile(at("broken.pdf"), "%PDF-1.7\n1 0 obj << /Type /Catalog garbage garbage\n");
+    std::filesystem::create_directory(at("folder.pdf"));
+    ASSERT_EQ(mkfifo(at("pipe.pdf").c_str(), 0600), 0);
+    ASSERT_TRUE(WriteEncryptedCopy("links.pdf", at("locked.pdf"), "secret"));
+    const struct {
+        const char* name;
+        OpenFailure failure;
+    } cases[] = {
+        {"missing.pdf", OpenFailure::NotFound},     {"folder.pdf", OpenFailure::NotAFile},
+        {"pipe.pdf", OpenFailure::NotAFile},        {"notes.txt", OpenFailure::NotPdf},
+        {"broken.pdf", OpenFailure::Damaged},       {"locked.pdf", OpenFailure::NeedsPassword},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        EXPECT_FALSE(doc.Open(FromUtf8(at(c.name))));
+        EXPECT_EQ(doc.LastFailure(), c.failure);
+        EXPECT_EQ(doc.GetPageCount(), 0);
+        EXPECT_FALSE(OpenFailureText(c.failure).empty());
+    }
+}
+
+TEST(DocumentOpen, AnEncryptedDocumentOpensWithItsPasswordOnly) {
+    TempDir dir;
+    const std::string locked = (dir.path() / "locked.pdf").string();
+    ASSERT_TRUE(WriteEncryptedCopy("links.pdf", locked, "secret"));
+    Document doc;
+    ASSERT_FALSE(doc.Open(FromUtf8(locked)));
+    ASSERT_EQ(doc.LastFailure(), OpenFailure::NeedsPassword);
+    EXPECT_FALSE(doc.Authenticate(u"wrong"));
+    EXPECT_EQ(doc.LastFailure(), OpenFailure::NeedsPassword);
+    EXPECT_EQ(doc.GetPageCount(), 0);
+    ASSERT_TRUE(doc.Authenticate(u"secret"));
+    EXPECT_EQ(doc.LastFailure(), OpenFailure::None);
+    EXPECT_EQ(doc.GetPageCount(), 6);
+    EXPECT_FALSE(doc.GetPageText(1).empty()); // the text is readable once unlocked
 }

@@ -1123,3 +1123,81 @@ TEST_F(WindowPanelsTest, SaveAndExportSayWhetherTheyWorked) {
               u"The notes could not be exported to " + FromUtf8(nowhere) +
                   u": no such file or directory.");
 }
+
+// An encrypted document asks for its password in the window's own prompt; the document shown
+// stays until the right one is given, and three wrong ones (or Escape) fail the open with its
+// reason.
+TEST_F(WindowPanelsTest, APasswordProtectedDocumentAsksForItsPassword) {
+    Create();
+    OpenSixPages();
+    const std::string locked = dir.path().string() + "/locked.pdf";
+    ASSERT_TRUE(WriteEncryptedCopy("text.pdf", locked, "open sesame"));
+    const auto type = [&](std::u16string_view text) {
+        for (char16_t c : text) window.OnKeyPress(kKeyNone, 0, {&c, 1});
+    };
+
+    // Escape cancels: a failed open that keeps the six pages.
+    window.OpenFile(FromUtf8(locked));
+    ASSERT_TRUE(window.GetPromptBox().IsOpen());
+    EXPECT_EQ(window.GetPromptBox().Title(), u"Password for locked.pdf");
+    EXPECT_EQ(window.CurrentKeyFocus(), Window::KeyFocus::Prompt);
+    EXPECT_TRUE(window.OnKeyPress(kKeyEscape, 0, u"\x1b"));
+    EXPECT_FALSE(window.GetPromptBox().IsOpen());
+    EXPECT_EQ(window.GetToolbarState().pageCount, 6);
+    ASSERT_EQ(fake.warningTexts.size(), 1u);
+    EXPECT_EQ(fake.warningTexts[0], u"locked.pdf could not be opened: the password was not given.");
+
+    // Two wrong tries say how many are left; the right one opens the document.
+    window.OpenFile(FromUtf8(locked));
+    type(u"nope");
+    window.OnKeyPress(kKeyReturn, 0, u"\r");
+    EXPECT_EQ(window.GetPromptBox().Error(), u"Wrong password. 2 tries left.");
+    EXPECT_TRUE(window.GetPromptBox().Text().empty());
+    type(u"still no");
+    window.OnKeyPress(kKeyReturn, 0, u"\r");
+    EXPECT_EQ(window.GetPromptBox().Error(), u"Wrong password. 1 try left.");
+    EXPECT_EQ(window.GetToolbarState().pageCount, 6);
+    type(u"open sesame");
+    fake.Paint(); // the prompt is drawn over everything
+    window.OnKeyPress(kKeyReturn, 0, u"\r");
+    EXPECT_FALSE(window.GetPromptBox().IsOpen());
+    EXPECT_EQ(window.CurrentPath(), FromUtf8(locked));
+    EXPECT_EQ(window.GetToolbarState().pageCount, window.GetDocument()->GetPageCount());
+
+    // Three wrong tries fail the open and keep what is shown.
+    window.OpenFile(FromUtf8(pdf));
+    window.OpenFile(FromUtf8(locked));
+    for (int i = 0; i < 3; ++i) {
+        type(u"bad");
+        window.OnKeyPress(kKeyReturn, 0, u"\r");
+    }
+    EXPECT_FALSE(window.GetPromptBox().IsOpen());
+    EXPECT_EQ(window.CurrentPath(), FromUtf8(pdf));
+    EXPECT_EQ(fake.warningTexts.back(),
+              u"locked.pdf could not be opened: the password was wrong three times.");
+}
+
+// The failure box names the file and why; opening another document leaves nothing of the
+// previous one's search and selection.
+TEST_F(WindowPanelsTest, OpeningSaysWhyItFailedAndLeavesNothingOfThePreviousDocument) {
+    Create();
+    OpenSixPages();
+    window.OpenFile(FromUtf8(dir.path().string() + "/absent.pdf"));
+    ASSERT_EQ(fake.warningTexts.size(), 1u);
+    EXPECT_EQ(fake.warningTexts[0], u"absent.pdf could not be opened: the file does not exist.");
+    EXPECT_EQ(fake.warningCaptions[0], kOpenFailedCaption);
+
+    window.OnKeyPress('F', kModCtrl, u"\x06");
+    for (char16_t c : std::u16string_view(u"page")) window.OnKeyPress(kKeyNone, 0, {&c, 1});
+    ASSERT_TRUE(fake.Pump([&] { return !window.GetSidebar().SearchResults().empty(); }));
+    ASSERT_FALSE(window.GetPageView().GetViewport().SearchResults().empty());
+
+    const std::string other = dir.path().string() + "/other.pdf";
+    std::filesystem::copy_file(ToUtf8(FixturePath("text.pdf")), other);
+    window.OpenFile(FromUtf8(other));
+    EXPECT_TRUE(window.GetSidebar().Query().empty());
+    EXPECT_FALSE(window.GetSidebar().IsSearchFocused());
+    EXPECT_TRUE(window.GetSidebar().SearchResults().empty());
+    EXPECT_TRUE(window.GetPageView().GetViewport().SearchResults().empty());
+    EXPECT_FLOAT_EQ(window.GetSidebar().ScrollOffset(), 0.0f);
+}
