@@ -67,8 +67,9 @@ TEST(Document, FilesThatDoNotOpen) {
     const Case cases[] = {
         {(dir.path() / "notes.pdf").string(), true},
         {(dir.path() / "cut.pdf").string(), true},
-        {(dir.path() / "missing.pdf").string(), true},
-        {"", false}, // nothing to convert: refused before MuPDF sees it
+        // Refused before MuPDF sees it: no such file, nothing to convert.
+        {(dir.path() / "missing.pdf").string(), false},
+        {"", false},
     };
     for (const Case& c : cases) {
         const std::uint32_t mark = LogMark();

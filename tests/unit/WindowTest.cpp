@@ -216,9 +216,10 @@ TEST_F(WindowTest, FailedOpenKeepsDocumentTitleAndPath) {
     }
     EXPECT_EQ(CountLogLines(mark, "Failed to open document: "), 2);
     ASSERT_EQ(fake.warningTexts.size(), 3u);
-    EXPECT_EQ(fake.warningTexts[2],
-              u"Could not open the selected PDF file.\nPlease ensure it is a valid, uncorrupted "
-              u"PDF document.");
+    // The box names the file and the reason.
+    EXPECT_EQ(fake.warningTexts[1], junk.filename().u16string() +
+                                        u" could not be opened: it is not a PDF document.");
+    EXPECT_EQ(fake.warningTexts[2], u"missing.pdf could not be opened: the file does not exist.");
     EXPECT_EQ(fake.warningCaptions[2], u"Quillmere PDF Reader \u2014 Cannot Open Document");
     // Nothing beside the failed path.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
