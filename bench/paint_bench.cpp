@@ -49,8 +49,10 @@ class OffscreenServices final : public WindowServices {
     void SetTitle(const std::u16string&) override {}
     void SetCursor(CursorShape) override {}
     void SetClipboardText(const std::u16string&) override {}
-    std::u16string ShowOpenDialog() override { return {}; }
-    std::u16string ShowSaveDialog(const std::u16string&) override { return {}; }
+    std::u16string ShowOpenDialog(const std::u16string&) override { return {}; }
+    std::u16string ShowSaveDialog(const std::u16string&, const std::u16string&) override {
+        return {};
+    }
     UnsavedNotesChoice AskAboutUnsavedNotes(const std::u16string&) override {
         return UnsavedNotesChoice::Cancel;
     }

@@ -351,8 +351,10 @@ void Window::ExportNotes() {
     notesPanel.CommitEdit(); // the note being typed goes into the export too
     const std::vector<Note>& notes = notesPanel.GetNotes();
     if (notes.empty() || !services) return;
-    const std::u16string target = services->ShowSaveDialog(SuggestedExportName(currentPath));
+    const std::u16string target =
+        services->ShowSaveDialog(DialogFolder(), SuggestedExportName(currentPath));
     if (target.empty()) return;
+    RememberDialogFolder(target);
     std::string reason;
     if (!ExportNotesTo(target, currentPath, notes, &reason)) {
         ShowFailure(u"The notes could not be exported to " + target + u": " + FromUtf8(reason) +
@@ -361,6 +363,17 @@ void Window::ExportNotes() {
     }
     ShowNotice(u"Exported " + FromUtf8(std::to_string(notes.size())) +
                (notes.size() == 1 ? u" note to " : u" notes to ") + target);
+}
+
+std::u16string Window::DialogFolder() const {
+    if (!lastDialogFolder.empty()) return lastDialogFolder;
+    const std::size_t slash = currentPath.find_last_of(u'/');
+    return slash == std::u16string::npos ? std::u16string() : currentPath.substr(0, slash);
+}
+
+void Window::RememberDialogFolder(const std::u16string& chosenPath) {
+    const std::size_t slash = chosenPath.find_last_of(u'/');
+    if (slash != std::u16string::npos) lastDialogFolder = chosenPath.substr(0, slash);
 }
 
 void Window::SaveFromCommand() {
@@ -668,8 +681,10 @@ void Window::RequestThumbnails(int pageCount) {
 
 void Window::OpenFromDialog() {
     if (!services) return;
-    const std::u16string path = services->ShowOpenDialog();
-    if (!path.empty()) OpenFile(path);
+    const std::u16string path = services->ShowOpenDialog(DialogFolder());
+    if (path.empty()) return;
+    RememberDialogFolder(path);
+    OpenFile(path);
 }
 
 // --- Fullscreen and DPI ----------------------------------------------------------------------
@@ -968,6 +983,10 @@ bool Window::HandleNavigationKey(int key, bool shift) {
         if (messageBar.Dismiss()) return true;
         if (notesVisible) {
             HideNotesPanel();
+            return true;
+        }
+        if (fullscreen) {
+            SetFullscreen(false);
             return true;
         }
         if (!pageView.SelectedText().empty()) {

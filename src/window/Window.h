@@ -206,6 +206,10 @@ class Window final : public RenderHost {
     bool SaveNotesNow();
     // Ctrl+S and the palette's "save": saves, and says in the status bar that it worked.
     void SaveFromCommand();
+    // Where the open and export dialogs start: the folder last chosen in one of them, else the
+    // open document's folder, else the system's choice.
+    std::u16string DialogFolder() const;
+    void RememberDialogFolder(const std::u16string& chosenPath);
     void LoadNotes(const std::u16string& path);
     // Puts what the keeper had to say into the window: warnings in the message bar, notices
     // in the status bar.
@@ -287,6 +291,7 @@ class Window final : public RenderHost {
     std::shared_ptr<Document> pendingDocument;
     std::u16string pendingPath;
     int passwordTries = 0;
+    std::u16string lastDialogFolder; // folder of the last path chosen in a dialog
     bool notesDiscarded = false; // the user chose to close without notes that could not be saved
     // The sidebar's document search; posts WM_SEARCH_READY through `services`.
     std::unique_ptr<SearchRunner> searchRunner;

@@ -192,6 +192,10 @@ class WindowHost::Widget final : public QWidget {
     float ratio = 1.0f; // the ratio the Window was last told about
     bool closed = false;
     bool overFrame = false; // the pointer is over the resize border (resize cursor shown)
+    // A press in the caption band not yet handed to the window manager as a move.
+    bool captionPressed = false;
+    QPointF captionPress;
+    static constexpr qreal kDragThreshold = 4.0; // logical pixels
     QRect savedGeometry;    // placement before fullscreen
     bool savedMaximized = false;
 
@@ -297,7 +301,10 @@ class WindowHost::Widget final : public QWidget {
         const PointF p = Physical(e->position());
         const FrameHit hit = window.OnNcHitTest(p);
         if (hit == FrameHit::Caption) {
-            if (windowHandle()) windowHandle()->startSystemMove();
+            // The window manager gets the pointer only once it moves with the button held, so
+            // that a double click in the band still arrives (it maximises and restores).
+            captionPress = e->position();
+            captionPressed = true;
             return;
         }
         if (hit != FrameHit::Client) {
@@ -310,6 +317,10 @@ class WindowHost::Widget final : public QWidget {
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (closed) return;
         if (e->button() != Qt::LeftButton) return;
+        if (captionPressed) {
+            captionPressed = false;
+            return;
+        }
         window.OnLButtonUp(Physical(e->position()));
     }
 
@@ -318,6 +329,7 @@ class WindowHost::Widget final : public QWidget {
         if (e->button() != Qt::LeftButton) return;
         const PointF p = Physical(e->position());
         if (window.OnNcHitTest(p) == FrameHit::Caption) {
+            captionPressed = false;
             host.ToggleMaximize();
             return;
         }
@@ -327,6 +339,15 @@ class WindowHost::Widget final : public QWidget {
     void mouseMoveEvent(QMouseEvent* e) override {
         if (closed) return;
         const PointF p = Physical(e->position());
+        if (captionPressed) {
+            if ((e->buttons() & Qt::LeftButton) == 0) {
+                captionPressed = false;
+            } else if ((e->position() - captionPress).manhattanLength() >= kDragThreshold) {
+                captionPressed = false;
+                if (windowHandle()) windowHandle()->startSystemMove();
+            }
+            return;
+        }
         if (e->buttons() == Qt::NoButton) {
             const auto resize = ResizeCursorFor(window.OnNcHitTest(p));
             if (resize) {
@@ -448,22 +469,26 @@ void WindowHost::SetTitle(const std::u16string& title) {
 }
 
 void WindowHost::SetCursor(CursorShape shape) {
+    // On the resize border the frame's cursor wins over what the page view below asks for.
+    if (widget->overFrame) return;
     widget->setCursor(QtCursor(shape));
-    widget->overFrame = false;
 }
 
 void WindowHost::SetClipboardText(const std::u16string& text) {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(ToQString(text));
 }
 
-std::u16string WindowHost::ShowOpenDialog() {
-    const QString path = QFileDialog::getOpenFileName(
-        widget.get(), QString(), QString(), QStringLiteral("PDF Files (*.pdf);;All Files (*)"));
+std::u16string WindowHost::ShowOpenDialog(const std::u16string& folder) {
+    const QString path =
+        QFileDialog::getOpenFileName(widget.get(), QString(), ToQString(folder),
+                                     QStringLiteral("PDF Files (*.pdf);;All Files (*)"));
     return path.toStdU16String();
 }
 
-std::u16string WindowHost::ShowSaveDialog(const std::u16string& suggestedName) {
+std::u16string WindowHost::ShowSaveDialog(const std::u16string& folder,
+                                          const std::u16string& suggestedName) {
     QFileDialog dialog(widget.get(), QStringLiteral("Export Notes"));
+    if (!folder.empty()) dialog.setDirectory(ToQString(folder));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(
         {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")});

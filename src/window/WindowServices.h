@@ -56,12 +56,13 @@ class WindowServices {
     virtual void SetClipboardText(const std::u16string& text) = 0;
 
     // --- Dialogs and the shell ------------------------------------------------------------------
-    // Modal open-file dialog ("PDF Files", "All Files"); the chosen path, or empty when
-    // cancelled.
-    virtual std::u16string ShowOpenDialog() = 0;
-    // Modal save dialog for exported notes ("Text Files", "All Files", suffix txt); the chosen
-    // path, or empty when cancelled.
-    virtual std::u16string ShowSaveDialog(const std::u16string& suggestedName) = 0;
+    // Modal open-file dialog ("PDF Files", "All Files") showing `folder` first (the system's
+    // choice when empty); the chosen path, or empty when cancelled.
+    virtual std::u16string ShowOpenDialog(const std::u16string& folder) = 0;
+    // Modal save dialog for exported notes ("Text Files", "All Files", suffix txt) showing
+    // `folder` first with `suggestedName` filled in; the chosen path, or empty when cancelled.
+    virtual std::u16string ShowSaveDialog(const std::u16string& folder,
+                                          const std::u16string& suggestedName) = 0;
     // Modal question when closing would lose notes that could not be saved: save them
     // elsewhere, close without them, or stay.
     virtual UnsavedNotesChoice AskAboutUnsavedNotes(const std::u16string& text) = 0;

@@ -38,6 +38,7 @@ class FakeWindowServices final : public Quillmere::WindowServices {
     int openDialogCalls = 0;
     std::vector<std::u16string> clipboard;       // every text put on the clipboard
     std::vector<std::u16string> saveSuggestions; // names the save dialog was opened with
+    std::vector<std::u16string> dialogFolders;   // folders the open and save dialogs showed
     std::u16string saveDialogResult;             // what the save dialog answers
     std::vector<std::u16string> openedUris;
     std::vector<std::u16string> unsavedQuestions;      // texts of the unsaved-notes question
@@ -69,11 +70,14 @@ class FakeWindowServices final : public Quillmere::WindowServices {
     void SetTitle(const std::u16string& title) override { titles.push_back(title); }
     void SetCursor(Quillmere::CursorShape) override {}
     void SetClipboardText(const std::u16string& text) override { clipboard.push_back(text); }
-    std::u16string ShowOpenDialog() override {
+    std::u16string ShowOpenDialog(const std::u16string& folder) override {
+        dialogFolders.push_back(folder);
         ++openDialogCalls;
         return openDialogResult;
     }
-    std::u16string ShowSaveDialog(const std::u16string& suggested) override {
+    std::u16string ShowSaveDialog(const std::u16string& folder,
+                                  const std::u16string& suggested) override {
+        dialogFolders.push_back(folder);
         saveSuggestions.push_back(suggested);
         return saveDialogResult;
     }

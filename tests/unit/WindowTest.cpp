@@ -1202,3 +1202,37 @@ TEST_F(WindowPanelsTest, OpeningSaysWhyItFailedAndLeavesNothingOfThePreviousDocu
     EXPECT_TRUE(window.GetPageView().GetViewport().SearchResults().empty());
     EXPECT_FLOAT_EQ(window.GetSidebar().ScrollOffset(), 0.0f);
 }
+
+// The open and export dialogs start in the open document's folder, then in the folder last
+// chosen; Escape leaves fullscreen once the overlays and the notes panel are gone, before it
+// drops the selection.
+TEST_F(WindowPanelsTest, DialogsStartBesideTheDocumentAndEscapeLeavesFullscreen) {
+    Create();
+    OpenSixPages();
+    window.OnKeyDown('O', kModCtrl); // cancelled
+    ASSERT_EQ(fake.dialogFolders.size(), 1u);
+    EXPECT_EQ(fake.dialogFolders[0], FromUtf8(dir.path().string()));
+    std::filesystem::create_directory(dir.path() / "elsewhere");
+    const std::string other = (dir.path() / "elsewhere" / "other.pdf").string();
+    std::filesystem::copy_file(ToUtf8(FixturePath("text.pdf")), other);
+    fake.openDialogResult = FromUtf8(other);
+    window.OnKeyDown('O', kModCtrl);
+    ASSERT_EQ(window.CurrentPath(), FromUtf8(other));
+    fake.openDialogResult.clear();
+    window.OpenFile(FromUtf8(pdf)); // opened some other way: the last folder chosen stays
+    window.OnKeyDown('O', kModCtrl);
+    EXPECT_EQ(fake.dialogFolders.back(), FromUtf8((dir.path() / "elsewhere").string()));
+
+    window.SetFullscreen(true);
+    window.OnKeyPress('N', kModCtrl | kModShift, u"\x0e"); // the notes panel, a note edited
+    window.OnKeyPress(kKeyTab, 0, u"\t");
+    window.OnKeyPress('K', kModCtrl, u"\x0b");
+    EXPECT_TRUE(window.OnKeyPress(kKeyEscape, 0, u"\x1b")); // the palette
+    EXPECT_TRUE(window.IsFullscreen());
+    EXPECT_TRUE(window.OnKeyPress(kKeyEscape, 0, u"\x1b")); // the notes panel
+    EXPECT_FALSE(window.IsNotesVisible());
+    EXPECT_TRUE(window.IsFullscreen());
+    EXPECT_TRUE(window.OnKeyPress(kKeyEscape, 0, u"\x1b")); // fullscreen
+    EXPECT_FALSE(window.IsFullscreen());
+    EXPECT_EQ(fake.fullscreenLeaves, 1);
+}
