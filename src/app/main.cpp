@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/CrashReporter.h"
 #include "app/Logger.h"
+#include "render/ThreadPlatform.h"
 #include "window/Window.h"
 #include "window/TerminationSignals.h"
 #include "window/WindowHost.h"
@@ -13,15 +14,59 @@
 #include <QApplication>
 #include <QScreen>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+
+namespace {
+
+QtMessageHandler previousQtHandler = nullptr;
+bool windowSystemReady = false;
+
+bool HasDisplayToShowOn() {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && value[0];
+    };
+    // A platform chosen on purpose (offscreen, a VNC server, ...) needs no display variable.
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
+// Before the window system is up, its fatal message (a display that cannot be reached) ends the
+// reader with one line and exit code 1 instead of an abort; everything else goes on to Qt's
+// own handler.
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg && !windowSystemReady) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "quillmere: cannot connect to the display%s%s\n",
+                     display ? " " : "", display ? display : "");
+        Quillmere::LogError("Qt: %s", message.toLocal8Bit().constData());
+        std::_Exit(1);
+    }
+    if (previousQtHandler) previousQtHandler(type, context, message);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     Quillmere::InstallCrashReporter(); // first: even a crash during start-up leaves a report
+    // Every thread the reader starts gets the crash handler's stack of its own.
+    Quillmere::SetThreadStartHook([] { Quillmere::InstallCrashAltStackForThisThread(); });
     using namespace Quillmere;
+
+    // Without a display there is nothing to show a window on: say so in one line and end with
+    // 1, not with Qt's abort (which would also leave a crash report for what is no crash).
+    if (!HasDisplayToShowOn()) {
+        std::fprintf(stderr, "quillmere: no display to show the window on (DISPLAY and "
+                             "WAYLAND_DISPLAY are not set)\n");
+        return 1;
+    }
+    previousQtHandler = qInstallMessageHandler(OnQtMessage);
 
     // The windowing system. Qt takes its own options out of argv here; per-monitor pixel
     // ratios are its default.
     QApplication app(argc, argv);
+    windowSystemReady = true;
     QGuiApplication::setApplicationName(QStringLiteral("Quillmere PDF Reader"));
     QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));
     // The loop ends only through the Window's destruction handler, with its exit code.

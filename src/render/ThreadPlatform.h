@@ -36,6 +36,12 @@ std::int64_t CurrentThreadCpuTimeNs();
 // CPU time consumed so far by the whole process, in nanoseconds; -1 on failure.
 std::int64_t ProcessCpuTimeNs();
 
+// What every thread the program starts runs first: the application fills it once at start-up
+// (the crash reporter's alternate signal stack, so that even a stack overflow on that thread is
+// reported); the pool's workers and the search thread run it. Set before any such thread starts.
+void SetThreadStartHook(void (*hook)());
+void RunThreadStartHook();
+
 // A spin-wait hint to the processor (x86 `pause`): cheap, never enters the kernel.
 void CpuRelax();
 

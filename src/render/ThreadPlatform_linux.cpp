@@ -3,6 +3,8 @@
 // on the calling thread; none allocates beyond the name conversion.
 #include "render/ThreadPlatform.h"
 
+#include <atomic>
+
 #include "app/StringConv.h"
 
 #include <pthread.h>
@@ -89,6 +91,18 @@ void CpuRelax() {
 #elif defined(__aarch64__)
     asm volatile("yield");
 #endif
+}
+
+namespace {
+std::atomic<void (*)()> threadStartHook{nullptr};
+} // namespace
+
+void SetThreadStartHook(void (*hook)()) {
+    threadStartHook.store(hook, std::memory_order_release);
+}
+
+void RunThreadStartHook() {
+    if (auto hook = threadStartHook.load(std::memory_order_acquire)) hook();
 }
 
 } // namespace Quillmere

@@ -3,7 +3,6 @@
 // thread constructs and destroys the pool; Submit runs on the caller's thread.
 #include "render/ThreadPool.h"
 
-#include "app/CrashReporter.h"
 
 #include "app/Logger.h"
 #include "render/ThreadPlatform.h"
@@ -73,9 +72,9 @@ void ThreadPool::WorkerLoop(std::size_t index) {
     // Neither failure matters: an unpinned or unnamed worker works just the same.
     if (index < kMaxPinnedWorkers) PinCurrentThreadToProcessor(index);
     SetCurrentThreadName(kWorkerThreadName);
-    // A stack of its own for the crash handler, so even a stack overflow in a render job is
-    // reported.
-    InstallCrashAltStackForThisThread();
+    // What the application asks of every thread (a stack of its own for the crash handler, so
+    // even a stack overflow in a render job is reported).
+    RunThreadStartHook();
 
     Job job;
     int idlePolls = 0;

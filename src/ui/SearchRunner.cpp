@@ -67,6 +67,7 @@ void SearchRunner::Report(SearchStage stage, std::uint64_t generationOfSearch) c
 
 void SearchRunner::Run() {
     SetCurrentThreadName(u"Quillmere-Search");
+    RunThreadStartHook(); // a crash here is reported like one on a render worker
     for (;;) {
         Request request;
         {

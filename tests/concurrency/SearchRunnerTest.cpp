@@ -6,6 +6,7 @@
 #include "ui/SearchRunner.h"
 
 #include "document/Document.h"
+#include "render/ThreadPlatform.h"
 #include "support/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -239,4 +241,20 @@ TEST(SearchRunner, StopsWithASearchInProgressAndOutlivesTheDocumentHandle) {
     ASSERT_TRUE(other);
     ASSERT_TRUE(h->runner.Submit(other, u"begin"));
     h.reset();
+}
+
+// The search thread runs the application's thread-start hook (the crash handler's stack), as
+// the render workers do.
+TEST(SearchRunnerThread, RunsTheThreadStartHook) {
+    static std::atomic<int> searchThreadsHooked{0};
+    SetThreadStartHook([] {
+        if (CurrentThreadName() == "Quillmere-Searc") ++searchThreadsHooked; // cut at 15 bytes
+    });
+    {
+        SearchRunner runner([] {});
+        for (int i = 0; i < 200 && searchThreadsHooked.load() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    SetThreadStartHook(nullptr);
+    EXPECT_EQ(searchThreadsHooked.load(), 1);
 }

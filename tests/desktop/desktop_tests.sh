@@ -148,6 +148,20 @@ differing() {
 wx=192
 wy=97
 
+# --- 0. No display: one line on standard error, exit code 1, no crash report ------------------
+echo "== no display"
+mkdir -p "$work/nodisplay"
+(cd "$work/nodisplay" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$reader" \
+    >stdout.txt 2>stderr.txt)
+expect "without DISPLAY the reader ends with 1" test $? -eq 1
+expect "and says why" grep -q "^quillmere: no display to show the window on" \
+    "$work/nodisplay/stderr.txt"
+(cd "$work/nodisplay" && DISPLAY=:1999 "$reader" >stdout2.txt 2>stderr2.txt)
+expect "with an unreachable display the reader ends with 1" test $? -eq 1
+expect "and names the display" grep -q "^quillmere: cannot connect to the display :1999" \
+    "$work/nodisplay/stderr2.txt"
+expect "no crash report is written" test ! -e "$work/nodisplay/crash.txt"
+
 # --- 1. No document: the start screen, and closing ------------------------------------------
 echo "== start screen"
 if start_reader "$work/welcome"; then

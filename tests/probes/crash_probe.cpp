@@ -5,6 +5,7 @@
 // functions so each crash is the instruction and frame written here.
 #include "app/CrashReporter.h"
 #include "app/Logger.h"
+#include "render/ThreadPlatform.h"
 
 #include <cfenv>
 #include <csignal>
@@ -139,6 +140,13 @@ PROBE_FN void WorkerOverflowBody() {
     Overflow(0);
 }
 
+// A thread that, like the pool's workers and the search thread, runs the start hook the
+// application set (main sets it to install the alternate stack).
+PROBE_FN void HookedOverflowBody() {
+    Quillmere::RunThreadStartHook();
+    Overflow(0);
+}
+
 PROBE_FN void RunOnWorker(void (*body)()) {
     std::thread worker(body);
     worker.join();
@@ -172,6 +180,11 @@ int main(int argc, char** argv) {
         {"overflow", [] { return Overflow(0); }},
         {"worker", [] { return RunOnWorker(WorkerBody), 0; }},
         {"worker-overflow", [] { return RunOnWorker(WorkerOverflowBody), 0; }},
+        {"hooked-overflow",
+         [] {
+             Quillmere::SetThreadStartHook([] { Quillmere::InstallCrashAltStackForThisThread(); });
+             return RunOnWorker(HookedOverflowBody), 0;
+         }},
         {"abort", [] { return CallAbort(), 0; }},
         {"raise-segv", [] { return RaiseSegv(), 0; }},
         {"heap-corruption", [] { return CorruptHeapAndFree(), 0; }},

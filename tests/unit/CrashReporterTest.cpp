@@ -259,7 +259,9 @@ TEST(CrashReporter, DeepStackIsCutAfterFrame31) {
 TEST(CrashReporter, StackOverflowIsReportedFromTheAlternateStack) {
     // The main thread's alternate stack comes from InstallCrashReporter, the worker's from
     // InstallCrashAltStackForThisThread, as the thread pool's workers do.
-    for (const char* kind : {"overflow", "worker-overflow"}) {
+    // "hooked-overflow": a thread that gets it from the start hook, as the pool's workers and
+    // the search thread do.
+    for (const char* kind : {"overflow", "worker-overflow", "hooked-overflow"}) {
         SCOPED_TRACE(kind);
         TempDir dir;
         const CrashRun run = RunCrash(dir, {kind});
