@@ -86,6 +86,23 @@ void AppendStextChars(fz_stext_page* text, std::vector<TextChar>& chars) {
     }
 }
 
+// The 0-based page an internal link leads to, or -1 (a web link, or MuPDF failed).
+int LinkTargetPage(fz_context* wctx, fz_document* document, const char* uri) {
+    int target = -1;
+    fz_var(target);
+    fz_try(wctx) {
+        if (!fz_is_external_link(wctx, uri)) {
+            float x = 0.0f, y = 0.0f;
+            const fz_location loc = fz_resolve_link(wctx, document, uri, &x, &y);
+            target = fz_page_number_from_location(wctx, document, loc);
+        }
+    }
+    fz_catch(wctx) {
+        target = -1;
+    }
+    return target;
+}
+
 } // namespace
 
 Page::Page(std::shared_ptr<fz_context> baseCtx, std::shared_ptr<fz_document> document,
@@ -233,24 +250,35 @@ std::vector<TextChar> Page::ExtractText(fz_context* wctx) {
 
     fz_stext_page* text = nullptr;
     fz_device* dev = nullptr;
+    bool built = false;
     fz_var(text);
     fz_var(dev);
-    fz_var(chars);
+    fz_var(built);
     fz_try(wctx) {
         text = fz_new_stext_page(wctx, fz_make_rect(0.0f, 0.0f, width, height));
         const fz_stext_options options = {};
         dev = fz_new_stext_device(wctx, text, &options);
         fz_run_display_list(wctx, list, dev, fz_identity, fz_infinite_rect, nullptr);
         fz_close_device(wctx, dev);
-        AppendStextChars(text, chars);
+        built = true;
     }
     fz_always(wctx) {
         fz_drop_device(wctx, dev);
-        fz_drop_stext_page(wctx, text);
     }
     fz_catch(wctx) {
         LogWarn("Failed to extract text for page %d", index);
     }
+    // The C++ side is filled outside the try block: an allocation failure there throws a C++
+    // exception, which must not pass through MuPDF's error handling.
+    if (built) {
+        try {
+            AppendStextChars(text, chars);
+        } catch (const std::bad_alloc&) {
+            chars.clear();
+            LogWarn("Out of memory extracting text for page %d", index);
+        }
+    }
+    fz_drop_stext_page(wctx, text);
     return chars;
 }
 
@@ -264,31 +292,33 @@ std::vector<PageLink> Page::ExtractLinks(fz_context* wctx) {
     if (!fzPage) return links;
 
     fz_link* list = nullptr;
+    int pageCount = 0;
     fz_var(list);
-    fz_var(links);
+    fz_var(pageCount);
     fz_try(wctx) {
         list = fz_load_links(wctx, fzPage);
-        const int pageCount = fz_count_pages(wctx, doc.get());
+        pageCount = fz_count_pages(wctx, doc.get());
+    }
+    fz_catch(wctx) {
+        LogWarn("Failed to extract links for page %d", index);
+        return links;
+    }
+    // Each MuPDF call has a try block of its own; the C++ list is built outside them, so an
+    // allocation failure never passes through MuPDF's error handling.
+    try {
         for (fz_link* link = list; link; link = link->next) {
-            int target = -1;
-            if (link->uri && !fz_is_external_link(wctx, link->uri)) {
-                float x = 0.0f, y = 0.0f;
-                const fz_location loc = fz_resolve_link(wctx, doc.get(), link->uri, &x, &y);
-                target = fz_page_number_from_location(wctx, doc.get(), loc);
-                // A destination beyond the last page does not resolve in this document.
-                if (target >= pageCount) target = -1;
-            }
+            int target = link->uri ? LinkTargetPage(wctx, doc.get(), link->uri) : -1;
+            // A destination beyond the last page does not resolve in this document.
+            if (target >= pageCount) target = -1;
             const fz_rect r = link->rect;
             links.push_back(PageLink{PageRect{r.x0, r.y0, r.x1, r.y1}, target < 0 ? -1 : target,
                                      link->uri ? FromUtf8(link->uri) : std::u16string()});
         }
+    } catch (const std::bad_alloc&) {
+        links.clear();
+        LogWarn("Out of memory extracting links for page %d", index);
     }
-    fz_always(wctx) {
-        fz_drop_link(wctx, list);
-    }
-    fz_catch(wctx) {
-        LogWarn("Failed to extract links for page %d", index);
-    }
+    fz_drop_link(wctx, list);
     return links;
 }
 
