@@ -329,12 +329,23 @@ void DeviceContext::DrawText(std::u16string_view text, const TextFormat* format,
     QPaintDevice* device = p.device();
     const TextFormatData& fonts = ResolveTextFormatFonts(*format, *device);
 
-    // Icon code points become their glyphs; those without one are dropped.
+    // Icon code points become their glyphs (those without one are dropped), but only in the
+    // interface's own strings: an icon format, or text the caller marks as holding icons.
+    const bool iconFormat = format->GetRole() == TextFormat::Role::Icon;
+    const bool icons = iconFormat || HasOption(options, DrawTextOptions::InterfaceIcons);
     std::u16string mapped;
-    if (ContainsPrivateUse(text)) {
+    if (icons && ContainsPrivateUse(text)) {
         mapped = MapIconText(text);
         text = mapped;
         if (text.empty()) return;
+    } else if (!icons && ContainsPrivateUse(text)) {
+        // A document's private characters mean something only in its own fonts; shown as the
+        // replacement character, never as whatever glyph a fallback font has there (the icon
+        // font has icons).
+        mapped.assign(text.begin(), text.end());
+        for (char16_t& c : mapped)
+            if (IsPrivateUse(c)) c = u'\uFFFD';
+        text = mapped;
     }
     QString s = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
     s.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
@@ -359,10 +370,10 @@ void DeviceContext::DrawText(std::u16string_view text, const TextFormat* format,
                            : QTextOption::NoWrap);
     layout.setTextOption(option);
 
-    // Runs the main font does not draw: icon glyphs inside text, or text inside icon formats.
-    const bool iconFormat = format->GetRole() == TextFormat::Role::Icon;
+    // Runs the main font does not draw: icon glyphs inside interface text, or text inside icon
+    // formats.
     QList<QTextLayout::FormatRange> runs;
-    for (qsizetype i = 0; i < s.size();) {
+    for (qsizetype i = 0; icons && i < s.size();) {
         bool other = IsPrivateUse(s[i].unicode()) != iconFormat;
         qsizetype j = i + 1;
         while (j < s.size() && (IsPrivateUse(s[j].unicode()) != iconFormat) == other)
@@ -395,7 +406,7 @@ void DeviceContext::DrawText(std::u16string_view text, const TextFormat* format,
         dy = layoutRect.Height() - height;
 
     p.setPen(ToQColor(brush->GetColor()));
-    const bool clip = options == DrawTextOptions::Clip;
+    const bool clip = HasOption(options, DrawTextOptions::Clip);
     if (clip) {
         p.save();
         p.setClipRect(ToQRect(layoutRect), Qt::IntersectClip);

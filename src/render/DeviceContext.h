@@ -42,7 +42,16 @@ enum class InterpolationMode : std::uint8_t {
     HighQuality, // scaled down: an area-filtered copy made once per destination size
 };
 
-enum class DrawTextOptions : std::uint8_t { None, Clip };
+// Flags of DrawText. Clip: nothing is drawn outside the layout rectangle. InterfaceIcons: the
+// string is the interface's own and its private-use code points are icons (a text read from a
+// document never is: its private-use characters are drawn by the text font as they are).
+enum class DrawTextOptions : std::uint8_t { None = 0, Clip = 1, InterfaceIcons = 2 };
+constexpr DrawTextOptions operator|(DrawTextOptions a, DrawTextOptions b) {
+    return static_cast<DrawTextOptions>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
+}
+constexpr bool HasOption(DrawTextOptions set, DrawTextOptions flag) {
+    return (static_cast<std::uint8_t>(set) & static_cast<std::uint8_t>(flag)) != 0;
+}
 
 class DeviceContext {
   public:
@@ -91,8 +100,10 @@ class DeviceContext {
     void DrawLine(PointF from, PointF to, const Brush* brush, float strokeWidth = 1.0f);
     // Lays `text` out in `layoutRect` by the format (alignment, paragraph alignment, wrapping;
     // "\n" breaks lines) and draws it with the brush's colour. Without Clip, text that does not
-    // fit spills out of the rectangle. Icon code points are drawn as their icon-font glyphs;
-    // private-use code points without a glyph draw nothing.
+    // fit spills out of the rectangle. With an icon format, or with InterfaceIcons, icon code
+    // points are drawn as their icon-font glyphs and private-use code points without a glyph
+    // draw nothing; otherwise every character is text, and a private-use character (which only
+    // the document's own fonts could draw) shows as U+FFFD.
     void DrawText(std::u16string_view text, const TextFormat* format, const RectF& layoutRect,
                   const Brush* brush, DrawTextOptions options = DrawTextOptions::None);
     // Stretches the whole bitmap into `dest`. HighQuality scaled down: the bitmap keeps a copy

@@ -562,7 +562,7 @@ void PageView::DrawNoteMarker(DeviceContext* dc, const PageLayout& page, const R
     dc->DrawText(label, labelFormat.get(),
                  {onScreen.right - 84.0f * dpr, onScreen.top + 8.0f * dpr,
                   onScreen.right - 8.0f * dpr, onScreen.top + 30.0f * dpr},
-                 context->GetBrush(context->TextColor()));
+                 context->GetBrush(context->TextColor()), DrawTextOptions::InterfaceIcons);
 }
 
 void PageView::DrawScrollBar(DeviceContext* dc) {

@@ -536,20 +536,46 @@ TEST_F(Surface, UnmappedPrivateUseCodePointsDrawNothing) {
     ASSERT_EQ(MapIconCodePoint(0xE000), 0);
     ASSERT_EQ(MapIconCodePoint(0xF8FF), 0);
     dc.DrawText(u"\uE000\uF8FF", IconFormat(32).get(), {0, 0, 48, 48}, white.get());
-    dc.DrawText(u"\uE8B6", Format(32).get(), {60, 0, 120, 48}, white.get()); // a font code point
+    dc.DrawText(u"\uE8B6", Format(32).get(), {60, 0, 120, 48}, white.get(), // a font code point
+                DrawTextOptions::InterfaceIcons);
     End();
     EXPECT_EQ(InkBox(dc, All(), kBlack).right, 0);
+}
+
+// Text read from a document (an outline title, a search snippet) is never drawn as interface
+// icons: its private-use characters show as the replacement character, not as the icon font's
+// glyph at that code point.
+TEST_F(Surface, PrivateUseCharactersOfADocumentAreNotIcons) {
+    auto white = MakeBrush(dc, ColorFromHex(0xFFFFFF));
+    dc.DrawText(u"\uE721", Format(32).get(), {0, 0, 48, 48}, white.get());
+    End();
+    const InkCrop asText = CropOf(dc);
+    EXPECT_GT(asText.w, 0);
+    EXPECT_GT(CropDistance(asText, ReferenceGlyph(MapIconCodePoint(0xE721), 32)), 30.0);
+    Restart(200, 120);
+    dc.DrawText(u"\uFFFD", Format(32).get(), {0, 0, 48, 48}, white.get());
+    End();
+    EXPECT_LT(CropDistance(CropOf(dc), asText), 1.0);
 }
 
 TEST_F(Surface, TextAndIconsMixInBothKindsOfFormat) {
     auto white = MakeBrush(dc, ColorFromHex(0xFFFFFF));
     // An icon inside a text format (the notes marker) adds its glyph's width.
     dc.DrawText(u" 3 Notes", Format(16).get(), {0, 0, 200, 30}, white.get());
-    dc.DrawText(u"\uE70B 3 Notes", Format(16).get(), {0, 40, 200, 70}, white.get());
+    dc.DrawText(u"\uE70B 3 Notes", Format(16).get(), {0, 40, 200, 70}, white.get(),
+                DrawTextOptions::InterfaceIcons);
+    // The same code point in text from a document (an outline title, a search snippet) is not
+    // an icon: the text font draws it (as a box, or nothing), never the notes glyph.
+    dc.DrawText(u"\uE70B 3 Notes", Format(16).get(), {0, 80, 200, 110}, white.get());
     End();
     auto plain = InkBox(dc, {0, 0, 200, 30}, kBlack);
     auto marked = InkBox(dc, {0, 40, 200, 70}, kBlack);
     EXPECT_GT(marked.right - marked.left, plain.right - plain.left + 10);
+    int differing = 0; // the first 20 pixels of each row: the glyph's place
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 20; ++x)
+            differing += dc.PixelAt(x, 40 + y) != dc.PixelAt(x, 80 + y);
+    EXPECT_GT(differing, 20);
 
     // Characters outside the private-use area in an icon format come from the text font:
     // "x" looks like the text font's "x", and "✕" draws.
