@@ -196,7 +196,8 @@ void Window::RegisterCommands() {
         {u"zoom_out", u"Zoom Out", u"Ctrl+-", u"\uE1D6",
          [this] { ZoomAboutCentre(kPaletteZoomOut); }},
         {u"sidebar", u"Toggle Sidebar", u"Ctrl+B", u"\uE70B", [this] { ToggleSidebar(); }},
-        {u"notes", u"Toggle Notes Panel", u"Ctrl+Shift+N", u"\uE70D",
+        // No key shows or hides the panel (Ctrl+Shift+N adds a note), so none is shown.
+        {u"notes", u"Toggle Notes Panel", u"", u"\uE70D",
          [this] { ToggleNotesPanel(); }},
         {u"find", u"Find in Document", u"Ctrl+F", u"\uE721", [this] { FocusSearch(); }},
         {u"bookmark", u"Toggle Bookmark on Page", u"Ctrl+Shift+B", u"\uE734",

@@ -703,7 +703,7 @@ TEST_F(WindowPanelsTest, CommandTableInOrderAndRunnable) {
         {u"zoom_in", u"Zoom In", u"Ctrl++"},
         {u"zoom_out", u"Zoom Out", u"Ctrl+-"},
         {u"sidebar", u"Toggle Sidebar", u"Ctrl+B"},
-        {u"notes", u"Toggle Notes Panel", u"Ctrl+Shift+N"},
+        {u"notes", u"Toggle Notes Panel", u""}, // no key of its own: Ctrl+Shift+N adds a note
         {u"find", u"Find in Document", u"Ctrl+F"},
         {u"bookmark", u"Toggle Bookmark on Page", u"Ctrl+Shift+B"},
         {u"save", u"Save Notes & Bookmarks", u"Ctrl+S"},
