@@ -304,20 +304,18 @@ bool PageView::OnLButtonDown(float x, float y) {
         return true;
     }
 
+    // A press drops the selection and arms a drag from the nearest character; nothing is
+    // selected until the pointer moves beyond the click distance, so a plain click on the page
+    // leaves no selection behind (for a note or a copy to pick up).
     std::vector<TextChar> chars = document->GetPageText(hit->page);
     const int index = FindNearestChar(chars, hit->x, hit->y, kSelectAnywhere);
-    if (index < 0) {
-        ClearSelection();
-        return true;
-    }
+    ClearSelection();
+    if (index < 0) return true;
     selectionChars = std::move(chars);
     selecting = true;
-    selectionActive = true;
     selectionPage = hit->page;
     selectionAnchor = index;
     selectionFocus = index;
-    selectedText = Quillmere::SelectedText(selectionChars, index, index);
-    Invalidate();
     return true;
 }
 
@@ -327,12 +325,18 @@ bool PageView::OnMouseMove(float x, float y) {
         const float scale = viewport.Scale();
         if (selectionPage < 0 || selectionPage >= static_cast<int>(pages.size()) || scale <= 0.001f)
             return true;
+        // Within the click distance of the press the drag has not started; once it has, coming
+        // back near the press point keeps it going.
+        const bool starting = !selectionActive;
+        if (starting && !IsBeyondClick(pressPoint.x, pressPoint.y, x, y, viewport.Dpr()))
+            return true;
         // Beyond the page the point stays on its edge, so the selection never leaves its page.
         const RectF r = PageOnScreen(pages[static_cast<std::size_t>(selectionPage)]);
         const float px = (std::clamp(x, r.left, r.right) - r.left) / scale;
         const float py = (std::clamp(y, r.top, r.bottom) - r.top) / scale;
         const int index = FindNearestChar(selectionChars, px, py, kSelectAnywhere);
-        if (index >= 0 && index != selectionFocus) {
+        if (index >= 0 && (starting || index != selectionFocus)) {
+            selectionActive = true;
             selectionFocus = index;
             selectedText = Quillmere::SelectedText(selectionChars, selectionAnchor, selectionFocus);
             Invalidate();
@@ -367,6 +371,7 @@ bool PageView::OnMouseMove(float x, float y) {
 void PageView::OnLButtonUp(float x, float y) {
     if (selecting) {
         selecting = false; // the selection stays until the next press, Escape or a new document
+        if (!selectionActive) ClearSelection(); // a plain click: the armed drag is dropped
         return;
     }
     if (!linkPressed) return;

@@ -122,7 +122,8 @@ class PageView {
     // The selected characters in page order, line feeds included; empty without a selection.
     const std::u16string& SelectedText() const { return selectedText; }
     bool HasSelection() const { return selectionActive; }
-    // A selection drag is in progress (between a press on text and the release).
+    // A press on text is waiting for a drag, or a drag is selecting (until the release). The
+    // selection starts only once the pointer has moved beyond the click distance.
     bool IsSelecting() const { return selecting; }
     // A press on a link is waiting for its release.
     bool IsLinkPressed() const { return linkPressed; }
@@ -130,11 +131,15 @@ class PageView {
     bool IsScrollbarHot() const { return scrollbarHot; }
 
     // Pointer input, in view pixels (physical client pixels). A press returns true when the
-    // view consumed it: a note marker, a link press, the start of a selection, or a press in
-    // the view that cleared the selection. False only outside the view rectangle.
+    // view consumed it: a note marker, a link press, a press on a page (which drops the
+    // selection and, over text, arms a selection drag), or a press in the view beside the
+    // pages that cleared the selection. False only outside the view rectangle.
     bool OnLButtonDown(float x, float y);
-    // While a selection drag runs: extends it (the point clamped onto the selection's page) and
-    // returns true. Otherwise updates link hover, pointer shape and scroll-bar hover; false.
+    // While a press on text is held: once the pointer is 5 × dpr pixels or more from the press
+    // point, selects from the character nearest the press to the one nearest the pointer (the
+    // point clamped onto the press's page), and keeps extending; returns true. A press released
+    // without such a move selects nothing. Otherwise updates link hover, pointer shape and
+    // scroll-bar hover; false.
     bool OnMouseMove(float x, float y);
     // Ends a selection drag (the selection stays) or a link press; the pressed link is followed
     // when the pointer moved less than 5 × dpr pixels and is still over a link: to its page when
@@ -197,7 +202,7 @@ class PageView {
     int selectionFocus = -1;
     std::u16string selectedText;
     std::vector<TextChar> selectionChars; // the selected page's characters, read once
-    bool selecting = false;               // a selection drag is in progress
+    bool selecting = false; // a press on text is held (the selection starts with the drag)
     // Link press and hover.
     bool linkPressed = false;
     PointF pressPoint;        // view point of the last press
