@@ -411,8 +411,10 @@ void PageView::Draw(DeviceContext* dc, const RectF& rect) {
     lastFrame = PageViewFrameStats{};
     if (!context || !dc) return;
     // The window hands the same rectangle to Resize on every size change; a different one here
-    // (a panel sliding between resizes) is taken over the same way.
-    if (!(viewport.Rect() == rect)) viewport.Resize(rect, viewport.Dpr());
+    // is a panel sliding between resizes. It is taken at the same zoom, so the tiles already
+    // rendered still fit; the window resizes the view, fitting the width again, once the slide
+    // has ended.
+    if (!(viewport.Rect() == rect)) viewport.ResizeKeepingZoom(rect);
     dc->FillRectangle(rect, context->GetBrush(context->CanvasColor()));
 
     if (!hasPages || viewport.Pages().empty()) {

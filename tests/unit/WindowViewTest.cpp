@@ -1,5 +1,8 @@
 // The window and its page view together, headless (a fake window system, real documents, the
-// real render pipeline): a plain click on the page leaves nothing selected for the next note.
+// real render pipeline): the reading position kept through the zoom keys, the wheel, window
+// resizes and the notes panel's slide, the current page everywhere it is shown after each of
+// them and after opening a file, and a plain click on the page leaving nothing selected for the
+// next note.
 #include "window/Window.h"
 
 #include "app/StringConv.h"
@@ -51,7 +54,161 @@ struct Reader {
     bool created = false;
 };
 
+// The page whose vertical centre is nearest the middle of the view, worked out from the layout.
+int PageAtMiddle(const Viewport& v) {
+    const float middle = v.ScrollY() + v.Rect().Height() / 2;
+    int best = 0;
+    for (std::size_t i = 1; i < v.Pages().size(); ++i) {
+        const PageLayout& p = v.Pages()[i];
+        const PageLayout& b = v.Pages()[static_cast<std::size_t>(best)];
+        if (std::fabs((p.top + p.bottom) / 2 - middle) < std::fabs((b.top + b.bottom) / 2 - middle))
+            best = static_cast<int>(i);
+    }
+    return best;
+}
+
+// Every place that shows the current page shows the viewport's.
+void ExpectCurrentPageShown(Window& window) {
+    const int page = window.GetPageView().GetViewport().CurrentPage();
+    EXPECT_EQ(window.GetToolbarState().currentPage, page);
+    EXPECT_EQ(window.GetStatusInfo().currentPage, page);
+    EXPECT_EQ(window.GetSidebar().CurrentPage(), page);
+}
+
 } // namespace
+
+TEST(WindowReadingPosition, ZoomKeysWheelResizesAndTheNotesSlideKeepThePlace) {
+    // On page 100 of a 134-page manual: each action keeps the page point at its anchor (the
+    // view's centre for the keys, the pointer for the wheel, the top edge for a resize and
+    // the notes panel's slide), and the current page that the toolbar, status bar and sidebar
+    // show is the page at the middle of the view afterwards.
+    const std::string manual = SharedPdfPath("reportlab-userguide.pdf");
+    if (manual.empty()) GTEST_SKIP() << "shared PDF not present";
+
+    enum class Anchor { Centre, Pointer, Top };
+    struct Case {
+        const char* what;
+        float zoomBefore; // negative: fitted
+        bool notesShown;  // the notes panel shown before the action
+        Anchor anchor;
+        bool keepsX; // false where the new zoom shows the whole width or the anchor is an edge
+        std::function<void(Reader&, PointF pointer)> action;
+    };
+    const auto key = [](int code) {
+        return [code](Reader& r, PointF) { EXPECT_TRUE(r.window.OnKeyDown(code, kModCtrl)); };
+    };
+    const auto wheel = [](int delta) {
+        return [delta](Reader& r, PointF p) { r.window.OnMouseWheel(delta, kModCtrl, p); };
+    };
+    const auto slideNotes = [](Reader& r, PointF) {
+        // The slide keeps the zoom on every frame but its last, which fits the pages to the
+        // final width once (tiles are not rendered again at every frame's zoom).
+        const bool shown = r.window.IsNotesVisible();
+        const float zoom = r.View().Zoom();
+        std::vector<float> zooms;
+        r.window.GetToolbar().onToggleNotes();
+        ASSERT_TRUE(
+            r.PaintUntilSlide(shown ? 0.0f : 1.0f, [&] { zooms.push_back(r.View().Zoom()); }));
+        ASSERT_GE(zooms.size(), 3u);
+        for (std::size_t i = 0; i + 1 < zooms.size(); ++i)
+            EXPECT_EQ(zooms[i], zoom) << "frame " << i << " of " << zooms.size();
+        EXPECT_NE(zooms.back(), zoom);
+        EXPECT_TRUE(r.View().IsFitWidth());
+        EXPECT_NEAR(r.View().Zoom(),
+                    (r.window.Layout().pageViewRect.Width() - 56.0f) / (1.3333334f * 595.28f),
+                    1e-4f);
+    };
+    const Case cases[] = {
+        {"Ctrl+0 from zoomed out", 0.5f, false, Anchor::Centre, false, key(kKey0)},
+        {"Ctrl+0 from zoomed in", 2.0f, false, Anchor::Centre, false, key(kKey0)},
+        {"Ctrl+plus", -1, false, Anchor::Centre, true, key(kKeyPlus)},
+        {"Ctrl+minus", -1, false, Anchor::Centre, true, key(kKeyMinus)},
+        {"Ctrl+minus with the notes panel shown", -1, true, Anchor::Centre, true, key(kKeyMinus)},
+        {"Ctrl+wheel away from the user", -1, false, Anchor::Pointer, true, wheel(120)},
+        {"Ctrl+wheel towards the user", 1.5f, false, Anchor::Pointer, false, wheel(-120)},
+        {"window resized", -1, false, Anchor::Top, false,
+         [](Reader& r, PointF) { r.window.OnSize(1000, 700); }},
+        {"window narrowed until the next page reaches the middle", -1, false, Anchor::Top, false,
+         [](Reader& r, PointF) { r.window.OnSize(500, 900); }},
+        {"notes panel sliding in", -1, false, Anchor::Top, false, slideNotes},
+        {"notes panel sliding out", -1, true, Anchor::Top, false, slideNotes},
+    };
+    const auto anchorIn = [](const Viewport& v, Anchor anchor, PointF pointer) {
+        const RectF& r = v.Rect();
+        if (anchor == Anchor::Pointer) return pointer;
+        if (anchor == Anchor::Centre) return PointF{r.left + r.Width() / 2, r.top + r.Height() / 2};
+        return PointF{r.left + r.Width() / 2, r.top + 0.5f}; // pages are centred: on a page
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reader r(1400, 900);
+        ASSERT_TRUE(r.created);
+        r.window.OpenFile(FromUtf8(manual));
+        ASSERT_EQ(r.window.GetToolbarState().pageCount, 134);
+        if (c.notesShown) {
+            r.window.GetToolbar().onToggleNotes();
+            ASSERT_TRUE(r.PaintUntilSlide(1.0f));
+        }
+        if (c.zoomBefore > 0) r.window.GetToolbar().onZoom(c.zoomBefore);
+        Viewport& v = r.View();
+        v.GoToPage(99); // "page 100"
+        v.ScrollBy(0, 150);
+        const RectF& view = v.Rect();
+        const PointF pointer{view.left + 0.3f * view.Width(), view.top + 0.35f * view.Height()};
+        const PointF at = anchorIn(v, c.anchor, pointer);
+        const auto before = v.HitTestPage(at.x, at.y);
+        ASSERT_TRUE(before);
+        ASSERT_EQ(before->page, 99);
+
+        c.action(r, pointer);
+
+        const PointF now = anchorIn(v, c.anchor, pointer);
+        const auto after = v.HitTestPage(now.x, now.y);
+        if (!after) { // the anchor fell beside the pages: the place was lost
+            ADD_FAILURE() << "no page under the anchor";
+            continue;
+        }
+        EXPECT_EQ(after->page, 99);
+        EXPECT_NEAR((after->y - before->y) * v.Scale(), 0.0f, 1.5f);
+        if (c.keepsX) {
+            EXPECT_NEAR((after->x - before->x) * v.Scale(), 0.0f, 1.5f);
+        }
+        EXPECT_EQ(v.CurrentPage(), PageAtMiddle(v));
+        ExpectCurrentPageShown(r.window);
+        EXPECT_FLOAT_EQ(r.window.GetToolbarState().zoom, v.Zoom());
+        EXPECT_FLOAT_EQ(r.window.GetStatusInfo().zoom, v.Zoom());
+    }
+}
+
+TEST(WindowReadingPosition, OpeningAFileStartsItOnItsFirstPageEverywhere) {
+    // The sidebar's "Bookmark Current Page" after opening a second file bookmarks that file's
+    // first page, not the page the first file was left on.
+    TempDir dir;
+    Reader r(800, 600);
+    ASSERT_TRUE(r.created);
+    const std::string six = (dir.path() / "six.pdf").string();
+    const std::string two = (dir.path() / "two.pdf").string();
+    std::filesystem::copy_file(ToUtf8(FixturePath("links.pdf")), six);
+    std::filesystem::copy_file(ToUtf8(FixturePath("text.pdf")), two);
+    r.window.OpenFile(FromUtf8(six));
+    r.View().GoToPage(4);
+    ASSERT_EQ(r.window.GetSidebar().CurrentPage(), 4);
+
+    r.window.OpenFile(FromUtf8(two));
+    EXPECT_EQ(r.View().CurrentPage(), 0);
+    ExpectCurrentPageShown(r.window);
+
+    Sidebar& sidebar = r.window.GetSidebar();
+    const RectF& rect = r.window.Layout().sidebarRect;
+    r.window.OnLButtonDown({rect.left + rect.Width() * 3.5f / 4, rect.top + 10}); // Bookmarks tab
+    ASSERT_EQ(sidebar.ActiveTab(), SidebarTab::Bookmarks);
+    const RectF button = SidebarLayout(rect, 1.0f, sidebar.ScrollOffset()).BookmarkButtonDrawn();
+    r.window.OnLButtonDown({(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+    ASSERT_EQ(r.window.Bookmarks().size(), 1u);
+    EXPECT_EQ(r.window.Bookmarks()[0].page, 0);
+    EXPECT_EQ(r.window.Bookmarks()[0].label, u"Page 1");
+}
 
 TEST(WindowNotes, ANoteAfterAPlainClickOnThePageIsANoteOnThePage) {
     // A click on the page to put the focus there selects nothing, so the next note reads
