@@ -223,6 +223,10 @@ void PageView::SetNoteMarkers(const std::vector<int>& notePages) {
     Invalidate();
 }
 
+int PageView::PageForNewNote() const {
+    return selectionActive && !selectedText.empty() ? selectionPage : viewport.CurrentPage();
+}
+
 void PageView::SetSelection(const SelectionRange& range) {
     if (!document || range.page < 0 || range.page >= document->GetPageCount()) return;
     std::vector<TextChar> chars = document->GetPageText(range.page);

@@ -255,7 +255,7 @@ void Window::AddNote() {
     // Without a document there is no page to put a note on.
     if (!document) return;
     const bool wasShown = notesPanel.IsShown();
-    notesPanel.AddNote(pageView.GetViewport().CurrentPage(), pageView.SelectedText());
+    notesPanel.AddNote(pageView.PageForNewNote(), pageView.SelectedText());
     if (!wasShown) {
         // The panel showed itself; the window follows and lets it slide in.
         notesVisible = true;

@@ -1,8 +1,7 @@
 // The window and its page view together, headless (a fake window system, real documents, the
 // real render pipeline): the reading position kept through the zoom keys, the wheel, window
 // resizes and the notes panel's slide, the current page everywhere it is shown after each of
-// them and after opening a file, and a plain click on the page leaving nothing selected for the
-// next note.
+// them and after opening a file, and notes from a selection on the selection's page.
 #include "window/Window.h"
 
 #include "app/StringConv.h"
@@ -208,6 +207,46 @@ TEST(WindowReadingPosition, OpeningAFileStartsItOnItsFirstPageEverywhere) {
     ASSERT_EQ(r.window.Bookmarks().size(), 1u);
     EXPECT_EQ(r.window.Bookmarks()[0].page, 0);
     EXPECT_EQ(r.window.Bookmarks()[0].label, u"Page 1");
+}
+
+TEST(WindowNotes, ANoteFromASelectionGoesOnTheSelectionsPage) {
+    // The selection can lie on a page other than the current one (the reader selected on one
+    // page and scrolled on, or selected near the bottom of the view); the note goes with the
+    // text. Without a selection the note goes on the current page.
+    struct Case {
+        int selectionPage; // -1: nothing selected
+        int currentPage;
+        int notePage;
+    };
+    for (const Case c : {Case{1, 4, 1}, Case{5, 0, 5}, Case{2, 2, 2}, Case{-1, 3, 3}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "selection on " << c.selectionPage << ", current " << c.currentPage);
+        TempDir dir;
+        Reader r(800, 600);
+        ASSERT_TRUE(r.created);
+        const std::string pdf = (dir.path() / "six.pdf").string();
+        std::filesystem::copy_file(ToUtf8(FixturePath("links.pdf")), pdf);
+        r.window.OpenFile(FromUtf8(pdf));
+        std::u16string selected;
+        if (c.selectionPage >= 0) {
+            const auto chars = r.window.GetDocument()->GetPageText(c.selectionPage);
+            ASSERT_GE(chars.size(), 4u);
+            r.window.GetPageView().SetSelection({c.selectionPage, 0, 3});
+            selected = r.window.GetPageView().SelectedText();
+            ASSERT_EQ(selected.size(), 4u);
+        }
+        r.View().GoToPage(c.currentPage);
+        ASSERT_EQ(r.View().CurrentPage(), c.currentPage);
+
+        ASSERT_TRUE(r.window.OnKeyDown('N', kModCtrl | kModShift));
+        const auto& notes = r.window.GetNotesPanel().GetNotes();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].page, c.notePage);
+        EXPECT_EQ(notes[0].text,
+                  c.selectionPage >= 0
+                      ? selected
+                      : u"Note on page " + FromUtf8(std::to_string(c.currentPage + 1)));
+    }
 }
 
 TEST(WindowNotes, ANoteAfterAPlainClickOnThePageIsANoteOnThePage) {
