@@ -219,7 +219,11 @@ void PageView::Resize(const RectF& rect, float dpr) {
 }
 
 void PageView::SetNoteMarkers(const std::vector<int>& notePages) {
-    noteMarkers = notePages;
+    // A sidecar can name pages the document does not have; they get no marker.
+    const int pageCount = static_cast<int>(viewport.Pages().size());
+    noteMarkers.clear();
+    for (const int page : notePages)
+        if (page >= 0 && page < pageCount) noteMarkers.push_back(page);
     Invalidate();
 }
 
@@ -484,7 +488,7 @@ void PageView::DrawPage(DeviceContext* dc, const PageLayout& page, std::vector<T
     const HighlightPalette palette = GetHighlightPalette(HighlightMode());
     if (selectionActive && selectionPage == page.page) DrawSelection(dc, page, onScreen, palette);
     DrawSearchHits(dc, page, onScreen, palette);
-    DrawNoteMarker(dc, page, onScreen);
+    if (DrawNoteMarker(dc, page, onScreen)) ++lastFrame.noteMarkers;
 
     dc->DrawRoundedRectangle({onScreen, kPageRadius, kPageRadius},
                              context->GetBrush(context->BorderColor()), kBorderStroke);
@@ -561,10 +565,10 @@ void PageView::DrawSearchHits(DeviceContext* dc, const PageLayout& page, const R
     }
 }
 
-void PageView::DrawNoteMarker(DeviceContext* dc, const PageLayout& page, const RectF& onScreen) {
+bool PageView::DrawNoteMarker(DeviceContext* dc, const PageLayout& page, const RectF& onScreen) {
     const int count =
         static_cast<int>(std::count(noteMarkers.begin(), noteMarkers.end(), page.page));
-    if (count == 0 || !labelFormat) return;
+    if (count == 0 || !labelFormat) return false;
     const float dpr = viewport.Dpr();
     char text[32];
     std::snprintf(text, sizeof text, " %d Note%s", count, count > 1 ? "s" : "");
@@ -574,6 +578,7 @@ void PageView::DrawNoteMarker(DeviceContext* dc, const PageLayout& page, const R
                  {onScreen.right - 84.0f * dpr, onScreen.top + 8.0f * dpr,
                   onScreen.right - 8.0f * dpr, onScreen.top + 30.0f * dpr},
                  context->GetBrush(context->TextColor()));
+    return true;
 }
 
 void PageView::DrawScrollBar(DeviceContext* dc) {

@@ -83,6 +83,7 @@ struct PageViewFrameStats {
     int tilesMissing = 0; // of those, not cached: handed to the coordinator
     int requestCalls = 0; // RequestTiles calls made by the frame (0 or 1)
     int placeholders = 0; // "Page %d" labels drawn
+    int noteMarkers = 0;  // pages whose note marker was drawn
     bool scrollBar = false;
 };
 
@@ -110,7 +111,8 @@ class PageView {
     // inside a frame of the device context.
     void Draw(DeviceContext* dc, const RectF& viewRect);
 
-    // One entry per note holding the page it is on; replaces the markers and repaints.
+    // One entry per note holding the page it is on; replaces the markers and repaints. Pages
+    // the open document does not have (a sidecar may name any number) get no marker.
     void SetNoteMarkers(const std::vector<int>& notePages);
     // The mode used for the highlight colours while there is no render coordinator.
     void SetFallbackMode(ReadingMode mode) { fallbackMode = mode; }
@@ -179,7 +181,8 @@ class PageView {
                        const HighlightPalette& palette);
     void DrawSearchHits(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
                         const HighlightPalette& palette);
-    void DrawNoteMarker(DeviceContext* dc, const PageLayout& page, const RectF& onScreen);
+    // True when the page has notes and its marker was drawn.
+    bool DrawNoteMarker(DeviceContext* dc, const PageLayout& page, const RectF& onScreen);
     void DrawScrollBar(DeviceContext* dc);
     void DrawWelcome(DeviceContext* dc, const RectF& rect);
     ReadingMode HighlightMode() const;

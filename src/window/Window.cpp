@@ -508,6 +508,8 @@ void Window::OpenFile(const std::u16string& path) {
 
 void Window::ShowPageView(const std::shared_ptr<Document>& opened) {
     pageView.SetDocument(opened); // pages from the sizes, fit to width, scroll and page reset
+    // Notes read from the sidecar are checked against the pages the document has.
+    notesPanel.SetPageCount(opened ? opened->GetPageCount() : 0);
 }
 
 void Window::RequestThumbnails(int pageCount) {

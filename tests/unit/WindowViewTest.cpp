@@ -1,7 +1,8 @@
 // The window and its page view together, headless (a fake window system, real documents, the
 // real render pipeline): the reading position kept through the zoom keys, the wheel, window
 // resizes and the notes panel's slide, the current page everywhere it is shown after each of
-// them and after opening a file, and notes from a selection on the selection's page.
+// them and after opening a file, notes from a selection on the selection's page, and sidecar
+// pages the document does not have (kept, listed as unknown, never used as pages).
 #include "window/Window.h"
 
 #include "app/StringConv.h"
@@ -274,3 +275,82 @@ TEST(WindowNotes, ANoteAfterAPlainClickOnThePageIsANoteOnThePage) {
     EXPECT_EQ(r.window.GetNotesPanel().GetNotes()[0].text, u"Note on page 1");
 }
 
+TEST(WindowNotes, SidecarPagesOutsideTheDocumentAreKeptListedAsUnknownAndNeverUsed) {
+    // A six-page document whose sidecar names pages it does not have: notes and bookmarks
+    // before the first page, one past the last and at the largest page a file can hold. They
+    // stay in the lists and are saved back unchanged; the panel and the sidebar list them as
+    // "page unknown", no marker is drawn for them, a click on them goes nowhere, and nothing
+    // adds 1 to the largest page (the sanitizer build would stop on the overflow).
+    TempDir dir;
+    const std::string pdf = (dir.path() / "six.pdf").string();
+    std::filesystem::copy_file(ToUtf8(FixturePath("links.pdf")), pdf);
+    const std::vector<Note> notes = {
+        Note{11, -7, u"minus seven", noteColorPalette[0], 1000},
+        Note{12, INT32_MAX, u"largest", noteColorPalette[1], 2000},
+        Note{13, 6, u"one past the end", noteColorPalette[2], 3000},
+        Note{14, 2, u"on the third page", noteColorPalette[3], 4000},
+    };
+    const std::vector<Bookmark> bookmarks = {
+        Bookmark{-1, u"before", 1}, Bookmark{INT32_MAX, u"after", 2}, Bookmark{3, u"Page 4", 3}};
+    const std::string sidecar = pdf + ".quillmere_notes.json";
+    WriteFile(sidecar, NotesStore::Serialize(notes, bookmarks));
+
+    Reader r(1400, 1000);
+    ASSERT_TRUE(r.created);
+    r.window.OpenFile(FromUtf8(pdf));
+    NotesPanel& panel = r.window.GetNotesPanel();
+    Sidebar& sidebar = r.window.GetSidebar();
+    ASSERT_EQ(panel.GetNotes(), notes);
+    ASSERT_EQ(r.window.Bookmarks(), bookmarks);
+    const std::u16string noteLabels[] = {u"page unknown", u"page unknown", u"page unknown", u"P.3"};
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        EXPECT_EQ(panel.CardPageLabel(notes[i].page), noteLabels[i]) << i;
+    const std::u16string bookmarkLabels[] = {u"page unknown", u"page unknown", u"Page 4"};
+    for (std::size_t i = 0; i < bookmarks.size(); ++i)
+        EXPECT_EQ(sidebar.BookmarkPageLabel(bookmarks[i].page), bookmarkLabels[i]) << i;
+
+    // Everything drawn: the cards, the bookmark rows, and all six pages (zoomed out) with the
+    // one marker of the note on a real page.
+    r.window.GetToolbar().onToggleNotes();
+    ASSERT_TRUE(r.PaintUntilSlide(1.0f));
+    const RectF& side = r.window.Layout().sidebarRect;
+    r.window.OnLButtonDown({side.left + side.Width() * 3.5f / 4, side.top + 10});
+    ASSERT_EQ(sidebar.ActiveTab(), SidebarTab::Bookmarks);
+    r.window.GetToolbar().onZoom(0.1f);
+    r.fake.Paint();
+    Viewport& v = r.View();
+    ASSERT_LT(v.ContentHeight(), v.Rect().Height()); // every page in view
+    EXPECT_EQ(r.window.GetPageView().LastFrame().pagesDrawn, 6);
+    EXPECT_EQ(r.window.GetPageView().LastFrame().noteMarkers, 1);
+
+    // Clicks on the cards and rows: only the real pages navigate.
+    const RectF& notesRect = r.window.Layout().notesRect;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        v.GoToPage(5);
+        const RectF card = panel.CardRect(static_cast<int>(i), notesRect);
+        const std::uint32_t mark = LogMark();
+        r.window.OnLButtonDown({card.right - 50, card.top + 35});
+        const bool known = notes[i].page == 2;
+        EXPECT_EQ(v.CurrentPage(), known ? 2 : 5) << i;
+        EXPECT_EQ(CountLogLines(mark, "not navigating"), known ? 0 : 1) << i;
+    }
+    const SidebarLayout layout(side, 1.0f, sidebar.ScrollOffset());
+    for (std::size_t i = 0; i < bookmarks.size(); ++i) {
+        v.GoToPage(5);
+        const RectF row = layout.BookmarkCard(static_cast<int>(i));
+        const std::uint32_t mark = LogMark();
+        r.window.OnLButtonDown({row.left + 40, (row.top + row.bottom) / 2});
+        const bool known = bookmarks[i].page == 3;
+        EXPECT_EQ(v.CurrentPage(), known ? 3 : 5) << i;
+        EXPECT_EQ(CountLogLines(mark, "not navigating"), known ? 0 : 1) << i;
+    }
+    r.fake.Paint();
+
+    // Saved back as they were read.
+    ASSERT_TRUE(r.window.OnKeyDown('S', kModCtrl));
+    NotesAndBookmarks saved;
+    std::string error;
+    ASSERT_TRUE(NotesStore::Parse(ReadFile(sidecar), saved, error)) << error;
+    EXPECT_EQ(saved.notes, notes);
+    EXPECT_EQ(saved.bookmarks, bookmarks);
+}
