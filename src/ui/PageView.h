@@ -124,8 +124,6 @@ class PageView {
     // The selected characters in page order, line feeds included; empty without a selection.
     const std::u16string& SelectedText() const { return selectedText; }
     bool HasSelection() const { return selectionActive; }
-    // The page of the selection; -1 without one.
-    int SelectionPage() const { return selectionActive ? selectionPage : -1; }
     // The page a new note goes on: the selection's page while text is selected (a selection
     // may lie on a page other than the current one), else the current page.
     int PageForNewNote() const;

@@ -61,10 +61,6 @@ void Viewport::ResizeKeepingZoom(const RectF& rect) {
     FollowCurrentPage(before);
 }
 
-std::optional<PageHit> Viewport::LocateViewPoint(float x, float y) const {
-    return LocateContent(x - viewRect.left + scrollX, y - viewRect.top + scrollY);
-}
-
 std::optional<PageHit> Viewport::LocateContent(float x, float y) const {
     const float s = Scale();
     if (pages.empty() || s <= 0.001f) return std::nullopt;

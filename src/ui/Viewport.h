@@ -71,11 +71,6 @@ public:
     void GoToPage(int index);
     void GoToSearchResult(int index);
     std::optional<PageHit> HitTestPage(float x, float y) const;
-    // Where a view point lies in the document: the last page whose top is at or above it (the
-    // first page when none is) and the point relative to that page's top-left corner, in page
-    // points. Unlike HitTestPage it answers in the margins and gaps too (the point then lies
-    // outside the page). Nothing without pages.
-    std::optional<PageHit> LocateViewPoint(float x, float y) const;
     float ContentHeight() const;
     // The widest page plus its margins; horizontal scrolling is bounded by it.
     float ContentWidth() const;
@@ -103,7 +98,10 @@ private:
     };
     Sight CurrentSight() const { return {Scale(), scrollY, viewRect.Height()}; }
 
-    // LocateViewPoint for a point in content pixels.
+    // Where a point in content pixels lies in the document: the last page whose top is at or
+    // above it (the first page when none is) and the point relative to that page's top-left
+    // corner, in page points. Unlike HitTestPage it answers in the margins and gaps too (the
+    // point then lies outside the page). Nothing without pages.
     std::optional<PageHit> LocateContent(float x, float y) const;
     // Scrolls so that `anchor` is shown `offsetX`, `offsetY` view pixels from the view's
     // top-left corner (as far as the scroll bounds allow).
