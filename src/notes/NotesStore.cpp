@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
@@ -20,11 +21,27 @@ namespace {
 
 using json = nlohmann::json;
 
-// A JSON number (or boolean, as the library converts it) as T. Integers and booleans convert
-// the library's way; a floating value outside T's range saturates instead of being undefined
-// behaviour (a hand-edited "page": 1e300 must not crash the reader). Anything else throws the
-// library's type error.
+// A JSON number (or boolean, as the library converts it) as T. Booleans and integers within
+// T's range convert the library's way; a floating value outside T's range saturates instead of
+// being undefined behaviour (a hand-edited "page": 1e300 must not crash the reader), and so does
+// an integer outside the range of a signed T, which the library would wrap ("page":
+// 4294967298 would become page 2, a page of the document). Anything else throws the library's
+// type error.
 template <typename T> T NumberAs(const json& value) {
+    if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+        using Limits = std::numeric_limits<T>;
+        if (value.is_number_unsigned()) {
+            const auto u = value.get<std::uint64_t>();
+            return u > static_cast<std::uint64_t>(Limits::max()) ? Limits::max()
+                                                                 : static_cast<T>(u);
+        }
+        if (value.is_number_integer()) {
+            const auto i = value.get<std::int64_t>();
+            if (i > static_cast<std::int64_t>(Limits::max())) return Limits::max();
+            if (i < static_cast<std::int64_t>(Limits::min())) return Limits::min();
+            return static_cast<T>(i);
+        }
+    }
     if (!value.is_number_float()) return value.get<T>();
     const double d = value.get<double>();
     if constexpr (std::is_floating_point_v<T>) {

@@ -250,7 +250,12 @@ bool NotesPanel::OnLButtonDown(PointF p, const RectF& rect) {
     case Kind::Card: {
         CommitEdit();
         const int page = notes[static_cast<std::size_t>(hit.index)].page;
-        if (onNavigate) onNavigate(page);
+        if (!IsPageKnown(page))
+            LogInfo("Notes panel: note on page %d, which this document does not have; not "
+                    "navigating",
+                    page);
+        else if (onNavigate)
+            onNavigate(page);
         return true;
     }
     }
@@ -385,8 +390,8 @@ std::uint64_t NotesPanel::AddNote(int page, std::u16string_view selection) {
     if (!targetOpen) SetShown(true);
     std::u16string text(selection);
     if (text.empty()) {
-        char label[32];
-        std::snprintf(label, sizeof label, "Note on page %d", page + 1);
+        char label[40];
+        std::snprintf(label, sizeof label, "Note on page %lld", static_cast<long long>(page) + 1);
         text = FromUtf8(label);
     }
     const std::uint64_t idTick = clock();
@@ -420,6 +425,16 @@ void NotesPanel::ReplaceNotesKeepingEdit(std::vector<Note> list) {
     }
     if (hoveredIndex >= static_cast<int>(notes.size())) hoveredIndex = -1;
     Invalidate();
+}
+
+void NotesPanel::SetPageCount(int count) {
+    pageCount = std::max(count, 0);
+    Invalidate();
+}
+
+std::u16string NotesPanel::CardPageLabel(int page) const {
+    if (!IsPageKnown(page)) return u"page unknown";
+    return u"P." + FromUtf8(std::to_string(page + 1)); // page + 1 <= pageCount: no overflow
 }
 
 void NotesPanel::SetNotes(std::vector<Note> list) {
@@ -509,14 +524,16 @@ void NotesPanel::DrawCard(DeviceContext& dc, int index, const RectF& card, std::
         ctx.GetBrush(editing || hovered ? ctx.AccentColor() : ctx.BorderColor()),
         editing ? 1.5f : 0.5f);
 
-    char page[24];
-    std::snprintf(page, sizeof page, "P.%d", note.page + 1);
-    dc.DrawText(FromUtf8(page), formats.smallBold.get(),
-                {L + 15.0f * s, T + 8.0f * s, L + 51.0f * s, T + 26.0f * s}, text);
+    // "page unknown" is wider than "P.N": it takes 80 DIPs and the time moves right.
+    const bool known = IsPageKnown(note.page);
+    const float labelRight = L + (known ? 51.0f : 95.0f) * s;
+    dc.DrawText(CardPageLabel(note.page), formats.smallBold.get(),
+                {L + 15.0f * s, T + 8.0f * s, labelRight, T + 26.0f * s},
+                known ? text : ctx.GetBrush(ctx.MutedTextColor()));
     const std::u16string when = FormatRelativeTime(note.createdAt, now);
     if (!when.empty())
         dc.DrawText(when, formats.small.get(),
-                    {L + 57.0f * s, T + 8.0f * s, R - 34.0f * s, T + 26.0f * s},
+                    {labelRight + 6.0f * s, T + 8.0f * s, R - 34.0f * s, T + 26.0f * s},
                     ctx.GetBrush(ctx.MutedTextColor()));
 
     if (hovered) {

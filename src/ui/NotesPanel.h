@@ -149,12 +149,21 @@ class NotesPanel {
     // Returns its id.
     std::uint64_t AddNote(int page, std::u16string_view selection);
     // Replaces the list (a document's sidecar was loaded): cancels any edit, clears the hover
-    // and scrolls back to the top.
+    // and scrolls back to the top. Notes on pages the document does not have are kept as they
+    // are (and so saved back unchanged); see SetPageCount.
     void SetNotes(std::vector<Note> notes);
     // Replaces the list with a merged one (changes made in another window came in): the edit
     // in progress stays on its note, wherever that note now is; hover and scroll stay.
     void ReplaceNotesKeepingEdit(std::vector<Note> notes);
     const std::vector<Note>& GetNotes() const { return notes; }
+    // The open document's page count (0, the start, when none is open), set by the window when
+    // a document opens. A note whose page is not below it, or is negative (a sidecar may hold
+    // any number), is listed as "page unknown" and its card does not navigate.
+    void SetPageCount(int count);
+    bool IsPageKnown(int page) const { return page >= 0 && page < pageCount; }
+    // The page shown on a card: "P.N" (1-based) for a page of the document, else
+    // "page unknown".
+    std::u16string CardPageLabel(int page) const;
 
     // --- Geometry and state (also for tests) ---------------------------------------------------
     // What `point` is over in `rect`; pure, no state changes.
@@ -208,6 +217,7 @@ class NotesPanel {
     int hoveredIndex = -1;
     NoteEditor editor;
     std::vector<Note> notes;
+    int pageCount = 0;
     std::function<std::uint64_t()> clock;
 };
 

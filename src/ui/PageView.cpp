@@ -219,8 +219,16 @@ void PageView::Resize(const RectF& rect, float dpr) {
 }
 
 void PageView::SetNoteMarkers(const std::vector<int>& notePages) {
-    noteMarkers = notePages;
+    // A sidecar can name pages the document does not have; they get no marker.
+    const int pageCount = static_cast<int>(viewport.Pages().size());
+    noteMarkers.clear();
+    for (const int page : notePages)
+        if (page >= 0 && page < pageCount) noteMarkers.push_back(page);
     Invalidate();
+}
+
+int PageView::PageForNewNote() const {
+    return selectionActive && !selectedText.empty() ? selectionPage : viewport.CurrentPage();
 }
 
 void PageView::SetSelection(const SelectionRange& range) {
@@ -304,20 +312,18 @@ bool PageView::OnLButtonDown(float x, float y) {
         return true;
     }
 
+    // A press drops the selection and arms a drag from the nearest character; nothing is
+    // selected until the pointer moves beyond the click distance, so a plain click on the page
+    // leaves no selection behind (for a note or a copy to pick up).
     std::vector<TextChar> chars = document->GetPageText(hit->page);
     const int index = FindNearestChar(chars, hit->x, hit->y, kSelectAnywhere);
-    if (index < 0) {
-        ClearSelection();
-        return true;
-    }
+    ClearSelection();
+    if (index < 0) return true;
     selectionChars = std::move(chars);
     selecting = true;
-    selectionActive = true;
     selectionPage = hit->page;
     selectionAnchor = index;
     selectionFocus = index;
-    selectedText = Quillmere::SelectedText(selectionChars, index, index);
-    Invalidate();
     return true;
 }
 
@@ -327,12 +333,18 @@ bool PageView::OnMouseMove(float x, float y) {
         const float scale = viewport.Scale();
         if (selectionPage < 0 || selectionPage >= static_cast<int>(pages.size()) || scale <= 0.001f)
             return true;
+        // Within the click distance of the press the drag has not started; once it has, coming
+        // back near the press point keeps it going.
+        const bool starting = !selectionActive;
+        if (starting && !IsBeyondClick(pressPoint.x, pressPoint.y, x, y, viewport.Dpr()))
+            return true;
         // Beyond the page the point stays on its edge, so the selection never leaves its page.
         const RectF r = PageOnScreen(pages[static_cast<std::size_t>(selectionPage)]);
         const float px = (std::clamp(x, r.left, r.right) - r.left) / scale;
         const float py = (std::clamp(y, r.top, r.bottom) - r.top) / scale;
         const int index = FindNearestChar(selectionChars, px, py, kSelectAnywhere);
-        if (index >= 0 && index != selectionFocus) {
+        if (index >= 0 && (starting || index != selectionFocus)) {
+            selectionActive = true;
             selectionFocus = index;
             selectedText = Quillmere::SelectedText(selectionChars, selectionAnchor, selectionFocus);
             Invalidate();
@@ -367,6 +379,7 @@ bool PageView::OnMouseMove(float x, float y) {
 void PageView::OnLButtonUp(float x, float y) {
     if (selecting) {
         selecting = false; // the selection stays until the next press, Escape or a new document
+        if (!selectionActive) ClearSelection(); // a plain click: the armed drag is dropped
         return;
     }
     if (!linkPressed) return;
@@ -406,8 +419,10 @@ void PageView::Draw(DeviceContext* dc, const RectF& rect) {
     lastFrame = PageViewFrameStats{};
     if (!context || !dc) return;
     // The window hands the same rectangle to Resize on every size change; a different one here
-    // (a panel sliding between resizes) is taken over the same way.
-    if (!(viewport.Rect() == rect)) viewport.Resize(rect, viewport.Dpr());
+    // is a panel sliding between resizes. It is taken at the same zoom, so the tiles already
+    // rendered still fit; the window resizes the view, fitting the width again, once the slide
+    // has ended.
+    if (!(viewport.Rect() == rect)) viewport.ResizeKeepingZoom(rect);
     dc->FillRectangle(rect, context->GetBrush(context->CanvasColor()));
 
     if (!hasPages || viewport.Pages().empty()) {
@@ -473,7 +488,7 @@ void PageView::DrawPage(DeviceContext* dc, const PageLayout& page, std::vector<T
     const HighlightPalette palette = GetHighlightPalette(HighlightMode());
     if (selectionActive && selectionPage == page.page) DrawSelection(dc, page, onScreen, palette);
     DrawSearchHits(dc, page, onScreen, palette);
-    DrawNoteMarker(dc, page, onScreen);
+    if (DrawNoteMarker(dc, page, onScreen)) ++lastFrame.noteMarkers;
 
     dc->DrawRoundedRectangle({onScreen, kPageRadius, kPageRadius},
                              context->GetBrush(context->BorderColor()), kBorderStroke);
@@ -550,10 +565,10 @@ void PageView::DrawSearchHits(DeviceContext* dc, const PageLayout& page, const R
     }
 }
 
-void PageView::DrawNoteMarker(DeviceContext* dc, const PageLayout& page, const RectF& onScreen) {
+bool PageView::DrawNoteMarker(DeviceContext* dc, const PageLayout& page, const RectF& onScreen) {
     const int count =
         static_cast<int>(std::count(noteMarkers.begin(), noteMarkers.end(), page.page));
-    if (count == 0 || !labelFormat) return;
+    if (count == 0 || !labelFormat) return false;
     const float dpr = viewport.Dpr();
     char text[32];
     std::snprintf(text, sizeof text, " %d Note%s", count, count > 1 ? "s" : "");
@@ -563,6 +578,7 @@ void PageView::DrawNoteMarker(DeviceContext* dc, const PageLayout& page, const R
                  {onScreen.right - 84.0f * dpr, onScreen.top + 8.0f * dpr,
                   onScreen.right - 8.0f * dpr, onScreen.top + 30.0f * dpr},
                  context->GetBrush(context->TextColor()), DrawTextOptions::InterfaceIcons);
+    return true;
 }
 
 void PageView::DrawScrollBar(DeviceContext* dc) {

@@ -83,6 +83,7 @@ struct PageViewFrameStats {
     int tilesMissing = 0; // of those, not cached: handed to the coordinator
     int requestCalls = 0; // RequestTiles calls made by the frame (0 or 1)
     int placeholders = 0; // "Page %d" labels drawn
+    int noteMarkers = 0;  // pages whose note marker was drawn
     bool scrollBar = false;
 };
 
@@ -110,7 +111,8 @@ class PageView {
     // inside a frame of the device context.
     void Draw(DeviceContext* dc, const RectF& viewRect);
 
-    // One entry per note holding the page it is on; replaces the markers and repaints.
+    // One entry per note holding the page it is on; replaces the markers and repaints. Pages
+    // the open document does not have (a sidecar may name any number) get no marker.
     void SetNoteMarkers(const std::vector<int>& notePages);
     // The mode used for the highlight colours while there is no render coordinator.
     void SetFallbackMode(ReadingMode mode) { fallbackMode = mode; }
@@ -122,7 +124,11 @@ class PageView {
     // The selected characters in page order, line feeds included; empty without a selection.
     const std::u16string& SelectedText() const { return selectedText; }
     bool HasSelection() const { return selectionActive; }
-    // A selection drag is in progress (between a press on text and the release).
+    // The page a new note goes on: the selection's page while text is selected (a selection
+    // may lie on a page other than the current one), else the current page.
+    int PageForNewNote() const;
+    // A press on text is waiting for a drag, or a drag is selecting (until the release). The
+    // selection starts only once the pointer has moved beyond the click distance.
     bool IsSelecting() const { return selecting; }
     // A press on a link is waiting for its release.
     bool IsLinkPressed() const { return linkPressed; }
@@ -130,11 +136,15 @@ class PageView {
     bool IsScrollbarHot() const { return scrollbarHot; }
 
     // Pointer input, in view pixels (physical client pixels). A press returns true when the
-    // view consumed it: a note marker, a link press, the start of a selection, or a press in
-    // the view that cleared the selection. False only outside the view rectangle.
+    // view consumed it: a note marker, a link press, a press on a page (which drops the
+    // selection and, over text, arms a selection drag), or a press in the view beside the
+    // pages that cleared the selection. False only outside the view rectangle.
     bool OnLButtonDown(float x, float y);
-    // While a selection drag runs: extends it (the point clamped onto the selection's page) and
-    // returns true. Otherwise updates link hover, pointer shape and scroll-bar hover; false.
+    // While a press on text is held: once the pointer is 5 × dpr pixels or more from the press
+    // point, selects from the character nearest the press to the one nearest the pointer (the
+    // point clamped onto the press's page), and keeps extending; returns true. A press released
+    // without such a move selects nothing. Otherwise updates link hover, pointer shape and
+    // scroll-bar hover; false.
     bool OnMouseMove(float x, float y);
     // Ends a selection drag (the selection stays) or a link press; the pressed link is followed
     // when the pointer moved less than 5 × dpr pixels and is still over a link: to its page when
@@ -169,7 +179,8 @@ class PageView {
                        const HighlightPalette& palette);
     void DrawSearchHits(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
                         const HighlightPalette& palette);
-    void DrawNoteMarker(DeviceContext* dc, const PageLayout& page, const RectF& onScreen);
+    // True when the page has notes and its marker was drawn.
+    bool DrawNoteMarker(DeviceContext* dc, const PageLayout& page, const RectF& onScreen);
     void DrawScrollBar(DeviceContext* dc);
     void DrawWelcome(DeviceContext* dc, const RectF& rect);
     ReadingMode HighlightMode() const;
@@ -197,7 +208,7 @@ class PageView {
     int selectionFocus = -1;
     std::u16string selectedText;
     std::vector<TextChar> selectionChars; // the selected page's characters, read once
-    bool selecting = false;               // a selection drag is in progress
+    bool selecting = false; // a press on text is held (the selection starts with the drag)
     // Link press and hover.
     bool linkPressed = false;
     PointF pressPoint;        // view point of the last press

@@ -42,9 +42,9 @@ std::u16string Number(int value) {
     return FromUtf8(std::to_string(value));
 }
 
-// "Page N" for a 0-based page index.
+// "Page N" for a 0-based page index (widened: a sidecar may hold the largest int).
 std::u16string PageLabel(int page) {
-    return u"Page " + Number(page + 1);
+    return u"Page " + FromUtf8(std::to_string(static_cast<long long>(page) + 1));
 }
 
 RectF Inset(const RectF& r, float d) {
@@ -166,8 +166,12 @@ bool Sidebar::ClickSearch(PointF p, const SidebarLayout& layout) {
 }
 
 bool Sidebar::ClickBookmarks(PointF p, const SidebarLayout& layout) {
+    const auto known = [this](int page) { return page >= 0 && page < PageCount(); };
     if (layout.InBookmarkButton(p)) {
-        ToggleBookmark(currentPage);
+        if (known(currentPage))
+            ToggleBookmark(currentPage);
+        else
+            LogInfo("Sidebar: no page %d to bookmark in this document", currentPage);
         return true;
     }
     const BookmarkRowHit hit = layout.BookmarkAt(p, static_cast<int>(bookmarks.size()));
@@ -175,6 +179,10 @@ bool Sidebar::ClickBookmarks(PointF p, const SidebarLayout& layout) {
     const int page = bookmarks[hit.index].page;
     if (hit.remove) {
         RemoveBookmark(page);
+    } else if (!known(page)) {
+        LogInfo("Sidebar: bookmark on page %d, which this document does not have; not "
+                "navigating",
+                page);
     } else if (onNavigate) {
         onNavigate(page);
     }
@@ -290,6 +298,10 @@ void Sidebar::RemoveBookmark(int page) {
     if (std::erase_if(bookmarks, [page](const Bookmark& b) { return b.page == page; }) == 0) return;
     if (onBookmarksChanged) onBookmarksChanged();
     Invalidate();
+}
+
+std::u16string Sidebar::BookmarkPageLabel(int page) const {
+    return page >= 0 && page < PageCount() ? PageLabel(page) : u"page unknown";
 }
 
 void Sidebar::SetBookmarks(std::vector<Bookmark> list) {
@@ -560,7 +572,7 @@ void Sidebar::DrawBookmarks(DeviceContext* dc, const SidebarLayout& layout) {
         const RectF bar{area.left + 8.0f * s, y + 4.0f * s, area.left + 11.0f * s, y + 38.0f * s};
         dc->FillRoundedRectangle(RoundedRectF{bar, 1.5f, 1.5f}, Paint(context->AccentColor()));
         dc->DrawText(
-            PageLabel(bookmark.page), bodyFormat.get(),
+            BookmarkPageLabel(bookmark.page), bodyFormat.get(),
             RectF{area.left + 18.0f * s, y + 4.0f * s, area.right - 36.0f * s, y + 20.0f * s},
             Paint(context->AccentColor()), DrawTextOptions::Clip);
         if (!bookmark.label.empty()) {

@@ -104,10 +104,17 @@ class Sidebar {
     void ToggleBookmark(int page);
     // Removes the page's bookmark; onBookmarksChanged only when something was removed.
     void RemoveBookmark(int page);
-    // Replaces the list (sidecar loader); raises nothing.
+    // Replaces the list (sidecar loader); raises nothing. Bookmarks on pages the document does
+    // not have are kept as they are (and so saved back unchanged): their rows read "page
+    // unknown" and do not navigate.
     void SetBookmarks(std::vector<Bookmark> list);
     const std::vector<Bookmark>& Bookmarks() const { return bookmarks; }
     bool IsBookmarked(int page) const;
+    // The open document's page count: one thumbnail slot per page (0 with no document).
+    int PageCount() const { return static_cast<int>(thumbnails.size()); }
+    // The first line of a bookmark's row: "Page N" (1-based) for a page of the document, else
+    // "page unknown".
+    std::u16string BookmarkPageLabel(int page) const;
 
     // --- Content set by the window ------------------------------------------------------------
     // One empty slot per page, in page order (a document opened).

@@ -45,11 +45,15 @@ PointerDecision DecidePointer(const std::vector<PageLink>& links, const std::vec
     return {PointerShape::Arrow, -1};
 }
 
+bool IsBeyondClick(float pressX, float pressY, float x, float y, float dpr) {
+    const float dx = x - pressX;
+    const float dy = y - pressY;
+    return std::sqrt(dx * dx + dy * dy) >= 5.0f * dpr;
+}
+
 bool IsLinkClick(float pressX, float pressY, float releaseX, float releaseY, float dpr,
                  bool stillOverLink) {
-    const float dx = releaseX - pressX;
-    const float dy = releaseY - pressY;
-    return stillOverLink && std::sqrt(dx * dx + dy * dy) < 5.0f * dpr;
+    return stillOverLink && !IsBeyondClick(pressX, pressY, releaseX, releaseY, dpr);
 }
 
 bool IsOpenableUri(const std::u16string& uri) {

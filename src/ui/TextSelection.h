@@ -1,7 +1,8 @@
 // Text selection and link hover as pure rules over one page's characters and links (page
 // points, top-left origin): the nearest character to a point, the selected text between two
-// indices, the pointer shape over a page, and whether a link press that was released counts
-// as a click. The page view keeps the state; these functions decide. UI thread.
+// indices, the pointer shape over a page, and whether a press became a drag or, for a link
+// press that was released, counts as a click. The page view keeps the state; these functions
+// decide. UI thread.
 #pragma once
 
 #include "document/TextTypes.h"
@@ -36,6 +37,10 @@ struct PointerDecision {
 // arrow.
 PointerDecision DecidePointer(const std::vector<PageLink>& links, const std::vector<TextChar>& chars,
                               float px, float py);
+
+// Whether the pointer, now at (x, y), has moved 5 × dpr pixels or more (straight-line
+// distance) from where the button was pressed: a drag rather than a click.
+bool IsBeyondClick(float pressX, float pressY, float x, float y, float dpr);
 
 // A link press is followed on release only when the pointer moved less than 5 × dpr pixels
 // (straight-line distance) and is still over the link.

@@ -1,5 +1,8 @@
 // Viewport: page placement, scrolling, zoom about an anchor, fit to width, navigation and
-// hit testing. Every change that moves the view ends by asking for a repaint.
+// hit testing. Every zoom, fit and resize finds the page point under its anchor first and
+// scrolls it back under the anchor after the new layout, then lets the current page follow the
+// middle of the view. Every change that moves the view ends by asking for a repaint, except
+// the resizes, which the window repaints itself.
 #include "ui/Viewport.h"
 
 #include <algorithm>
@@ -14,35 +17,102 @@ void Viewport::SetPages(const std::vector<PageSize>& sizes) {
     searchResults.clear();
     selectedResult = -1;
     fitWidth = true;
-    if (viewRect.Width() > 50.0f) FitWidth(viewRect);
-    else Relayout(viewRect);
+    const std::optional<float> fitted = viewRect.Width() > 50.0f ? FitZoom(viewRect) : std::nullopt;
+    if (fitted) zoom = *fitted;
+    Relayout(viewRect);
     scrollX = 0;
     scrollY = 0;
+    if (fitted) ZoomChanged();
+    // A new document starts on its first page, and everything showing the page hears so, even
+    // when the previous document was on page 0 too.
     currentPage = 0;
+    PageChanged(0);
+    Invalidate();
 }
 
 void Viewport::Resize(const RectF& rect, float newDpr) {
-    // The reader keeps their place across a resize: the page point at the top of the view stays
-    // at the top when the pages are laid out again at another size or zoom.
-    const auto anchor = TopAnchor();
+    // The reader keeps their place across a resize: the page point at the top-left corner of
+    // the view stays there when the pages are laid out again at another size or zoom.
+    const Sight before = CurrentSight();
+    const auto anchor = LocateContent(scrollX, scrollY);
     dpr = newDpr;
     viewRect = rect;
-    if (fitWidth && !pages.empty() && viewRect.Width() > 50.0f) {
-        FitWidth(viewRect);
-    } else {
-        Relayout(viewRect);
+    const std::optional<float> fitted =
+        fitWidth && viewRect.Width() > 50.0f ? FitZoom(viewRect) : std::nullopt;
+    if (fitted) zoom = *fitted;
+    Relayout(viewRect);
+    if (anchor)
+        Place(*anchor, 0.0f, 0.0f);
+    else
+        ClampScroll();
+    if (fitted) ZoomChanged();
+    FollowCurrentPage(before);
+}
+
+void Viewport::ResizeKeepingZoom(const RectF& rect) {
+    const Sight before = CurrentSight();
+    const auto anchor = LocateContent(scrollX, scrollY);
+    viewRect = rect;
+    Relayout(viewRect);
+    if (anchor)
+        Place(*anchor, 0.0f, 0.0f);
+    else
+        ClampScroll();
+    FollowCurrentPage(before);
+}
+
+std::optional<PageHit> Viewport::LocateContent(float x, float y) const {
+    const float s = Scale();
+    if (pages.empty() || s <= 0.001f) return std::nullopt;
+    // Pages are in content order; the last one whose top is at or above y (the first when none
+    // is). A point in the gap below a page thus stays with that page.
+    const auto after = std::upper_bound(pages.begin() + 1, pages.end(), y,
+                                        [](float v, const PageLayout& p) { return v < p.top; });
+    const PageLayout& page = *(after - 1);
+    return PageHit{static_cast<int>(after - 1 - pages.begin()), (x - page.left) / s,
+                   (y - page.top) / s};
+}
+
+void Viewport::Place(const PageHit& anchor, float offsetX, float offsetY) {
+    if (anchor.page >= 0 && anchor.page < static_cast<int>(pages.size())) {
+        const PageLayout& page = pages[static_cast<std::size_t>(anchor.page)];
+        const float s = Scale();
+        scrollX = page.left + anchor.x * s - offsetX;
+        scrollY = page.top + anchor.y * s - offsetY;
     }
-    if (anchor) scrollY = pages[anchor->page].top + anchor->y * Scale();
     ClampScroll();
 }
 
-std::optional<PageHit> Viewport::TopAnchor() const {
-    const float s = Scale();
-    if (pages.empty() || s <= 0.001f) return std::nullopt;
-    // The last page whose top is at or above the view's top edge (the first when none is).
-    std::size_t i = 0;
-    while (i + 1 < pages.size() && pages[i + 1].top <= scrollY) ++i;
-    return PageHit{static_cast<int>(i), 0.0f, (scrollY - pages[i].top) / s};
+std::optional<float> Viewport::FitZoom(const RectF& rect) const {
+    if (pages.empty() || rect.Width() <= 10.0f || pages.front().widthPt <= 0.0f)
+        return std::nullopt;
+    return std::clamp((rect.Width() - 2.0f * kMargin * dpr) /
+                          (dpr * kPointsToDips * pages.front().widthPt),
+                      kMinZoom, kMaxZoom);
+}
+
+int Viewport::PageAtMiddle() const {
+    const float middle = viewRect.Height() / 2.0f + scrollY;
+    float best = 1e9f;
+    int nearest = 0;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const float distance = std::fabs((pages[i].top + pages[i].bottom) / 2.0f - middle);
+        if (distance < best) {
+            best = distance;
+            nearest = static_cast<int>(i);
+        }
+    }
+    return nearest;
+}
+
+void Viewport::FollowCurrentPage(const Sight& before) {
+    // Unmoved, the view keeps the page it was sent to (GoToPage names the page even when the
+    // last pages cannot reach the top of the view).
+    if (CurrentSight() == before) return;
+    const int page = PageAtMiddle();
+    if (page == currentPage) return;
+    currentPage = page;
+    PageChanged(page);
 }
 
 void Viewport::Relayout(const RectF& rect) {
@@ -84,16 +154,7 @@ void Viewport::ScrollBy(float dx, float dy) {
     scrollX += dx;
     scrollY += dy;
     ClampScroll();
-    const float middle = viewRect.Height() / 2.0f + scrollY;
-    float best = 1e9f;
-    int nearest = 0;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        const float distance = std::fabs((pages[i].top + pages[i].bottom) / 2.0f - middle);
-        if (distance < best) {
-            best = distance;
-            nearest = static_cast<int>(i);
-        }
-    }
+    const int nearest = PageAtMiddle();
     if (nearest != currentPage) {
         currentPage = nearest;
         PageChanged(nearest);
@@ -105,14 +166,26 @@ void Viewport::ZoomBy(float factor, float anchorX, float anchorY) {
     fitWidth = false;
     const float newZoom = std::clamp(zoom * factor, kMinZoom, kMaxZoom);
     if (std::fabs(newZoom - zoom) < 0.0001f) return;
-    const float k = newZoom / zoom;
-    scrollX = anchorX * k - (anchorX - scrollX);
-    scrollY = anchorY * k - (anchorY - scrollY);
+    // The page point under the anchor is found before the zoom and put back under it after:
+    // margins and gaps do not grow with the zoom, so scaling the content offset would drift by
+    // a gap's growth for every page above the anchor.
+    const Sight before = CurrentSight();
+    const float offsetX = anchorX - scrollX;
+    const float offsetY = anchorY - scrollY;
+    const auto anchor = LocateContent(anchorX, anchorY);
     zoom = newZoom;
     Relayout(viewRect);
-    ClampScroll();
+    if (anchor)
+        Place(*anchor, offsetX, offsetY);
+    else
+        ClampScroll();
+    FollowCurrentPage(before);
     ZoomChanged();
     Invalidate();
+}
+
+void Viewport::ZoomAboutCentre(float factor) {
+    ZoomBy(factor, scrollX + viewRect.Width() * 0.5f, scrollY + viewRect.Height() * 0.5f);
 }
 
 void Viewport::SetZoom(float z) {
@@ -120,21 +193,35 @@ void Viewport::SetZoom(float z) {
         FitWidth(viewRect);
         return;
     }
+    const Sight before = CurrentSight();
+    const float halfWidth = viewRect.Width() * 0.5f;
+    const float halfHeight = viewRect.Height() * 0.5f;
+    const auto anchor = LocateContent(scrollX + halfWidth, scrollY + halfHeight);
     zoom = std::clamp(z, kMinZoom, kMaxZoom);
     Relayout(viewRect);
+    if (anchor) Place(*anchor, halfWidth, halfHeight);
     scrollX = 0.0f; // a chosen zoom starts again from the left edge
     ClampScroll();
+    FollowCurrentPage(before);
     ZoomChanged();
     Invalidate();
     fitWidth = false;
 }
 
 void Viewport::FitWidth(const RectF& rect) {
-    if (pages.empty() || rect.Width() <= 10.0f || pages.front().widthPt <= 0.0f) return;
-    zoom = std::clamp((rect.Width() - 2.0f * kMargin * dpr) / (dpr * kPointsToDips * pages.front().widthPt),
-                      kMinZoom, kMaxZoom);
+    const std::optional<float> fitted = FitZoom(rect);
+    if (!fitted) return;
+    const Sight before = CurrentSight();
+    const float halfWidth = viewRect.Width() * 0.5f;
+    const float halfHeight = viewRect.Height() * 0.5f;
+    const auto anchor = LocateContent(scrollX + halfWidth, scrollY + halfHeight);
+    zoom = *fitted;
     Relayout(viewRect);
-    ClampScroll();
+    if (anchor)
+        Place(*anchor, halfWidth, halfHeight);
+    else
+        ClampScroll();
+    FollowCurrentPage(before);
     ZoomChanged();
     Invalidate();
     fitWidth = true;

@@ -1,6 +1,9 @@
 // Viewport: the geometric core of the page view. Stacks the pages in one continuous column,
-// keeps scroll offsets, zoom and the current page, and maps view points to page points.
-// UI thread only; no document objects, only the page sizes reported at open.
+// keeps scroll offsets, zoom and the current page (the page nearest the middle of the view),
+// and maps view points to page points. Every zoom, fit and resize keeps the reader's place: a
+// page point under an anchor (the pointer, the view's centre or its top-left corner) is shown at
+// the same spot afterwards. UI thread only; no document objects, only the page sizes reported
+// at open.
 // Spaces: page points (1/72 in, top-left origin); content pixels (the whole column, physical
 // pixels, s = zoom x dpr x 96/72 per point); view pixels (client area, physical pixels).
 #pragma once
@@ -22,6 +25,7 @@ struct PageLayout {
     float widthPt = 0, heightPt = 0;
 };
 
+// A page and a point relative to its top-left corner, in page points.
 struct PageHit {
     int page = 0;
     float x = 0; // page points
@@ -40,16 +44,29 @@ public:
     std::function<void(float)> onZoomChanged;
     std::function<void()> onInvalidate;
 
-    // A document was opened: one layout per page, fit to width, scroll and current page reset.
+    // A document was opened: one layout per page, fit to width, scroll reset, and the current
+    // page reset to 0 and reported through onPageChanged (even when it was 0 already).
     void SetPages(const std::vector<PageSize>& sizes);
-    // The window was resized or moved to another DPI.
+    // The window was resized or moved to another DPI: the pages are fitted to the new width
+    // while fit width is on; the page point at the view's top-left corner stays there.
     void Resize(const RectF& rect, float dpr);
+    // A passing size, while a panel slides: the pages are laid out again at the same zoom (no
+    // tile needs rendering again) and the page point at the view's top-left corner stays there.
+    // Fit width stays on, so the Resize that follows the slide fits the pages once.
+    void ResizeKeepingZoom(const RectF& rect);
 
     void Relayout(const RectF& rect);
     void ClampScroll();
     void ScrollBy(float dx, float dy);
+    // Zoom by `factor` about an anchor in content pixels: the page point under it stays at the
+    // same spot of the view. Turns fit width off.
     void ZoomBy(float factor, float anchorX, float anchorY);
+    // ZoomBy anchored at the centre of the view (the zoom keys and commands).
+    void ZoomAboutCentre(float factor);
+    // A chosen zoom (negative: fit width). The page point at the view's centre stays at the
+    // same height; horizontally the view starts again from the left edge.
     void SetZoom(float z);
+    // Fits the first page's width into `rect`; the page point at the view's centre stays there.
     void FitWidth(const RectF& rect);
     void GoToPage(int index);
     void GoToSearchResult(int index);
@@ -74,9 +91,29 @@ public:
     const std::vector<PageLayout>& Pages() const { return pages; }
 
 private:
-    // The page at the top of the view and the offset into it in points (y; may be negative in
-    // the margin above the page), or nothing without pages.
-    std::optional<PageHit> TopAnchor() const;
+    // What decides the current page: the scale, the vertical scroll and the view's height.
+    struct Sight {
+        float scale = 0, scrollY = 0, height = 0;
+        friend bool operator==(const Sight&, const Sight&) = default;
+    };
+    Sight CurrentSight() const { return {Scale(), scrollY, viewRect.Height()}; }
+
+    // Where a point in content pixels lies in the document: the last page whose top is at or
+    // above it (the first page when none is) and the point relative to that page's top-left
+    // corner, in page points. Unlike HitTestPage it answers in the margins and gaps too (the
+    // point then lies outside the page). Nothing without pages.
+    std::optional<PageHit> LocateContent(float x, float y) const;
+    // Scrolls so that `anchor` is shown `offsetX`, `offsetY` view pixels from the view's
+    // top-left corner (as far as the scroll bounds allow).
+    void Place(const PageHit& anchor, float offsetX, float offsetY);
+    // The zoom that fits the first page's width into `rect` (with the margins), when it can be
+    // computed: pages, a rectangle over 10 pixels wide and a first page of positive width.
+    std::optional<float> FitZoom(const RectF& rect) const;
+    // The page whose vertical centre is nearest the middle of the view (the first on ties; 0
+    // without pages).
+    int PageAtMiddle() const;
+    // Makes the page at the middle current (and reports it) when the view moved since `before`.
+    void FollowCurrentPage(const Sight& before);
     void PageChanged(int page);
     void ZoomChanged();
     void Invalidate();

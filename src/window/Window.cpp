@@ -336,7 +336,7 @@ void Window::AddNote() {
     // Without a document there is no page to put a note on.
     if (!document) return;
     const bool wasShown = notesPanel.IsShown();
-    notesPanel.AddNote(pageView.GetViewport().CurrentPage(), pageView.SelectedText());
+    notesPanel.AddNote(pageView.PageForNewNote(), pageView.SelectedText());
     if (!wasShown) {
         // The panel showed itself; the window follows and lets it slide in.
         notesVisible = true;
@@ -445,9 +445,14 @@ void Window::OnPaint(const RectF& updateRect) {
     const std::int64_t now = PerfCounter();
     const double dt = ClampTimeStep(ElapsedMs(now - paintCounter) / 1000.0);
     paintCounter = now;
-    if (AdvanceAnimations(dt) && services) services->StopTimer(kAnimationTimerId);
+    const bool settled = AdvanceAnimations(dt);
+    if (settled && services) services->StopTimer(kAnimationTimerId);
 
-    UpdateLayout();   // the page view takes its (sliding) rectangle at Draw
+    UpdateLayout(); // the page view takes its (sliding) rectangle at Draw, at the same zoom
+    // Once nothing slides, a page view rectangle that changed is a real resize: the pages are
+    // fitted to it once, not on every frame of the slide.
+    if (settled && !(pageView.GetViewport().Rect() == layout.pageViewRect))
+        pageView.Resize(layout.pageViewRect, d2d.Dpr());
     d2d.BeginFrame(); // identity transform, cleared to the mode's background
     DrawAll(dc);
     d2d.EndFrame(); // logs a failure; the frame is then not shown and nothing is recreated
@@ -670,6 +675,8 @@ void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::u16strin
 
 void Window::ShowPageView(const std::shared_ptr<Document>& opened) {
     pageView.SetDocument(opened); // pages from the sizes, fit to width, scroll and page reset
+    // Notes read from the sidecar are checked against the pages the document has.
+    notesPanel.SetPageCount(opened ? opened->GetPageCount() : 0);
 }
 
 void Window::RequestThumbnails(int pageCount) {
@@ -790,10 +797,7 @@ void Window::FitWidth() {
 }
 
 void Window::ZoomAboutCentre(float factor) {
-    Viewport& viewport = pageView.GetViewport();
-    const float w = static_cast<float>(d2d.PhysicalWidth());
-    const float h = static_cast<float>(d2d.PhysicalHeight());
-    viewport.ZoomBy(factor, w * 0.5f + viewport.ScrollX(), h * 0.5f + viewport.ScrollY());
+    pageView.GetViewport().ZoomAboutCentre(factor); // the page view's centre, not the window's
     CopyZoomToRecords();
 }
 

@@ -140,8 +140,8 @@ class Window final : public RenderHost {
     // "<file name> could not be opened: <reason>."
     static std::u16string OpenFailedText(const std::u16string& path, OpenFailure failure);
     void SetFullscreen(bool on);
-    // Ctrl+Shift+N: a note on the current page holding the page view's selected text (or
-    // "Note on page N"), the notes panel shown; saved at once.
+    // Ctrl+Shift+N: a note holding the page view's selected text, on the selection's page (or
+    // "Note on page N" on the current page), the notes panel shown; saved at once.
     void AddNote();
     // The save dialog, then the export of the notes panel's notes to the chosen file.
     void ExportNotes();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -66,6 +67,7 @@ class NotesPanelTest : public ::testing::Test {
                                     static_cast<std::uint32_t>(client.height), dpi),
                   kOk);
         panel.Init(&ctx);
+        panel.SetPageCount(kPageCount); // every page the tests' notes use is in the document
         panel.SetClockForTesting([this] { return now; });
         panel.onAddNote = [this] { ++added; };
         panel.onNoteDeleted = [this](std::uint64_t id) { deleted.push_back(id); };
@@ -116,6 +118,7 @@ class NotesPanelTest : public ::testing::Test {
     }
     std::uint32_t Background() const { return Opaque(ctx.BackgroundColor()); }
 
+    static constexpr int kPageCount = 100;
     ReadingMode savedMode = ReadingMode::SmartInvert;
     D2DContext ctx;
     NotesPanel panel;
@@ -390,6 +393,54 @@ TEST_F(NotesPanelTest, ClicksRaiseTheirCallbacks) {
     EXPECT_EQ(panel.GetNotes()[0].color, noteColorPalette[2]); // all four components
     EXPECT_EQ(changed, 1);
     EXPECT_TRUE(deleted.empty());
+}
+
+TEST_F(NotesPanelTest, NotesOnPagesTheDocumentLacksAreListedAsUnknownAndGoNowhere) {
+    // A sidecar can name any page. Notes outside the document stay in the list unchanged, but
+    // their cards read "page unknown" and a click on them navigates nowhere; nothing adds 1 to
+    // the largest page.
+    panel.SetPageCount(3);
+    const std::vector<Note> notes = {TestNote(1, -7, u"a"), TestNote(2, INT32_MAX, u"b"),
+                                     TestNote(3, 3, u"c"), TestNote(4, 2, u"d")};
+    panel.SetNotes(notes);
+    Open();
+    const RectF rect = Rect();
+    struct Case {
+        std::u16string label;
+        std::vector<int> navigated;
+    };
+    const Case cases[] = {
+        {u"page unknown", {}}, {u"page unknown", {}}, {u"page unknown", {}}, {u"P.3", {2}}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(panel.CardPageLabel(notes[static_cast<std::size_t>(i)].page), cases[i].label);
+        navigated.clear();
+        EXPECT_TRUE(panel.OnLButtonDown(CardPoint(i), rect));
+        EXPECT_EQ(navigated, cases[i].navigated);
+    }
+    EXPECT_EQ(panel.GetNotes(), notes);
+    EXPECT_EQ(changed, 0);
+
+    // Drawn: "P.3" fits the 36-DIP label box; "page unknown" runs on past it.
+    DeviceContext& dc = Frame();
+    const auto labelInk = [&](int card) {
+        const RectF r = panel.CardRect(card, rect);
+        return InkBox(dc,
+                      {static_cast<int>(r.left + 15.0f), static_cast<int>(r.top + 8.0f),
+                       static_cast<int>(r.right - 34.0f), static_cast<int>(r.top + 26.0f)},
+                      Background());
+    };
+    EXPECT_GT(labelInk(0).right, static_cast<int>(panel.CardRect(0, rect).left + 60.0f));
+    EXPECT_GT(labelInk(1).right, static_cast<int>(panel.CardRect(1, rect).left + 60.0f));
+    EXPECT_GT(labelInk(3).right, 0);
+    EXPECT_LT(labelInk(3).right, static_cast<int>(panel.CardRect(3, rect).left + 51.0f));
+
+    // No document: no page is known.
+    panel.SetPageCount(0);
+    EXPECT_EQ(panel.CardPageLabel(0), u"page unknown");
+    navigated.clear();
+    EXPECT_TRUE(panel.OnLButtonDown(CardPoint(3), rect));
+    EXPECT_TRUE(navigated.empty());
 }
 
 TEST_F(NotesPanelTest, WhichClicksCommitAnOpenEdit) {

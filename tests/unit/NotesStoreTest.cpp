@@ -276,6 +276,29 @@ TEST(NotesStore, NumbersOutOfRangeSaturateInsteadOfOverflowing) {
     EXPECT_EQ(read.notes[2].page, INT32_MAX);
 }
 
+TEST(NotesStore, IntegerPagesBeyondAPageIndexSaturateInsteadOfWrapping) {
+    // Read modulo 2^32, 4294967298 would come back as page 2, a page of the document; beyond
+    // the range it stays beyond it, so the reader lists it as unknown.
+    struct Case {
+        const char* page;
+        std::int32_t read;
+    };
+    for (const Case c : {Case{"99999999999", INT32_MAX}, Case{"4294967298", INT32_MAX},
+                         Case{"2147483648", INT32_MAX}, Case{"18446744073709551615", INT32_MAX},
+                         Case{"-99999999999", INT32_MIN}, Case{"-2147483649", INT32_MIN},
+                         Case{"2147483647", INT32_MAX}, Case{"-7", -7}, Case{"5", 5}}) {
+        NotesAndBookmarks read;
+        std::string error;
+        const std::string json = std::string(R"({"notes": [{"id": 1, "page": )") + c.page +
+                                 R"(}], "bookmarks": [{"page": )" + c.page + "}]}";
+        ASSERT_TRUE(NotesStore::Parse(json, read, error)) << c.page << ": " << error;
+        ASSERT_EQ(read.notes.size(), 1u);
+        ASSERT_EQ(read.bookmarks.size(), 1u);
+        EXPECT_EQ(read.notes[0].page, c.read) << c.page;
+        EXPECT_EQ(read.bookmarks[0].page, c.read) << c.page;
+    }
+}
+
 TEST(NotesStore, NotesAsAnObjectStillLoadsTheBookmarks) {
     TempDir dir;
     const Doc doc(dir.path());

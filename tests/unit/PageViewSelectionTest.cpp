@@ -1,10 +1,12 @@
-// Page view pointer handling on real fixture documents, headless: a press selects the nearest
-// character, drags extend the selection on its page (clamped at the page edge, page order,
-// line feeds kept), presses beside the pages clear it, link presses follow the link only for
-// small moves, note markers take their presses, and hover picks the pointer shape. View points
-// are physical pixels of an offscreen 800 × 600 view.
+// Page view pointer handling on real fixture documents, headless: a plain click selects
+// nothing, a drag selects from the character nearest the press and extends on its page
+// (clamped at the page edge, page order, line feeds kept), presses beside the pages clear it,
+// link presses follow the link only for small moves, note markers take their presses, and
+// hover picks the pointer shape. View points are physical pixels of an offscreen 800 × 600
+// view.
 #include "ui/PageView.h"
 
+#include "app/StringConv.h"
 #include "render/D2DContext.h"
 #include "support/DocumentTestSupport.h"
 #include "unit/FakeWindowServices.h"
@@ -55,6 +57,14 @@ class PageViewPointer : public ::testing::Test {
         return ToView(page, (c.x0 + c.x1) / 2, (c.y0 + c.y1) / 2);
     }
 
+    // A press at `at`, a drag 12 pixels to the right and the release: selects from the
+    // character nearest the press.
+    void DragSelect(PointF at) {
+        ASSERT_TRUE(view.OnLButtonDown(at.x, at.y));
+        EXPECT_TRUE(view.OnMouseMove(at.x + 12, at.y));
+        view.OnLButtonUp(at.x + 12, at.y);
+    }
+
     // Index of the first character of `word` in the page text (whole text searched as UTF-16).
     static int Find(const std::vector<TextChar>& chars, const std::u16string& word) {
         std::u16string text;
@@ -74,35 +84,44 @@ class PageViewPointer : public ::testing::Test {
 
 } // namespace
 
-TEST_F(PageViewPointer, PressSelectsTheNearestCharacterAndReleaseKeepsIt) {
+TEST_F(PageViewPointer, DragSelectsFromTheCharacterNearestThePressAndReleaseKeepsIt) {
     Open("text.pdf");
     const std::vector<TextChar> chars = doc->GetPageText(0);
     const int first = Find(chars, u"First");
     ASSERT_GE(first, 0);
 
-    // On a character: that character.
+    // A press on a character arms the drag but selects nothing yet; the first move beyond the
+    // click distance selects from that character.
     const PointF onF = CharCentre(0, chars, first);
-    const int before = fake.invalidations;
     EXPECT_TRUE(view.OnLButtonDown(onF.x, onF.y));
     EXPECT_TRUE(view.IsSelecting());
+    EXPECT_FALSE(view.HasSelection());
+    EXPECT_TRUE(view.SelectedText().empty());
+    const PointF onI = CharCentre(0, chars, first + 1);
+    ASSERT_GE(onI.x - onF.x, 5.0f);
+    const int before = fake.invalidations;
+    EXPECT_TRUE(view.OnMouseMove(onI.x, onI.y));
     EXPECT_TRUE(view.HasSelection());
-    EXPECT_EQ(view.SelectedText(), u"F");
+    EXPECT_EQ(view.SelectedText(), u"Fi");
     EXPECT_GT(fake.invalidations, before);
+    // Back over the press point: the drag goes on, down to the one character.
+    EXPECT_TRUE(view.OnMouseMove(onF.x, onF.y));
+    EXPECT_EQ(view.SelectedText(), u"F");
     view.OnLButtonUp(onF.x, onF.y);
     EXPECT_FALSE(view.IsSelecting());
     EXPECT_EQ(view.SelectedText(), u"F");
 
     // Far from any text but on the page, about 220 points straight below the full stop ending
-    // the page's lowest line: still the nearest character, that full stop.
+    // the page's lowest line: the drag starts from the nearest character, that full stop.
     const RectF page = OnScreen(0);
     const int stop = Find(chars, u"two.") + 3;
     ASSERT_GE(stop, 3);
     const float lowY = std::min(page.bottom, kRect.bottom) - 5;
     const float stopX = CharCentre(0, chars, stop).x;
     EXPECT_TRUE(view.OnLButtonDown(stopX, lowY));
-    EXPECT_EQ(view.SelectedText(), u".");
-    EXPECT_TRUE(view.OnMouseMove(stopX + 1, lowY)); // a drag, even without a change
-    view.OnLButtonUp(stopX + 1, lowY);
+    EXPECT_TRUE(view.SelectedText().empty());       // the press dropped the "F"
+    EXPECT_TRUE(view.OnMouseMove(stopX + 6, lowY)); // a drag, even without a change
+    view.OnLButtonUp(stopX + 6, lowY);
     EXPECT_EQ(view.SelectedText(), u".");
 
     // Dragging across a word, then releasing: the word stays selected.
@@ -116,6 +135,53 @@ TEST_F(PageViewPointer, PressSelectsTheNearestCharacterAndReleaseKeepsIt) {
     view.OnLButtonUp(d.x, d.y);
     EXPECT_FALSE(view.OnMouseMove(s.x, s.y)); // no drag any more: plain hover
     EXPECT_EQ(view.SelectedText(), u"Second");
+}
+
+TEST_F(PageViewPointer, PlainClickSelectsNothingWhileADragStillSelects) {
+    // A click on the page (a press and a release with at most a tremble between them) leaves
+    // no selection, wherever it lands and whatever was selected before; a move of 5 × dpr
+    // pixels is a drag and selects as before.
+    struct Case {
+        const char* what;
+        float dpr;
+        int anchor;    // character nearest the press: its centre, or beside the text
+        PointF beside; // added to the press point (page points)
+        PointF move;   // pointer move before the release (view pixels)
+        bool selected; // the release leaves a selection
+    };
+    const Case cases[] = {
+        {"on a letter", 1.0f, 1, {0, 0}, {0, 0}, false},
+        {"on the space between two words", 1.0f, 5, {0, 0}, {0, 0}, false},
+        {"far below the text", 1.0f, 6, {0, 200}, {0, 0}, false},
+        {"trembling 4 pixels", 1.0f, 1, {0, 0}, {4, 0}, false},
+        {"trembling 9 pixels at ratio 2", 2.0f, 1, {0, 0}, {0, 9}, false},
+        {"dragged 5 pixels", 1.0f, 1, {0, 0}, {5, 0}, true},
+        {"dragged 10 pixels at ratio 2", 2.0f, 1, {0, 0}, {0, -10}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open("text.pdf", c.dpr);
+        const std::vector<TextChar> chars = doc->GetPageText(0);
+        const int first = Find(chars, u"First paragraph");
+        ASSERT_GE(first, 0);
+        ASSERT_EQ(chars[static_cast<std::size_t>(first + 5)].ch, u' ');
+        // Something selected beforehand, which the click must drop too.
+        view.SetSelection({0, first + 6, first + 14});
+        ASSERT_EQ(view.SelectedText(), u"paragraph");
+
+        const TextChar& a = chars[static_cast<std::size_t>(first + c.anchor)];
+        const PointF press =
+            ToView(0, (a.x0 + a.x1) / 2 + c.beside.x, (a.y0 + a.y1) / 2 + c.beside.y);
+        ASSERT_TRUE(view.OnLButtonDown(press.x, press.y));
+        EXPECT_TRUE(view.IsSelecting());
+        if (c.move.x != 0 || c.move.y != 0) {
+            EXPECT_TRUE(view.OnMouseMove(press.x + c.move.x, press.y + c.move.y));
+        }
+        view.OnLButtonUp(press.x + c.move.x, press.y + c.move.y);
+        EXPECT_FALSE(view.IsSelecting());
+        EXPECT_EQ(view.HasSelection(), c.selected);
+        EXPECT_EQ(view.SelectedText().empty(), !c.selected) << ToUtf8(view.SelectedText());
+    }
 }
 
 TEST_F(PageViewPointer, BackwardDragGivesPageOrderAndStaysOnItsPage) {
@@ -181,8 +247,7 @@ TEST_F(PageViewPointer, PressBesideThePagesClearsAndOutsideTheViewIsNotConsumed)
     for (const Case& c : {Case{"gap between pages", {(p0.left + p0.right) / 2, p0.bottom + 2}},
                           Case{"left margin", {p0.left - 3, (p0.top + p0.bottom) / 2}},
                           Case{"below the last page", {p1.left + 10, p1.bottom + 5}}}) {
-        ASSERT_TRUE(view.OnLButtonDown(p0.left + 20, p0.top + 20)) << c.what;
-        view.OnLButtonUp(p0.left + 20, p0.top + 20);
+        DragSelect({p0.left + 20, p0.top + 20});
         ASSERT_FALSE(view.SelectedText().empty()) << c.what;
         EXPECT_TRUE(view.OnLButtonDown(c.point.x, c.point.y)) << c.what;
         EXPECT_FALSE(view.HasSelection()) << c.what;
@@ -192,8 +257,7 @@ TEST_F(PageViewPointer, PressBesideThePagesClearsAndOutsideTheViewIsNotConsumed)
 
     // Outside the view rectangle (right and bottom edges excluded): not the view's press, and
     // the selection is left alone.
-    ASSERT_TRUE(view.OnLButtonDown(p0.left + 20, p0.top + 20));
-    view.OnLButtonUp(p0.left + 20, p0.top + 20);
+    DragSelect({p0.left + 20, p0.top + 20});
     EXPECT_FALSE(view.OnLButtonDown(800, 300));
     EXPECT_FALSE(view.OnLButtonDown(300, 600));
     EXPECT_FALSE(view.OnLButtonDown(-1, 300));
@@ -212,7 +276,8 @@ TEST_F(PageViewPointer, PressOnAPageWithoutTextOrWithoutDocumentClears) {
     const std::vector<TextChar> chars = doc->GetPageText(0);
     const PointF f = CharCentre(0, chars, Find(chars, u"First"));
     ASSERT_TRUE(view.OnLButtonDown(f.x, f.y));
-    ASSERT_EQ(view.SelectedText(), u"F");
+    ASSERT_TRUE(view.OnMouseMove(f.x + 20, f.y));
+    ASSERT_EQ(view.SelectedText().substr(0, 2), u"Fi");
     view.SetDocument(OpenFixture("links.pdf"));
     EXPECT_FALSE(view.HasSelection());
     EXPECT_FALSE(view.IsSelecting());
@@ -230,8 +295,7 @@ TEST_F(PageViewPointer, PressOnAPageWithoutTextOrWithoutDocumentClears) {
     const RectF p3 = OnScreen(3);
     const RectF p4 = OnScreen(4);
     ASSERT_LT(p4.bottom, kRect.bottom);
-    ASSERT_TRUE(view.OnLButtonDown(p3.left + 5, p3.top + 5));
-    view.OnLButtonUp(p3.left + 5, p3.top + 5);
+    DragSelect({p3.left + 5, p3.top + 5});
     ASSERT_FALSE(view.SelectedText().empty());
     EXPECT_TRUE(view.OnLButtonDown((p4.left + p4.right) / 2, (p4.top + p4.bottom) / 2));
     EXPECT_FALSE(view.HasSelection());
@@ -357,13 +421,16 @@ TEST_F(PageViewPointer, NoteMarkerPressRaisesTheCallbackOnlyOnPagesWithNotes) {
         markers.clear();
         view.ClearSelection();
         EXPECT_TRUE(view.OnLButtonDown(c.x, c.y));
-        view.OnLButtonUp(c.x, c.y);
         EXPECT_EQ(markers, c.hit ? std::vector<int>{0} : std::vector<int>{}) << c.x << "," << c.y;
-        // A marker press is not a text press; a miss on the page selects as usual.
+        // A marker press is not a text press; a miss on the page arms a selection drag as
+        // usual, which a move then turns into a selection.
+        EXPECT_EQ(view.IsSelecting(), !c.hit) << c.x << "," << c.y;
+        view.OnMouseMove(c.x - 12, c.y);
+        view.OnLButtonUp(c.x - 12, c.y);
         EXPECT_EQ(view.SelectedText().empty(), c.hit) << c.x << "," << c.y;
     }
 
-    // Page 1 has no notes: the same spot is an ordinary press that selects text.
+    // Page 1 has no notes: the same spot is an ordinary press that starts a selection drag.
     const RectF p1 = OnScreen(1);
     ASSERT_LT(p1.top + 30, kRect.bottom);
     markers.clear();
@@ -371,6 +438,7 @@ TEST_F(PageViewPointer, NoteMarkerPressRaisesTheCallbackOnlyOnPagesWithNotes) {
     EXPECT_TRUE(view.OnLButtonDown(p1.right - 50, p1.top + 20));
     EXPECT_TRUE(markers.empty());
     EXPECT_TRUE(view.IsSelecting());
+    EXPECT_TRUE(view.OnMouseMove(p1.right - 62, p1.top + 20));
     EXPECT_FALSE(view.SelectedText().empty());
 }
 

@@ -257,6 +257,7 @@ TEST_F(SidebarTest, SearchBoxFocusAndResultRows) {
 }
 
 TEST_F(SidebarTest, BookmarkButtonRemoveGlyphAndRows) {
+    sidebar.SetThumbnailSlots(10); // a document of ten pages
     SelectTab(SidebarTab::Bookmarks);
     sidebar.SetCurrentPage(6);
     // Button: 8 <= x < 292, 90 <= y < 118.
@@ -742,6 +743,7 @@ TEST_F(SidebarFrameTest, SearchBoxCaretPlaceholderAndCards) {
 }
 
 TEST_F(SidebarFrameTest, BookmarksButtonStatesAndRows) {
+    sidebar.SetThumbnailSlots(5); // a document of five pages
     SelectTab(SidebarTab::Bookmarks);
     sidebar.SetCurrentPage(4);
     Frame("bookmarks-empty");

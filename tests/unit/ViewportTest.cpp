@@ -1,10 +1,14 @@
-// Viewport: page placement, fit to width, zoom limits and anchoring, scroll clamping in both
-// directions, the current-page rule, navigation and hit testing.
+// Viewport: page placement, fit to width, zoom limits and anchoring (the page point under the
+// pointer, at the centre or at the top-left corner kept through every zoom, fit, resize and
+// panel slide), scroll clamping in both directions, the current-page rule after scrolls, zooms,
+// resizes and opening, navigation and hit testing.
 #include "ui/Viewport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 using namespace Quillmere;
 
@@ -89,11 +93,227 @@ TEST(Viewport, ZoomKeepsTheAnchoredDocumentPointInPlace) {
     v.ScrollBy(0, 5000);
     const float anchorY = v.ScrollY() + 300; // content y under the middle of the view
     const float before = anchorY / v.Scale();
+    const auto pointBefore = v.HitTestPage(1500, 300);
+    ASSERT_TRUE(pointBefore);
     v.ZoomBy(1.25f, v.ScrollX() + 1500, anchorY);
     const float after = (v.ScrollY() + 300) / v.Scale();
     // the same document distance lies under the anchor, up to the per-page rounding and gaps
     EXPECT_NEAR(after, before, 20.0f);
-    EXPECT_NEAR(v.ScrollY(), anchorY * 1.25f - 300.0f, 0.01f);
+    // and the same page point, to the pixel: the gaps between the pages above do not grow with
+    // the zoom, so scaling the content offset by 1.25 would leave it 25 pixels off here
+    const auto pointAfter = v.HitTestPage(1500, 300);
+    ASSERT_TRUE(pointAfter);
+    EXPECT_EQ(pointAfter->page, pointBefore->page);
+    EXPECT_NEAR((pointAfter->x - pointBefore->x) * v.Scale(), 0.0f, 1.0f);
+    EXPECT_NEAR((pointAfter->y - pointBefore->y) * v.Scale(), 0.0f, 1.0f);
+}
+
+namespace {
+
+// The page whose vertical centre is nearest the middle of the view, worked out here from the
+// layout (the rule the viewport's current page follows).
+int PageAtMiddleOf(const Viewport& v) {
+    const float middle = v.ScrollY() + v.Rect().Height() / 2;
+    int best = 0;
+    for (std::size_t i = 1; i < v.Pages().size(); ++i) {
+        const PageLayout& p = v.Pages()[i];
+        const PageLayout& b = v.Pages()[static_cast<std::size_t>(best)];
+        if (std::fabs((p.top + p.bottom) / 2 - middle) < std::fabs((b.top + b.bottom) / 2 - middle))
+            best = static_cast<int>(i);
+    }
+    return best;
+}
+
+// Mixed page sizes, as real documents have: letter, A5 and landscape pages in turn.
+std::vector<PageSize> MixedPages(int n) {
+    std::vector<PageSize> sizes;
+    for (int i = 0; i < n; ++i) {
+        const float w[] = {612, 420, 792};
+        const float h[] = {792, 595, 612};
+        sizes.push_back({i, w[i % 3], h[i % 3]});
+    }
+    return sizes;
+}
+
+} // namespace
+
+TEST(Viewport, EveryZoomFitAndResizeKeepsThePagePointAtItsAnchorAndTheCurrentPageFollows) {
+    // Deep in a long document (page 150 of 200, where 150 gaps and a margin lie above), each
+    // change keeps the page point at its anchor: the pointer for the wheel, the view's centre
+    // for the keys, a chosen zoom and fit width, the top edge for resizes. The current page is
+    // then the page at the middle of the view, reported once through onPageChanged when it
+    // changed.
+    enum class Anchor { Pointer, Centre, Top };
+    struct Case {
+        const char* what;
+        Anchor anchor;
+        std::function<void(Viewport&)> change;
+        float zoomBefore;    // negative: fitted
+        float scrollXBefore; // pixels
+        bool keepsX;         // false where the new zoom shows the whole width (fit width, a
+                             // chosen zoom starting from the left edge) or the anchor is an edge
+    };
+    const RectF rect{280, 92, 1280, 892};
+    const PointF pointer{rect.left + 700, rect.top + 150};
+    const auto wheel = [&](float factor) {
+        return [&, factor](Viewport& v) {
+            v.ZoomBy(factor, pointer.x - rect.left + v.ScrollX(),
+                     pointer.y - rect.top + v.ScrollY());
+        };
+    };
+    const Case cases[] = {
+        {"wheel zoom in about the pointer", Anchor::Pointer, wheel(1.15f), -1, 0, true},
+        {"wheel zoom out about the pointer", Anchor::Pointer, wheel(1 / 1.15f), 3.0f, 600, true},
+        {"zoom in about the centre", Anchor::Centre, [](Viewport& v) { v.ZoomAboutCentre(1.25f); },
+         -1, 0, true},
+        {"zoom out about the centre", Anchor::Centre, [](Viewport& v) { v.ZoomAboutCentre(0.8f); },
+         2.0f, 300, true},
+        {"zoom out four times about the centre", Anchor::Centre,
+         [](Viewport& v) {
+             for (int i = 0; i < 4; ++i)
+                 v.ZoomAboutCentre(0.8f);
+         },
+         -1, 0, true},
+        {"fit width from zoomed out", Anchor::Centre, [&](Viewport& v) { v.FitWidth(rect); }, 0.4f,
+         0, false},
+        {"fit width from zoomed in", Anchor::Centre, [&](Viewport& v) { v.FitWidth(rect); }, 2.5f,
+         0, false},
+        {"chosen zoom", Anchor::Centre, [](Viewport& v) { v.SetZoom(0.5f); }, -1, 0, false},
+        {"narrower window, refitted", Anchor::Top,
+         [](Viewport& v) {
+             v.Resize({280, 92, 700, 892}, 1.0f);
+         },
+         -1, 0, false},
+        {"much narrower window: the next page comes to the middle", Anchor::Top,
+         [](Viewport& v) {
+             v.Resize({280, 92, 500, 892}, 1.0f);
+         },
+         -1, 0, false},
+        {"wider and shorter window at a chosen zoom", Anchor::Top,
+         [](Viewport& v) {
+             v.Resize({0, 92, 1900, 500}, 1.0f);
+         },
+         0.7f, 0, false},
+        {"another ratio", Anchor::Top,
+         [](Viewport& v) {
+             v.Resize({280, 92, 1280, 892}, 2.0f);
+         },
+         -1, 0, false},
+        {"a panel sliding in", Anchor::Top,
+         [](Viewport& v) {
+             v.ResizeKeepingZoom({280, 92, 940, 892});
+         },
+         -1, 0, false},
+    };
+    // The anchor in view pixels; for the top edge, the point of it above the view's centre line
+    // (the pages are centred, so it lies on a page).
+    const auto anchorIn = [&](const Viewport& v, Anchor anchor) {
+        const RectF& r = v.Rect();
+        switch (anchor) {
+        case Anchor::Pointer:
+            return pointer;
+        case Anchor::Centre:
+            return PointF{r.left + r.Width() / 2, r.top + r.Height() / 2};
+        case Anchor::Top:
+            break;
+        }
+        return PointF{r.left + r.Width() / 2, r.top + 0.5f};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Viewport v;
+        Recorder r;
+        r.Attach(v);
+        v.Resize(rect, 1.0f);
+        v.SetPages(MixedPages(200));
+        if (c.zoomBefore > 0) v.SetZoom(c.zoomBefore);
+        v.GoToPage(150);
+        v.ScrollBy(c.scrollXBefore, 100);
+        ASSERT_EQ(v.CurrentPage(), PageAtMiddleOf(v));
+        const PointF at = anchorIn(v, c.anchor);
+        const auto before = v.HitTestPage(at.x, at.y);
+        ASSERT_TRUE(before);
+        const int pageBefore = v.CurrentPage();
+        r.pages.clear();
+
+        c.change(v);
+
+        const PointF now = anchorIn(v, c.anchor);
+        const auto after = v.HitTestPage(now.x, now.y);
+        if (!after) { // the anchor fell beside the pages: the place was lost
+            ADD_FAILURE() << "no page under the anchor";
+            continue;
+        }
+        EXPECT_EQ(after->page, before->page);
+        // Within a pixel: page edges are rounded to whole pixels.
+        EXPECT_NEAR((after->y - before->y) * v.Scale(), 0.0f, 1.0f);
+        if (c.keepsX) {
+            EXPECT_NEAR((after->x - before->x) * v.Scale(), 0.0f, 1.0f);
+        }
+        EXPECT_EQ(v.CurrentPage(), PageAtMiddleOf(v));
+        EXPECT_EQ(r.pages, v.CurrentPage() == pageBefore ? std::vector<int>{}
+                                                         : std::vector<int>{v.CurrentPage()});
+    }
+}
+
+TEST(Viewport, ASlidingPanelKeepsTheZoomUntilTheResizeThatFollowsFitsOnce) {
+    Viewport v;
+    Recorder r;
+    r.Attach(v);
+    v.Resize({0, 0, 1200, 800}, 1.0f);
+    v.SetPages(Letters(200));
+    v.GoToPage(80);
+    v.ScrollBy(0, 250);
+    const float zoom = v.Zoom();
+    const auto top = v.HitTestPage(600, 0.5f);
+    ASSERT_TRUE(top);
+    r.zooms.clear();
+    // Frames of a slide: the view narrows step by step; the zoom (and so every rendered tile)
+    // stays, the pages are centred again and the top-left page point stays put.
+    for (float right = 1180; right >= 860; right -= 20) {
+        v.ResizeKeepingZoom({0, 0, right, 800});
+        EXPECT_EQ(v.Zoom(), zoom) << right;
+        EXPECT_TRUE(v.IsFitWidth());
+        EXPECT_EQ(v.Pages()[80].left, std::max(28.0f, std::round((right - 816.0f * zoom) / 2)));
+        const auto now = v.HitTestPage(right / 2, 0.5f);
+        ASSERT_TRUE(now) << right;
+        EXPECT_EQ(now->page, top->page);
+        EXPECT_NEAR((now->y - top->y) * v.Scale(), 0.0f, 1.0f) << right;
+    }
+    EXPECT_TRUE(r.zooms.empty());
+    // The slide's end: one fit to the final width, the same page point at the top.
+    v.Resize({0, 0, 860, 800}, 1.0f);
+    EXPECT_NEAR(v.Zoom(), (860.0f - 56.0f) / (1.3333334f * 612.0f), 1e-5f);
+    EXPECT_EQ(r.zooms.size(), 1u);
+    const auto fitted = v.HitTestPage(430, 0.5f);
+    ASSERT_TRUE(fitted);
+    EXPECT_EQ(fitted->page, top->page);
+    EXPECT_NEAR((fitted->y - top->y) * v.Scale(), 0.0f, 1.0f);
+    EXPECT_EQ(v.CurrentPage(), PageAtMiddleOf(v));
+}
+
+TEST(Viewport, OpeningADocumentResetsAndReportsTheCurrentPage) {
+    Viewport v;
+    Recorder r;
+    r.Attach(v);
+    v.Resize({0, 0, 1000, 800}, 1.0f);
+    v.SetPages(Letters(30));
+    v.GoToPage(7);
+    ASSERT_EQ(v.CurrentPage(), 7);
+    r.pages.clear();
+    v.SetPages(Letters(3)); // the next document
+    EXPECT_EQ(v.CurrentPage(), 0);
+    EXPECT_EQ(v.ScrollY(), 0.0f);
+    EXPECT_EQ(r.pages, std::vector<int>{0});
+    // Reported even when the page was 0 already, and before any view size is known.
+    r.pages.clear();
+    v.SetPages(Letters(5));
+    EXPECT_EQ(r.pages, std::vector<int>{0});
+    Viewport fresh;
+    Recorder f;
+    f.Attach(fresh);
+    fresh.SetPages(Letters(2));
+    EXPECT_EQ(f.pages, std::vector<int>{0});
 }
 
 TEST(Viewport, ScrollClampsAtBothEndsAndShortDocumentsDoNotScroll) {

@@ -661,13 +661,16 @@ TEST_F(WindowPanelsTest, SpaceIsTextWhileEditingANoteOrSearching) {
     ASSERT_TRUE(window.IsNotesVisible());
     ASSERT_EQ(window.GetNotesPanel().GetNotes().size(), 1u);
     ASSERT_TRUE(PaintUntilNotesOpen());
+    // The page view, narrowed to 180 pixels by both panels, shows several pages; the current
+    // page is the one at its middle.
+    const int page = Page();
     const RectF& notes = window.Layout().notesRect;
     const RectF text = window.GetNotesPanel().CardRect(0, notes);
     window.OnLButtonDown({text.left + 20, text.top + 50});
     ASSERT_TRUE(window.GetNotesPanel().Editor().IsEditing());
     EXPECT_FALSE(window.OnKeyDown(kKeySpace, kModNone));
     EXPECT_TRUE(window.OnChar(u' '));
-    EXPECT_EQ(Page(), 0);
+    EXPECT_EQ(Page(), page);
     EXPECT_TRUE(window.OnKeyDown(kKeyTab, kModNone)); // commits
     EXPECT_FALSE(window.GetNotesPanel().Editor().IsEditing());
     EXPECT_EQ(window.GetNotesPanel().GetNotes()[0].text, u"Note on page 1 ");
@@ -679,13 +682,13 @@ TEST_F(WindowPanelsTest, SpaceIsTextWhileEditingANoteOrSearching) {
     EXPECT_TRUE(window.OnChar(u'a'));
     EXPECT_TRUE(window.OnChar(u' '));
     EXPECT_EQ(window.GetSidebar().Query(), u"a ");
-    EXPECT_EQ(Page(), 0);
+    EXPECT_EQ(Page(), page);
     // Escape clears the query and leaves the box; Space turns pages again.
     EXPECT_TRUE(window.OnKeyDown(kKeyEscape, kModNone));
     EXPECT_TRUE(window.GetSidebar().Query().empty());
     EXPECT_FALSE(window.GetSidebar().IsSearchFocused());
     EXPECT_TRUE(window.OnKeyDown(kKeySpace, kModNone));
-    EXPECT_EQ(Page(), 1);
+    EXPECT_EQ(Page(), page + 1);
 }
 
 TEST_F(WindowPanelsTest, CommandTableInOrderAndRunnable) {
