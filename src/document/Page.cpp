@@ -224,6 +224,28 @@ RenderedTile Page::RenderThumbnail(fz_context* wctx, float maxSize, ReadingMode 
     return result;
 }
 
+RenderedTile Page::RenderPageImage(fz_context* wctx, int pixelWidth, int pixelHeight,
+                                   ReadingMode mode) {
+    RenderedTile result;
+    result.page = index;
+    if (!wctx || !doc || pixelWidth < 1 || pixelHeight < 1 || !(width > 0.0f) ||
+        !(height > 0.0f))
+        return result;
+    EnsureDisplayList(wctx);
+    fz_display_list* list = CurrentDisplayList();
+    if (!list) return result;
+    result.width = pixelWidth;
+    result.height = pixelHeight;
+    result.stride = pixelWidth * 4;
+    const fz_matrix ctm = fz_scale(static_cast<float>(pixelWidth) / width,
+                                   static_cast<float>(pixelHeight) / height);
+    if (!DrawDisplayList(wctx, list, ctm, pixelWidth, pixelHeight, mode, result)) {
+        result.pixels.clear();
+        LogError("Failed to render the image of page %d", index);
+    }
+    return result;
+}
+
 std::vector<TextChar> Page::ExtractText(fz_context* wctx) {
     std::vector<TextChar> chars;
     if (!wctx || !doc) return chars;

@@ -1,7 +1,7 @@
 // Page: one page of an open document, shared between the UI thread and render workers. Builds
 // the page's display list (all rendering and text) and its loaded MuPDF page (links) lazily,
-// once, and renders tiles and thumbnails to final-colour BGRA pixels. Input geometry is in
-// page points; output pixels are render pixels at zoom × 380/72 per point.
+// once, and renders tiles, thumbnails and whole-page images to final-colour BGRA pixels. Input
+// geometry is in page points; tile pixels are render pixels at zoom × 380/72 per point.
 #pragma once
 
 #include "document/PageGeometry.h"
@@ -52,6 +52,11 @@ class Page {
     RenderedTile RenderTile(fz_context* wctx, int tileX, int tileY, float zoom, ReadingMode mode);
     // The whole page with its longer side `maxSize` pixels, recoloured in `mode`.
     RenderedTile RenderThumbnail(fz_context* wctx, float maxSize, ReadingMode mode);
+    // The whole page scaled into exactly `pixelWidth` × `pixelHeight` pixels (each side scaled
+    // on its own, so an image drawn into a box of that size is drawn 1:1), recoloured in
+    // `mode`: page previews and sidebar thumbnails. Empty pixels for a size below 1.
+    RenderedTile RenderPageImage(fz_context* wctx, int pixelWidth, int pixelHeight,
+                                 ReadingMode mode);
 
     // The page's characters in reading order with the line-feed rule of TextChar. Uses only the
     // display list, so it takes no document-wide lock. Partial text after a MuPDF error.

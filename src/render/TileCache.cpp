@@ -5,6 +5,7 @@
 #include "app/Logger.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace Quillmere {
@@ -32,6 +33,39 @@ std::shared_ptr<Bitmap> TileCache::Lookup(const TileKey& key) {
     entry.lastUse = PerfCounter();
     MakeHot(entry);
     return entry.bitmap;
+}
+
+std::shared_ptr<Bitmap> TileCache::LookupExact(const TileKey& key) {
+    const auto it = tiles.find(key);
+    if (it == tiles.end()) return nullptr;
+    TileCacheEntry& entry = it->second;
+    if (std::fabs(entry.key.zoom - key.zoom) > 1e-4f * std::fabs(key.zoom)) return nullptr;
+    entry.lastUse = PerfCounter();
+    MakeHot(entry);
+    return entry.bitmap;
+}
+
+std::shared_ptr<Bitmap> TileCache::Peek(const TileKey& key) const {
+    const auto it = tiles.find(key);
+    if (it == tiles.end()) return nullptr;
+    if (std::fabs(it->second.key.zoom - key.zoom) > 1e-4f * std::fabs(key.zoom)) return nullptr;
+    return it->second.bitmap;
+}
+
+std::vector<float> TileCache::ZoomsOf(int page) const {
+    std::vector<float> zooms;
+    for (const auto& [key, entry] : tiles) {
+        if (entry.key.page != page) continue;
+        const float z = entry.key.zoom;
+        if (std::find(zooms.begin(), zooms.end(), z) == zooms.end()) zooms.push_back(z);
+    }
+    return zooms;
+}
+
+std::uint64_t TileCache::Bytes() const {
+    std::uint64_t total = 0;
+    for (const auto& [key, entry] : tiles) total += entry.bitmap ? entry.bitmap->ByteSize() : 0;
+    return total;
 }
 
 std::optional<TileTier> TileCache::TierOf(const TileKey& key) const {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace Quillmere {
 
@@ -50,6 +51,10 @@ class TileCache {
     // returned reference keeps the bitmap alive for the caller even if the cache drops it
     // meanwhile (a Clear during a paint, for instance).
     std::shared_ptr<Bitmap> Lookup(const TileKey& key);
+    // As Lookup, but only a tile rendered at `key.zoom` itself (within a relative 1e-4) is a
+    // hit. Keys count zooms less than 0.01 apart as equal, and at small zooms two zoom steps of
+    // the view can be that close: a tile of the other step must not be drawn as this one.
+    std::shared_ptr<Bitmap> LookupExact(const TileKey& key);
 
     // Inserts a hot entry, or replaces key, bitmap and last use of the entry with an equal key
     // (in either tier; it becomes hot). The cache keeps its own reference to `bitmap`. A null
@@ -64,10 +69,19 @@ class TileCache {
     // Drops every entry of both tiers, releasing the cache's bitmap references.
     void Clear();
 
+    // The tile rendered at `key.zoom` itself (as LookupExact) without touching its last use:
+    // for drawing a tile of another zoom in place of a missing one.
+    std::shared_ptr<Bitmap> Peek(const TileKey& key) const;
+    // The distinct render zooms of the tiles cached for `page`, in no particular order.
+    std::vector<float> ZoomsOf(int page) const;
+    // Bytes of the cached bitmaps (their pixels), both tiers.
+    std::uint64_t Bytes() const;
+
     // The tier holding `key`, without touching its last use; empty when the key is absent.
     std::optional<TileTier> TierOf(const TileKey& key) const;
 
     std::size_t HotCount() const { return hotCount; }
+    std::uint64_t HotBudget() const { return tileBudget; }
     std::size_t RecentCount() const { return recentCount; }
 
   private:

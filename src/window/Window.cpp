@@ -26,7 +26,6 @@ constexpr float kWheelStep = 3.0f;            // pixels per wheel unit (120 unit
 constexpr float kZoomInFactor = 1.15f;        // Ctrl+wheel away from the user
 constexpr float kZoomOutFactor = 0.86956525f; // 1 / 1.15
 constexpr float kArrowStep = 80.0f;           // DIPs per arrow key press
-constexpr float kThumbnailSize = 180.0f;      // DIPs, longer side
 constexpr float kPaletteZoomIn = 1.25f;       // "zoom_in" and Ctrl++
 constexpr float kPaletteZoomOut = 0.8f;       // "zoom_out" and Ctrl+-
 
@@ -98,6 +97,9 @@ void Window::InstallCallbacks() {
     sidebar.onQueryChanged = [this](const std::u16string& query) { RunSearch(query); };
     sidebar.onBookmarksChanged = [this] { SaveNotes(currentPath); };
     sidebar.onInvalidate = [this] { Invalidate(); };
+    sidebar.onThumbnailsWanted = [this](std::vector<int> pages, int width, int height) {
+        if (renderCoordinator) renderCoordinator->RequestThumbnails(std::move(pages), width, height);
+    };
 
     // Notes panel.
     notesPanel.onAddNote = [this] { AddNote(); };
@@ -506,11 +508,9 @@ void Window::ShowPageView(const std::shared_ptr<Document>& opened) {
 }
 
 void Window::RequestThumbnails(int pageCount) {
+    // The sidebar asks for the thumbnails of the rows it shows, at the size it draws them,
+    // when it is next drawn (onThumbnailsWanted).
     sidebar.SetThumbnailSlots(std::max(pageCount, 0));
-    if (!renderCoordinator) return;
-    const float size = kThumbnailSize * d2d.Dpr();
-    for (int i = 0; i < pageCount; ++i)
-        renderCoordinator->RequestThumbnail(i, size);
 }
 
 void Window::OpenFromDialog() {

@@ -83,7 +83,7 @@ class PageViewFrame : public ::testing::Test {
     void CacheAllTiles(TileCache& cache, int page, std::uint32_t (*colour)(int, int),
                        int skipX = -1, int skipY = -1) {
         const PageLayout& p = view.GetViewport().Pages()[static_cast<std::size_t>(page)];
-        const float zoom = view.GetViewport().Zoom();
+        const float zoom = view.RenderZoom();
         const float r = RenderScale(zoom);
         for (const TileInfo& t : ComputeTileGrid(page, p.widthPt * r, p.heightPt * r, zoom)) {
             if (t.tileX == skipX && t.tileY == skipY) continue;
@@ -226,7 +226,7 @@ TEST_F(PageViewFrame, CachedTilesAreDrawnAtRoundedEdgesWithoutPlaceholderOrReque
     const RectF page = OnScreen(0);
     const PageLayout& layout = view.GetViewport().Pages()[0];
     const float c =
-        (layout.right - layout.left) / (layout.widthPt * RenderScale(view.GetViewport().Zoom()));
+        (layout.right - layout.left) / (layout.widthPt * RenderScale(view.RenderZoom()));
     const float edge = std::round(c * 512.0f + page.left);
     const float y = page.top + 40.0f;
     EXPECT_EQ(Px(edge - 1, y), Argb(255, 40, 60, 200));

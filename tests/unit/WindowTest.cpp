@@ -239,6 +239,9 @@ TEST_F(WindowTest, SecondDocumentReplacesTheFirstWithOutlineAndThumbnails) {
     EXPECT_EQ(rows[5].title, u"Appendix");
     EXPECT_EQ(rows[5].page, 5);
     ASSERT_EQ(window.Thumbnails().size(), 6u);
+    // The sidebar asks for the thumbnails of its rows when it is drawn (after the open, the
+    // window repaints).
+    fake.Paint();
     ASSERT_TRUE(fake.Pump([&] {
         for (const auto& t : window.Thumbnails())
             if (!t.bitmap) return false;
