@@ -246,3 +246,110 @@ TEST(RenderCoordinator, ChoosingTheActiveModeKeepsTheCache) {
     f.coordinator.SetReadingMode(ReadingMode::Sepia);
     EXPECT_EQ(f.cache.HotCount(), 0u);
 }
+
+TEST(RenderCoordinator, WorkNoFrameWantsIsCancelledUnrenderedAndLeavesNoMark) {
+    Fixture f;
+    f.coordinator.SetDocument(OpenFixture("text.pdf"));
+    const std::uint32_t mark = LogMark();
+    const auto final = TilesOfPage(0, 0.1f, 1, 1);
+    {
+        Gate gate(f.pool);
+        // Eight zoom steps in quick succession, as eight Ctrl+wheel notches ask for them; each
+        // frame wants only the tiles of its own zoom.
+        std::size_t asked = 0;
+        for (int step = 0; step < 7; ++step) {
+            const auto tiles = TilesOfPage(0, 0.25f + 0.05f * step, 2, 2);
+            f.coordinator.RequestTiles(tiles, 1.0f);
+            asked += tiles.size();
+            EXPECT_EQ(f.coordinator.TilesInFlight(), tiles.size()) << step;
+        }
+        f.coordinator.RequestTiles(final, 1.0f);
+        EXPECT_EQ(f.coordinator.TilesInFlight(), 1u); // the others' marks went with them
+        EXPECT_EQ(f.coordinator.Stats().cancelled, asked);
+        gate.Release();
+    }
+    ASSERT_TRUE(f.host.WaitFor(1, 0));
+    Drain(f.pool);
+    // Only the final zoom's tile was rendered; the cancelled jobs never started.
+    EXPECT_EQ(f.coordinator.Stats().tilesRendered, 1u);
+    EXPECT_EQ(CountLogLines(mark, "Worker starting tile"), 1);
+    f.coordinator.ProcessCompletedTiles(&f.d2d);
+    EXPECT_EQ(f.coordinator.TilesInFlight(), 0u);
+    EXPECT_TRUE(f.cache.LookupExact({0, 0, 0, 0.1f}));
+    EXPECT_FALSE(f.cache.Lookup({0, 0, 0, 0.25f}));
+
+    // A frame that wants nothing cancels what is queued; a document change cancels the rest.
+    {
+        Gate gate(f.pool);
+        f.coordinator.RequestTiles(TilesOfPage(0, 0.5f, 2, 2), 1.0f);
+        f.coordinator.RequestThumbnail(0, 100.0f);
+        EXPECT_EQ(f.coordinator.TilesInFlight(), 4u);
+        f.coordinator.RequestFrame(FrameRequest{}, 1.0f);
+        EXPECT_EQ(f.coordinator.TilesInFlight(), 0u);
+        EXPECT_EQ(f.coordinator.ThumbnailsInFlight(), 1u);
+        f.coordinator.SetDocument(OpenFixture("text.pdf"));
+        EXPECT_EQ(f.coordinator.ThumbnailsInFlight(), 0u);
+        gate.Release();
+    }
+    Drain(f.pool);
+    EXPECT_EQ(f.coordinator.Stats().tilesRendered, 1u);
+    EXPECT_EQ(f.coordinator.Stats().thumbnailsRendered, 0u);
+}
+
+TEST(RenderCoordinator, VisibleTilesBeforePreviewsBeforePrefetchedTiles) {
+    Fixture f;
+    f.coordinator.SetDocument(OpenFixture("sizes.pdf"));
+    const std::uint32_t mark = LogMark();
+    FrameRequest request;
+    request.prefetch = TilesOfPage(1, 0.1f, 1, 1);
+    request.previews = {PreviewRequest{2, 40, 50}};
+    request.visible = TilesOfPage(0, 0.1f, 1, 1);
+    request.keepPreviews = {2};
+    {
+        Gate gate(f.pool);
+        f.coordinator.RequestFrame(request, 1.0f);
+        EXPECT_EQ(f.coordinator.TilesInFlight(), 2u);
+        EXPECT_EQ(f.coordinator.PreviewsInFlight(), 1u);
+        // The same wishes again: nothing is asked twice.
+        f.coordinator.RequestFrame(request, 1.0f);
+        EXPECT_EQ(f.coordinator.Stats().cancelled, 0u);
+        gate.Release();
+    }
+    ASSERT_TRUE(f.host.WaitFor(3, 0));
+    Drain(f.pool);
+    EXPECT_EQ(CountLogLines(mark, "Worker starting tile (0, 0) on page 0"), 1);
+    EXPECT_EQ(CountLogLines(mark, "Worker starting tile (0, 0) on page 1"), 1);
+    // On one worker the visible tile ran first and the prefetched one last, after the preview.
+    EXPECT_EQ(f.coordinator.Stats().previewsRendered, 1u);
+    f.coordinator.ProcessCompletedTiles(&f.d2d);
+    EXPECT_EQ(f.coordinator.PreviewsInFlight(), 0u);
+    const auto preview = f.coordinator.Previews().Lookup(2);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->Width(), 40);
+    EXPECT_EQ(preview->Height(), 50);
+    EXPECT_TRUE(f.cache.LookupExact({1, 0, 0, 0.1f}));
+}
+
+TEST(RenderCoordinator, ThumbnailsAreFedAFewAtATimeInTheOrderWanted) {
+    Fixture f;
+    f.coordinator.SetDocument(OpenFixture("sizes.pdf"));
+    {
+        Gate gate(f.pool);
+        f.coordinator.RequestThumbnails({3, 1, 0, 2}, 30, 40);
+        EXPECT_EQ(f.coordinator.ThumbnailsInFlight(),
+                  static_cast<std::size_t>(RenderCoordinator::kThumbnailJobsAtOnce));
+        gate.Release();
+    }
+    std::vector<int> arrived;
+    for (int round = 0; round < 20 && arrived.size() < 4; ++round) {
+        ASSERT_TRUE(f.host.WaitFor(0, static_cast<int>(arrived.size()) + 1));
+        Drain(f.pool);
+        for (auto& [page, bitmap] : f.coordinator.ProcessCompletedThumbnails(&f.d2d)) {
+            arrived.push_back(page);
+            EXPECT_EQ(bitmap->Width(), 30);
+            EXPECT_EQ(bitmap->Height(), 40);
+        }
+    }
+    EXPECT_EQ(arrived, (std::vector<int>{3, 1, 0, 2}));
+    EXPECT_EQ(f.coordinator.ThumbnailsInFlight(), 0u);
+}
