@@ -5,10 +5,13 @@
 
 #include "app/Logger.h"
 #include "app/StringConv.h"
+#include "document/MuPdfAllocator.h"
 #include "document/MuPdfLocks.h"
 
 #include <mupdf/fitz.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace Quillmere {
@@ -120,12 +123,16 @@ void Page::EnsureDisplayList(fz_context* wctx) {
         if (displayList) return;
     }
     fz_display_list* built = nullptr;
+    std::int64_t bytes = 0;
     {
         std::lock_guard<std::mutex> docLock(DocumentLock);
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (displayList) return;
         }
+        // What the build leaves allocated on this thread is the list (and whatever it added to
+        // MuPDF's store, which the store's own limit bounds); at least a page of memory.
+        const std::int64_t before = MuPdfThreadAllocatedBytes();
         fz_var(built);
         fz_try(wctx) {
             built = fz_new_display_list_from_page_number(wctx, doc.get(), index);
@@ -134,10 +141,12 @@ void Page::EnsureDisplayList(fz_context* wctx) {
             built = nullptr;
             LogError("Failed to create display list for page %d", index);
         }
+        bytes = std::max<std::int64_t>(MuPdfThreadAllocatedBytes() - before, 4096);
     }
     std::lock_guard<std::mutex> lock(mutex);
     if (!displayList) {
         displayList = built;
+        if (built) displayListBytes.store(static_cast<std::size_t>(bytes), std::memory_order_relaxed);
     } else if (built) {
         fz_drop_display_list(wctx, built);
     }

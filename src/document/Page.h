@@ -9,6 +9,8 @@
 #include "document/RenderedTile.h"
 #include "document/TextTypes.h"
 
+#include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -65,6 +67,10 @@ class Page {
     // and for targets outside the document). Holds DocumentLock while MuPDF reads the links.
     std::vector<PageLink> ExtractLinks(fz_context* wctx);
 
+    // Bytes MuPDF allocated for the display list while building it (0 until it is built): what
+    // the page costs the document's page cache.
+    std::size_t MemoryBytes() const { return displayListBytes.load(std::memory_order_relaxed); }
+
     int GetIndex() const { return index; }
     float GetWidth() const { return width; }
     float GetHeight() const { return height; }
@@ -80,6 +86,7 @@ class Page {
     std::mutex mutex;                       // guards the two pointers below
     fz_page* fzPage = nullptr;              // owned; set once by EnsureLoaded
     fz_display_list* displayList = nullptr; // owned; set once by EnsureDisplayList
+    std::atomic<std::size_t> displayListBytes{0};
 };
 
 } // namespace Quillmere

@@ -212,7 +212,15 @@ void PageView::SetDocument(std::shared_ptr<Document> doc) {
     hoverLinks.clear();
     hoverChars.clear();
     completeFrameLogged = false;
+    requestedLastFrame = false;
+    sizesVersion = hasPages ? document->SizesVersion() : 0;
     viewport.SetPages(hasPages ? document->GetPageSizes() : std::vector<PageSize>{});
+}
+
+void PageView::SyncPageSizes() {
+    if (!hasPages || document->SizesVersion() == sizesVersion) return;
+    sizesVersion = document->SizesVersion();
+    viewport.UpdatePageSizes(document->GetPageSizes());
 }
 
 void PageView::Resize(const RectF& rect, float dpr) {
@@ -424,6 +432,7 @@ void PageView::Draw(DeviceContext* dc, const RectF& rect) {
         return;
     }
 
+    SyncPageSizes();
     dc->PushAxisAlignedClip(rect, AntialiasMode::PerPrimitive);
     FrameRequest request;
     int firstVisible = -1, lastVisible = -1;
@@ -434,6 +443,9 @@ void PageView::Draw(DeviceContext* dc, const RectF& rect) {
         }
     }
     lastFrame.tilesMissing = static_cast<int>(request.visible.size());
+    // The pages in view and their neighbours keep their display lists in the page cache.
+    if (firstVisible >= 0)
+        document->KeepPages(firstVisible - kPreviewNeighbours, lastVisible + kPreviewNeighbours);
     if (coordinator && firstVisible >= 0) {
         CollectPreviews(firstVisible, lastVisible, request);
         CollectPrefetch(request);

@@ -110,6 +110,9 @@ class PageView {
     // A document was opened: keeps a reference, lays its pages out fitted to the width and
     // resets scroll, current page, selection and search hits. Null or pageless: the start screen.
     void SetDocument(std::shared_ptr<Document> document);
+    // Takes over the document's page sizes when more of them were measured since the last
+    // time (the view keeps its place); called for the window's page-sizes message and by Draw.
+    void SyncPageSizes();
     // The window was resized or changed its ratio.
     void Resize(const RectF& viewRect, float dpr);
 
@@ -254,6 +257,7 @@ class PageView {
     bool scrollbarHot = false;
     bool completeFrameLogged = false; // the first frame with every visible tile cached
     bool requestedLastFrame = false;  // the last frame asked the coordinator for work
+    std::uint64_t sizesVersion = 0;   // the document's SizesVersion the layout was made from
     PageViewFrameStats lastFrame;
 };
 

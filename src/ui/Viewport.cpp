@@ -21,6 +21,19 @@ void Viewport::SetPages(const std::vector<PageSize>& sizes) {
     currentPage = 0;
 }
 
+void Viewport::UpdatePageSizes(const std::vector<PageSize>& sizes) {
+    if (sizes.size() != pages.size()) return;
+    const auto anchor = TopAnchor();
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        pages[i].widthPt = sizes[i].width;
+        pages[i].heightPt = sizes[i].height;
+    }
+    Relayout(viewRect);
+    if (anchor) scrollY = pages[anchor->page].top + anchor->y * Scale();
+    ClampScroll();
+    Invalidate();
+}
+
 void Viewport::Resize(const RectF& rect, float newDpr) {
     // The reader keeps their place across a resize: the page point at the top of the view stays
     // at the top when the pages are laid out again at another size or zoom.

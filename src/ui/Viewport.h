@@ -42,6 +42,10 @@ public:
 
     // A document was opened: one layout per page, fit to width, scroll and current page reset.
     void SetPages(const std::vector<PageSize>& sizes);
+    // New sizes for the same pages (measured after the document opened): the pages are laid
+    // out again and the page point at the top of the view stays there. Ignored when the
+    // number of pages differs.
+    void UpdatePageSizes(const std::vector<PageSize>& sizes);
     // The window was resized or moved to another DPI.
     void Resize(const RectF& rect, float dpr);
 

@@ -409,6 +409,8 @@ void Window::OnMessage(std::uint32_t message) {
         OnThumbnailReady();
     else if (message == WM_SEARCH_READY)
         OnSearchReady();
+    else if (message == WM_PAGE_SIZES_READY)
+        pageView.SyncPageSizes();
 }
 
 void Window::RunSearch(const std::u16string& query) {
@@ -481,6 +483,7 @@ void Window::OpenFile(const std::u16string& path) {
     document = std::move(opened);
 
     if (renderCoordinator) renderCoordinator->SetDocument(document);
+    document->MeasureInBackground([this] { PostMessage(WM_PAGE_SIZES_READY); });
     if (searchRunner) searchRunner->Cancel();
     ShowPageView(document);
     sidebar.SetOutlineRows(FlattenOutline(document->LoadOutline()));

@@ -54,6 +54,8 @@ inline constexpr int kCaretTimerPeriodMs = 500;
 // Posted by the search runner's thread when the results of the last query are ready; taken on
 // the UI thread (WM_APP + 0x67).
 inline constexpr std::uint32_t WM_SEARCH_READY = 0x8067;
+// Posted by the open document's measuring thread when more page sizes are known (WM_APP + 0x68).
+inline constexpr std::uint32_t WM_PAGE_SIZES_READY = 0x8068;
 
 // Messages of the open-failure box.
 inline constexpr char16_t kOpenFailedText[] =
