@@ -29,16 +29,16 @@ struct TileCacheEntry {
     std::uint64_t demotedAt = 0; // order of entry into the recent tier (oldest trimmed first)
 };
 
-// Two tiers in one map. The hot tier holds at most `tileBudget` / 1 MiB entries after Evict;
-// the entries Evict removes from it, least recently used first, move (bitmap and all, no copy)
-// to the recent tier, which keeps at most `recentBudget` / 1 MiB of them, dropping the ones
-// that entered it first. A lookup hit in the recent tier moves the entry back to the hot tier.
-// Every entry counts as 1 MiB, the size of a full 512 × 512 tile of 4-byte pixels.
+// Two tiers in one map. The hot tier holds at most `tileBudget` bytes of bitmaps after Evict
+// (more when one frame draws more, see SetFrameBytes); the entries Evict removes from it,
+// least recently used first, move (bitmap and all, no copy) to the recent tier, which keeps at
+// most `recentBudget` bytes of them, dropping the ones that entered it first. A lookup hit in
+// the recent tier moves the entry back to the hot tier. Bytes are the bitmaps' real pixel
+// bytes (a full 512 × 512 tile is 1 MiB, an edge tile less).
 class TileCache {
   public:
-    static constexpr std::uint64_t kEntryBytes = std::uint64_t{1} << 20;
-    static constexpr std::uint64_t kDefaultTileBudget = 0x10000000;   // 256 MiB: 256 tiles
-    static constexpr std::uint64_t kDefaultRecentBudget = 0x20000000; // 512 MiB: 512 tiles
+    static constexpr std::uint64_t kDefaultTileBudget = std::uint64_t{48} << 20;   // 48 MiB
+    static constexpr std::uint64_t kDefaultRecentBudget = std::uint64_t{16} << 20; // 16 MiB
 
     explicit TileCache(std::uint64_t tileBudget = kDefaultTileBudget,
                        std::uint64_t recentBudget = kDefaultRecentBudget);
@@ -75,14 +75,20 @@ class TileCache {
     // The distinct render zooms of the tiles cached for `page`, in no particular order.
     std::vector<float> ZoomsOf(int page) const;
     // Bytes of the cached bitmaps (their pixels), both tiers.
-    std::uint64_t Bytes() const;
+    std::uint64_t Bytes() const { return hotBytes + recentBytes; }
 
     // The tier holding `key`, without touching its last use; empty when the key is absent.
     std::optional<TileTier> TierOf(const TileKey& key) const;
 
+    // The bytes of the tiles one frame draws: the hot tier keeps at least 1.25 times that, so
+    // that a view larger than the budget (a high oversampling) does not evict its own tiles.
+    void SetFrameBytes(std::uint64_t bytes) { frameBytes = bytes; }
+
     std::size_t HotCount() const { return hotCount; }
-    std::uint64_t HotBudget() const { return tileBudget; }
     std::size_t RecentCount() const { return recentCount; }
+    std::uint64_t HotBytes() const { return hotBytes; }
+    std::uint64_t RecentBytes() const { return recentBytes; }
+    std::uint64_t HotBudget() const { return tileBudget; }
 
   private:
     void MakeHot(TileCacheEntry& entry);
@@ -92,6 +98,9 @@ class TileCache {
     std::uint64_t recentBudget;
     std::size_t hotCount = 0;
     std::size_t recentCount = 0;
+    std::uint64_t hotBytes = 0;
+    std::uint64_t recentBytes = 0;
+    std::uint64_t frameBytes = 0;
     std::uint64_t demotions = 0; // source of TileCacheEntry::demotedAt
 };
 

@@ -443,6 +443,7 @@ void PageView::Draw(DeviceContext* dc, const RectF& rect) {
         }
     }
     lastFrame.tilesMissing = static_cast<int>(request.visible.size());
+    if (cache) cache->SetFrameBytes(lastFrame.visibleBytes);
     // The pages in view and their neighbours keep their display lists in the page cache.
     if (firstVisible >= 0)
         document->KeepPages(firstVisible - kPreviewNeighbours, lastVisible + kPreviewNeighbours);
@@ -559,6 +560,8 @@ bool PageView::DrawTiles(DeviceContext* dc, const PageLayout& page, const RectF&
     bool anyMissing = false;
     for (const TileInfo& tile : TilesInRect(page, place, zoom, viewport.Rect())) {
         ++lastFrame.visibleTiles;
+        lastFrame.visibleBytes +=
+            static_cast<std::uint64_t>((tile.right - tile.left) * (tile.bottom - tile.top) * 4.0f);
         std::shared_ptr<Bitmap> bitmap;
         if (cache) bitmap = cache->LookupExact(TileKey{tile.page, tile.tileX, tile.tileY, tile.zoom});
         if (!bitmap) {

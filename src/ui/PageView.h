@@ -80,6 +80,7 @@ struct PageViewFrameStats {
     int pagesDrawn = 0;   // pages at least partly in view
     int visibleTiles = 0; // tiles intersecting the view
     int tilesDrawn = 0;   // of those, found in the cache and drawn
+    std::uint64_t visibleBytes = 0; // bitmap bytes of the visible tiles
     int tilesMissing = 0; // of those, not cached: handed to the coordinator
     int requestCalls = 0; // requests for missing visible tiles made by the frame (0 or 1)
     int previewsRequested = 0; // pages near the view whose previews were asked for
