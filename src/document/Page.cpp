@@ -22,7 +22,8 @@ namespace {
 // recolours it there in `mode`: MuPDF draws straight into the result, so the pixels are never
 // copied. False on any MuPDF failure, with `out.pixels` emptied.
 bool DrawDisplayList(fz_context* wctx, fz_display_list* list, fz_matrix ctm, int w, int h,
-                     ReadingMode mode, RenderedTile& out) {
+                     ReadingMode mode, RenderedTile& out,
+                     std::vector<std::uint8_t>* original = nullptr) {
     const int stride = w * 4;
     try {
         out.pixels.resize(static_cast<std::size_t>(h) * stride);
@@ -57,6 +58,7 @@ bool DrawDisplayList(fz_context* wctx, fz_display_list* list, fz_matrix ctm, int
         return false;
     }
     out.stride = stride;
+    if (original) *original = out.pixels; // before the colours change
     ApplyReadingMode(samples, w, h, stride, &GetReadingModeInfo(mode), mode);
     return true;
 }
@@ -182,7 +184,7 @@ void Page::EnsureLoaded(fz_context* wctx) {
 }
 
 RenderedTile Page::RenderTile(fz_context* wctx, int tileX, int tileY, float zoom,
-                              ReadingMode mode) {
+                              ReadingMode mode, std::vector<std::uint8_t>* original) {
     RenderedTile result;
     result.page = index;
     result.tileX = tileX;
@@ -203,8 +205,9 @@ RenderedTile Page::RenderTile(fz_context* wctx, int tileX, int tileY, float zoom
 
     // Scale the page, then shift the tile's corner to the origin.
     const fz_matrix ctm = fz_concat(fz_scale(scale, scale), fz_translate(-ox, -oy));
-    if (!DrawDisplayList(wctx, list, ctm, size.width, size.height, mode, result)) {
+    if (!DrawDisplayList(wctx, list, ctm, size.width, size.height, mode, result, original)) {
         result.pixels.clear();
+        if (original) original->clear();
         LogError("Failed to render tile (%d, %d) on page %d", tileX, tileY, index);
     }
     return result;

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -50,8 +51,11 @@ class Page {
 
     // Tile (tileX, tileY) of the 512-pixel grid at `zoom`, recoloured in `mode`. Empty pixels
     // when the display list cannot be built or drawing fails (the size fields still hold the
-    // computed values after a drawing failure).
-    RenderedTile RenderTile(fz_context* wctx, int tileX, int tileY, float zoom, ReadingMode mode);
+    // computed values after a drawing failure). With `original`, that receives a copy of the
+    // pixels as drawn, before the recolouring (same layout), so that the tile can be recoloured
+    // in another mode without drawing it again.
+    RenderedTile RenderTile(fz_context* wctx, int tileX, int tileY, float zoom, ReadingMode mode,
+                            std::vector<std::uint8_t>* original = nullptr);
     // The whole page with its longer side `maxSize` pixels, recoloured in `mode`.
     RenderedTile RenderThumbnail(fz_context* wctx, float maxSize, ReadingMode mode);
     // The whole page scaled into exactly `pixelWidth` × `pixelHeight` pixels (each side scaled

@@ -58,6 +58,9 @@ void RenderCoordinator::RequestFrame(const FrameRequest& request, float newDpr) 
     std::unordered_set<TileKey, TileKeyHash> wantedTiles;
     for (const TileInfo& t : request.visible) wantedTiles.insert({t.page, t.tileX, t.tileY, t.zoom});
     for (const TileInfo& t : request.prefetch) wantedTiles.insert({t.page, t.tileX, t.tileY, t.zoom});
+    // What the view shows and what it would go to next keeps its original pixels.
+    lastWanted = wantedTiles;
+    lastWanted.insert(request.onView.begin(), request.onView.end());
     std::unordered_set<int> wantedPreviews;
     for (const PreviewRequest& p : request.previews) wantedPreviews.insert(p.page);
     {
@@ -215,7 +218,9 @@ void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey
     if (!page) {
         LogError("Worker: GetPage(%d) returned null", key.page);
     } else {
-        RenderedTile tile = page->RenderTile(wctx, key.tileX, key.tileY, key.zoom, mode);
+        auto original = std::make_shared<std::vector<std::uint8_t>>();
+        RenderedTile tile =
+            page->RenderTile(wctx, key.tileX, key.tileY, key.zoom, mode, original.get());
         tilesRendered.fetch_add(1, std::memory_order_relaxed);
         if (tile.pixels.empty()) {
             LogWarn("Worker: tile (%d, %d) returned empty pixels", key.tileX, key.tileY);
@@ -224,7 +229,8 @@ void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey
                     key.page, static_cast<unsigned>(tile.pixels.size()));
             {
                 std::lock_guard lock(completedTilesMutex);
-                completedTiles.push_back(Result{std::move(tile), gen, ResultKind::Tile});
+                completedTiles.push_back(
+                    Result{std::move(tile), gen, ResultKind::Tile, std::move(original)});
             }
             queued = true;
             if (host) host->PostMessage(WM_TILES_READY);
@@ -234,6 +240,51 @@ void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey
     // A queued result keeps its mark until the UI thread has stored it, so a paint between the
     // two does not ask for the same tile again.
     if (!queued) FinishTile(key, gen);
+}
+
+void RenderCoordinator::RunRecolourJob(OriginalTile original, ReadingMode mode,
+                                       std::uint64_t gen) {
+    if (generation.load(std::memory_order_relaxed) != gen) return;
+    RenderedTile tile;
+    tile.page = original.key.page;
+    tile.tileX = original.key.tileX;
+    tile.tileY = original.key.tileY;
+    tile.zoom = original.key.zoom;
+    tile.width = original.width;
+    tile.height = original.height;
+    tile.stride = original.stride;
+    tile.pixels = *original.pixels;
+    ApplyReadingMode(tile.pixels.data(), tile.width, tile.height, tile.stride,
+                     &GetReadingModeInfo(mode), mode);
+    tilesRecoloured.fetch_add(1, std::memory_order_relaxed);
+    {
+        std::lock_guard lock(completedTilesMutex);
+        completedTiles.push_back(
+            Result{std::move(tile), gen, ResultKind::Tile, std::move(original.pixels)});
+    }
+    if (host) host->PostMessage(WM_TILES_READY);
+}
+
+void RenderCoordinator::RecolourKeptTiles() {
+    if (!pool || !cache) return;
+    const std::uint64_t gen = generation.load(std::memory_order_relaxed);
+    for (OriginalTile& original : originals.Find(lastWanted)) {
+        const TileKey key = original.key;
+        std::lock_guard lock(tilesInFlightMutex);
+        if (tilesInFlight.count(key)) continue;
+        auto control = pool->TrySubmit(
+            [this, original = std::move(original), mode = readingMode, gen]() mutable {
+                RunRecolourJob(std::move(original), mode, gen);
+            },
+            false);
+        if (!control) {
+            ++refused;
+            LogWarn("Mode change: the pool's queue is full; tile (%d, %d) on page %d is drawn "
+                    "again instead", key.tileX, key.tileY, key.page);
+            continue;
+        }
+        tilesInFlight.emplace(key, Mark{gen, std::move(control)});
+    }
 }
 
 void RenderCoordinator::RunPreviewJob(const std::shared_ptr<Document>& doc,
@@ -253,7 +304,7 @@ void RenderCoordinator::RunPreviewJob(const std::shared_ptr<Document>& doc,
         if (!image.pixels.empty()) {
             {
                 std::lock_guard lock(completedTilesMutex);
-                completedTiles.push_back(Result{std::move(image), gen, ResultKind::Preview});
+                completedTiles.push_back(Result{std::move(image), gen, ResultKind::Preview, nullptr});
             }
             queued = true;
             if (host) host->PostMessage(WM_TILES_READY);
@@ -276,7 +327,7 @@ void RenderCoordinator::RunThumbnailJob(const std::shared_ptr<Document>& doc, in
             thumbnailsRendered.fetch_add(1, std::memory_order_relaxed);
             if (!thumb.pixels.empty()) {
                 std::lock_guard lock(thumbnailsMutex);
-                completedThumbnails.push_back(Result{std::move(thumb), gen, ResultKind::Tile});
+                completedThumbnails.push_back(Result{std::move(thumb), gen, ResultKind::Tile, nullptr});
             }
         }
         fz_drop_context(wctx);
@@ -343,6 +394,9 @@ void RenderCoordinator::ProcessCompletedTiles(D2DContext* context) {
             continue;
         }
         const TileKey key{page, r.tile.tileX, r.tile.tileY, r.tile.zoom};
+        if (r.original)
+            originals.Store(OriginalTile{key, r.tile.width, r.tile.height, r.tile.stride,
+                                         std::move(r.original)});
         std::shared_ptr<Bitmap> bitmap = MakeBitmap(dc, r.tile);
         if (bitmap) {
             cache->Store(key, std::move(bitmap), PerfCounter());
@@ -353,6 +407,7 @@ void RenderCoordinator::ProcessCompletedTiles(D2DContext* context) {
     if (!stored) return;
     cache->Evict();
     previews.Evict(keepPreviews);
+    originals.Evict(lastWanted);
     if (host) host->Invalidate();
 }
 
@@ -389,8 +444,10 @@ void RenderCoordinator::SetReadingMode(ReadingMode mode) {
     for (std::size_t i = thumbnailCursor; i < thumbnailWishes.size(); ++i)
         stillWanted.push_back(thumbnailWishes[i]);
     ClearPending();
-    if (cache) cache->Clear();
+    // The old mode's tiles stay, stale, until their recoloured twins replace them.
+    if (cache) cache->MarkAllStale();
     previews.Clear();
+    RecolourKeptTiles();
     thumbnailWishes = std::move(stillWanted);
     thumbnailCursor = 0;
     FeedThumbnails();
@@ -400,6 +457,8 @@ void RenderCoordinator::SetDocument(std::shared_ptr<Document> doc) {
     ClearPending();
     if (cache) cache->Clear();
     previews.Clear();
+    originals.Clear();
+    lastWanted.clear();
     thumbnailWishes.clear();
     thumbnailCursor = 0;
     keepPreviews.clear();
@@ -448,6 +507,7 @@ RenderStats RenderCoordinator::Stats() const {
     s.tilesRendered = tilesRendered.load(std::memory_order_relaxed);
     s.previewsRendered = previewsRendered.load(std::memory_order_relaxed);
     s.thumbnailsRendered = thumbnailsRendered.load(std::memory_order_relaxed);
+    s.tilesRecoloured = tilesRecoloured.load(std::memory_order_relaxed);
     s.cancelled = cancelled;
     s.refused = refused;
     return s;

@@ -16,6 +16,10 @@
 // back only through the result queues and RenderHost::PostMessage. The UI thread never waits
 // for a queue slot: a request the pool has no room for is dropped and asked for again by a
 // later frame.
+// Mode changes: the original-colour pixels of the tiles in and near the view are kept
+// (OriginalTileStore); a mode change recolours those on the workers (high priority) and the
+// results replace the tiles of the old mode, which stay in the cache, stale, to be drawn until
+// then. Tiles further away are rendered again as they come into view.
 // Generations: every document or reading-mode change starts a new generation and cancels every
 // queued job. Jobs carry the generation they were made for; results and in-flight marks of an
 // older generation are discarded, so a late tile of the previous document or mode never
@@ -27,6 +31,7 @@
 #include "document/Document.h"
 #include "document/ReadingMode.h"
 #include "render/Bitmap.h"
+#include "render/OriginalTileStore.h"
 #include "render/PreviewCache.h"
 #include "render/TaskControl.h"
 #include "render/TileCache.h"
@@ -84,6 +89,9 @@ struct FrameRequest {
     std::vector<TileInfo> prefetch;        // tiles of the screens the reader may go to next
     // Pages whose previews the preview cache must keep (in and near the view).
     std::vector<int> keepPreviews;
+    // Every tile in view or prefetched, cached or not: their original pixels are kept for the
+    // next mode change.
+    std::vector<TileKey> onView;
 };
 
 // Counters since construction (tests, diagnostics, benchmarks).
@@ -91,6 +99,7 @@ struct RenderStats {
     std::uint64_t tilesRendered = 0;      // tile jobs that ran to a result (or a failure)
     std::uint64_t previewsRendered = 0;
     std::uint64_t thumbnailsRendered = 0;
+    std::uint64_t tilesRecoloured = 0;    // tiles made from kept original pixels
     std::uint64_t cancelled = 0;          // queued jobs cancelled before they started
     std::uint64_t refused = 0;            // requests the pool had no room for
 };
@@ -135,6 +144,7 @@ public:
     ReadingMode CurrentMode() const { return readingMode; }
     const std::shared_ptr<Document>& CurrentDocument() const { return document; }
     PreviewCache& Previews() { return previews; }
+    const OriginalTileStore& Originals() const { return originals; }
     // Number of tile keys, previews and thumbnail pages currently marked in flight.
     std::size_t TilesInFlight();
     std::size_t PreviewsInFlight();
@@ -147,6 +157,8 @@ private:
         RenderedTile tile;
         std::uint64_t generation;
         ResultKind kind = ResultKind::Tile;
+        // The tile's pixels before recolouring (tiles only; kept for the next mode change).
+        std::shared_ptr<const std::vector<std::uint8_t>> original;
     };
     struct Mark {
         std::uint64_t generation = 0;
@@ -158,6 +170,8 @@ private:
     void FeedThumbnails();
     void RunTileJob(const std::shared_ptr<Document>& doc, TileKey key, ReadingMode mode,
                     std::uint64_t generation);
+    void RunRecolourJob(OriginalTile original, ReadingMode mode, std::uint64_t generation);
+    void RecolourKeptTiles();
     void RunPreviewJob(const std::shared_ptr<Document>& doc, PreviewRequest request,
                        ReadingMode mode, std::uint64_t generation);
     void RunThumbnailJob(const std::shared_ptr<Document>& doc, int page, float size, int width,
@@ -171,6 +185,9 @@ private:
     ThreadPool* pool;
     TileCache* cache;
     PreviewCache previews;
+    OriginalTileStore originals;
+    // The tiles the last frame wanted (visible and prefetched): their originals are kept.
+    std::unordered_set<TileKey, TileKeyHash> lastWanted;
     std::shared_ptr<Document> document;
     ReadingMode readingMode = ReadingMode::SmartInvert;
     float dpr = 1.0f;
@@ -195,6 +212,7 @@ private:
     std::atomic<std::uint64_t> tilesRendered{0};
     std::atomic<std::uint64_t> previewsRendered{0};
     std::atomic<std::uint64_t> thumbnailsRendered{0};
+    std::atomic<std::uint64_t> tilesRecoloured{0};
     std::uint64_t cancelled = 0; // UI thread
     std::uint64_t refused = 0;   // UI thread
 };

@@ -49,23 +49,28 @@ std::shared_ptr<Bitmap> TileCache::LookupExact(const TileKey& key) {
     const auto it = tiles.find(key);
     if (it == tiles.end()) return nullptr;
     TileCacheEntry& entry = it->second;
+    if (entry.stale) return nullptr;
     if (std::fabs(entry.key.zoom - key.zoom) > 1e-4f * std::fabs(key.zoom)) return nullptr;
     entry.lastUse = PerfCounter();
     MakeHot(entry);
     return entry.bitmap;
 }
 
-std::shared_ptr<Bitmap> TileCache::Peek(const TileKey& key) const {
+std::shared_ptr<Bitmap> TileCache::Peek(const TileKey& key, bool stale) const {
     const auto it = tiles.find(key);
-    if (it == tiles.end()) return nullptr;
+    if (it == tiles.end() || it->second.stale != stale) return nullptr;
     if (std::fabs(it->second.key.zoom - key.zoom) > 1e-4f * std::fabs(key.zoom)) return nullptr;
     return it->second.bitmap;
+}
+
+void TileCache::MarkAllStale() {
+    for (auto& [key, entry] : tiles) entry.stale = true;
 }
 
 std::vector<float> TileCache::ZoomsOf(int page) const {
     std::vector<float> zooms;
     for (const auto& [key, entry] : tiles) {
-        if (entry.key.page != page) continue;
+        if (entry.key.page != page || entry.stale) continue;
         const float z = entry.key.zoom;
         if (std::find(zooms.begin(), zooms.end(), z) == zooms.end()) zooms.push_back(z);
     }
@@ -95,6 +100,7 @@ void TileCache::Store(const TileKey& key, std::shared_ptr<Bitmap> bitmap, std::i
     entry.key = key;
     entry.bitmap = std::move(bitmap); // releases the old bitmap
     entry.lastUse = lastUse;
+    entry.stale = false;
 }
 
 void TileCache::Evict() {

@@ -27,6 +27,7 @@ struct TileCacheEntry {
     std::int64_t lastUse = 0; // PerfCounter() of the last store or lookup hit
     TileTier tier = TileTier::Hot;
     std::uint64_t demotedAt = 0; // order of entry into the recent tier (oldest trimmed first)
+    bool stale = false; // made in a reading mode since left; drawn only until replaced
 };
 
 // Two tiers in one map. The hot tier holds at most `tileBudget` bytes of bitmaps after Evict
@@ -51,8 +52,8 @@ class TileCache {
     // returned reference keeps the bitmap alive for the caller even if the cache drops it
     // meanwhile (a Clear during a paint, for instance).
     std::shared_ptr<Bitmap> Lookup(const TileKey& key);
-    // As Lookup, but only a tile rendered at `key.zoom` itself (within a relative 1e-4) is a
-    // hit. Keys count zooms less than 0.01 apart as equal, and at small zooms two zoom steps of
+    // As Lookup, but only a tile rendered at `key.zoom` itself (within a relative 1e-4), and
+    // not stale, is a hit. Keys count zooms less than 0.01 apart as equal, and at small zooms two zoom steps of
     // the view can be that close: a tile of the other step must not be drawn as this one.
     std::shared_ptr<Bitmap> LookupExact(const TileKey& key);
 
@@ -69,10 +70,14 @@ class TileCache {
     // Drops every entry of both tiers, releasing the cache's bitmap references.
     void Clear();
 
-    // The tile rendered at `key.zoom` itself (as LookupExact) without touching its last use:
-    // for drawing a tile of another zoom in place of a missing one.
-    std::shared_ptr<Bitmap> Peek(const TileKey& key) const;
-    // The distinct render zooms of the tiles cached for `page`, in no particular order.
+    // The tile rendered at `key.zoom` itself (as LookupExact) without touching its last use,
+    // when its staleness is `stale`: for drawing a tile of another zoom, or the stale tile of
+    // this one, in place of a missing one.
+    std::shared_ptr<Bitmap> Peek(const TileKey& key, bool stale = false) const;
+    // Every tile becomes stale (a reading-mode change): kept, and drawn by the page view only
+    // while its replacement in the new mode is missing; Store of the same key replaces it.
+    void MarkAllStale();
+    // The distinct render zooms of the tiles (not stale) cached for `page`, in no order.
     std::vector<float> ZoomsOf(int page) const;
     // Bytes of the cached bitmaps (their pixels), both tiers.
     std::uint64_t Bytes() const { return hotBytes + recentBytes; }

@@ -212,7 +212,6 @@ void PageView::SetDocument(std::shared_ptr<Document> doc) {
     hoverLinks.clear();
     hoverChars.clear();
     completeFrameLogged = false;
-    requestedLastFrame = false;
     sizesVersion = hasPages ? document->SizesVersion() : 0;
     viewport.SetPages(hasPages ? document->GetPageSizes() : std::vector<PageSize>{});
 }
@@ -437,7 +436,7 @@ void PageView::Draw(DeviceContext* dc, const RectF& rect) {
     FrameRequest request;
     int firstVisible = -1, lastVisible = -1;
     for (const PageLayout& page : viewport.Pages()) {
-        if (DrawPage(dc, page, request.visible)) {
+        if (DrawPage(dc, page, request)) {
             if (firstVisible < 0) firstVisible = page.page;
             lastVisible = page.page;
         }
@@ -452,12 +451,10 @@ void PageView::Draw(DeviceContext* dc, const RectF& rect) {
         CollectPrefetch(request);
         lastFrame.previewsRequested = static_cast<int>(request.previews.size());
         lastFrame.prefetchRequested = static_cast<int>(request.prefetch.size());
-        const bool wantsWork = !request.visible.empty() || !request.previews.empty() ||
-                               !request.prefetch.empty();
-        // A frame that wants nothing is still told once, so that work queued for an earlier
-        // frame (another zoom, pages scrolled away) is cancelled.
-        if (wantsWork || requestedLastFrame) coordinator->RequestFrame(request, viewport.Dpr());
-        requestedLastFrame = wantsWork;
+        // Every frame tells the coordinator what it shows, so that work queued for an earlier
+        // frame (another zoom, pages scrolled away) is cancelled and the originals of what is
+        // on view are kept.
+        coordinator->RequestFrame(request, viewport.Dpr());
         if (!request.visible.empty()) lastFrame.requestCalls = 1;
     }
     if (request.visible.empty() && lastFrame.visibleTiles > 0 && !completeFrameLogged) {
@@ -469,7 +466,7 @@ void PageView::Draw(DeviceContext* dc, const RectF& rect) {
     dc->PopAxisAlignedClip();
 }
 
-bool PageView::DrawPage(DeviceContext* dc, const PageLayout& page, std::vector<TileInfo>& missing) {
+bool PageView::DrawPage(DeviceContext* dc, const PageLayout& page, FrameRequest& request) {
     const RectF& view = viewport.Rect();
     const RectF onScreen = PageOnScreen(page);
     if (view.left >= onScreen.right || onScreen.left >= view.right || view.top >= onScreen.bottom ||
@@ -490,7 +487,7 @@ bool PageView::DrawPage(DeviceContext* dc, const PageLayout& page, std::vector<T
     dc->FillRoundedRectangle({onScreen, kPageRadius, kPageRadius},
                              context->GetBrush(context->PageColor()));
 
-    const bool blank = DrawTiles(dc, page, onScreen, missing);
+    const bool blank = DrawTiles(dc, page, onScreen, request);
     if (blank && labelFormat) {
         char label[24];
         std::snprintf(label, sizeof label, "Page %d", page.page + 1);
@@ -553,7 +550,7 @@ std::vector<TileInfo> PageView::TilesInRect(const PageLayout& page, const TilePl
 }
 
 bool PageView::DrawTiles(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
-                         std::vector<TileInfo>& missing) {
+                         FrameRequest& request) {
     const float zoom = RenderZoom();
     const TilePlacement place = PlaceTiles(page, onScreen, zoom);
     std::vector<std::pair<RectF, std::shared_ptr<Bitmap>>> found;
@@ -562,10 +559,12 @@ bool PageView::DrawTiles(DeviceContext* dc, const PageLayout& page, const RectF&
         ++lastFrame.visibleTiles;
         lastFrame.visibleBytes +=
             static_cast<std::uint64_t>((tile.right - tile.left) * (tile.bottom - tile.top) * 4.0f);
+        const TileKey key{tile.page, tile.tileX, tile.tileY, tile.zoom};
+        request.onView.push_back(key);
         std::shared_ptr<Bitmap> bitmap;
-        if (cache) bitmap = cache->LookupExact(TileKey{tile.page, tile.tileX, tile.tileY, tile.zoom});
+        if (cache) bitmap = cache->LookupExact(key);
         if (!bitmap) {
-            missing.push_back(tile);
+            request.visible.push_back(tile);
             anyMissing = true;
             continue;
         }
@@ -574,7 +573,7 @@ bool PageView::DrawTiles(DeviceContext* dc, const PageLayout& page, const RectF&
     }
     // While tiles are missing, the best pixels there are go under them: the page's preview,
     // then the tiles of another zoom; the tiles of this zoom are drawn over both.
-    const bool covered = anyMissing && DrawStandIns(dc, page, onScreen, zoom);
+    const bool covered = anyMissing && DrawStandIns(dc, page, onScreen, zoom, place);
     for (const auto& [dest, bitmap] : found) {
         // At the screen's resolution the tile fits its rectangle 1:1 and is copied unfiltered;
         // an oversampled tile is area-filtered once for its size.
@@ -585,7 +584,7 @@ bool PageView::DrawTiles(DeviceContext* dc, const PageLayout& page, const RectF&
 }
 
 bool PageView::DrawStandIns(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
-                            float zoom) {
+                            float zoom, const TilePlacement& place) {
     bool drew = false;
     if (coordinator) {
         if (std::shared_ptr<Bitmap> preview = coordinator->Previews().Lookup(page.page)) {
@@ -606,14 +605,27 @@ bool PageView::DrawStandIns(DeviceContext* dc, const PageLayout& page, const Rec
             bestDistance = distance;
         }
     }
-    if (best == 0.0f) return drew;
-    const TilePlacement place = PlaceTiles(page, onScreen, best);
-    for (const TileInfo& tile : TilesInRect(page, place, best, viewport.Rect())) {
+    if (best > 0.0f) {
+        const TilePlacement other = PlaceTiles(page, onScreen, best);
+        for (const TileInfo& tile : TilesInRect(page, other, best, viewport.Rect())) {
+            const std::shared_ptr<Bitmap> bitmap =
+                cache->Peek(TileKey{tile.page, tile.tileX, tile.tileY, tile.zoom});
+            if (!bitmap) continue;
+            dc->DrawBitmap(bitmap.get(), TileRectOnScreen(other, tile), 1.0f,
+                           InterpolationMode::Linear);
+            ++lastFrame.standInTiles;
+            drew = true;
+        }
+    }
+    // Best of all, this zoom's tile of the reading mode just left, until its recoloured twin
+    // arrives (a mode change).
+    for (const TileInfo& tile : TilesInRect(page, place, zoom, viewport.Rect())) {
         const std::shared_ptr<Bitmap> bitmap =
-            cache->Peek(TileKey{tile.page, tile.tileX, tile.tileY, tile.zoom});
+            cache->Peek(TileKey{tile.page, tile.tileX, tile.tileY, tile.zoom}, true);
         if (!bitmap) continue;
-        dc->DrawBitmap(bitmap.get(), TileRectOnScreen(place, tile), 1.0f,
-                       InterpolationMode::Linear);
+        const RectF r = TileRectOnScreen(place, tile);
+        dc->DrawBitmap(bitmap.get(), RoundRect(r.left, r.top, r.right, r.bottom), 1.0f,
+                       InterpolationMode::HighQuality);
         ++lastFrame.standInTiles;
         drew = true;
     }
@@ -690,6 +702,7 @@ void PageView::CollectPrefetch(FrameRequest& request) const {
                 bytes += static_cast<std::uint64_t>((tile.right - tile.left) *
                                                     (tile.bottom - tile.top) * 4.0f);
                 if (bytes > room) return;
+                request.onView.push_back(key);
                 // Looked up (and so kept recent) whether cached or not: a prefetched tile
                 // stays until the reader goes elsewhere.
                 if (!cache->LookupExact(key)) request.prefetch.push_back(tile);

@@ -191,14 +191,15 @@ class PageView {
 
     // Draws one page when it is at least partly in view (true then), collecting its missing
     // visible tiles.
-    bool DrawPage(DeviceContext* dc, const PageLayout& page, std::vector<TileInfo>& missing);
-    // The page's visible tiles; true when some are missing and nothing could stand in for them.
+    bool DrawPage(DeviceContext* dc, const PageLayout& page, FrameRequest& request);
+    // The page's visible tiles (each noted in request.onView, the missing ones in
+    // request.visible); true when some are missing and nothing could stand in for them.
     bool DrawTiles(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
-                   std::vector<TileInfo>& missing);
-    // The page's preview, then its cached tiles of the nearest other zoom, scaled; true when
-    // anything was drawn.
+                   FrameRequest& request);
+    // The page's preview, then its cached tiles of the nearest other zoom, scaled, then its
+    // stale tiles of this zoom (the reading mode just left); true when anything was drawn.
     bool DrawStandIns(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
-                      float zoom);
+                      float zoom, const TilePlacement& place);
     TilePlacement PlaceTiles(const PageLayout& page, const RectF& onScreen, float zoom) const;
     static RectF TileRectOnScreen(const TilePlacement& place, const TileInfo& tile);
     // The page's tiles at `zoom` that overlap `rect` (view pixels), in grid order.
@@ -257,7 +258,6 @@ class PageView {
     std::vector<TextChar> hoverChars;
     bool scrollbarHot = false;
     bool completeFrameLogged = false; // the first frame with every visible tile cached
-    bool requestedLastFrame = false;  // the last frame asked the coordinator for work
     std::uint64_t sizesVersion = 0;   // the document's SizesVersion the layout was made from
     PageViewFrameStats lastFrame;
 };

@@ -243,8 +243,52 @@ TEST(RenderCoordinator, ChoosingTheActiveModeKeepsTheCache) {
     ASSERT_EQ(f.cache.HotCount(), 1u);
     f.coordinator.SetReadingMode(ReadingMode::SmartInvert); // already active
     EXPECT_EQ(f.cache.HotCount(), 1u);
+    EXPECT_TRUE(f.cache.LookupExact({0, 0, 0, 0.1f}));
+    // Another mode: the tile stays only as a stale stand-in until its Sepia twin arrives.
     f.coordinator.SetReadingMode(ReadingMode::Sepia);
-    EXPECT_EQ(f.cache.HotCount(), 0u);
+    EXPECT_FALSE(f.cache.LookupExact({0, 0, 0, 0.1f}));
+    EXPECT_TRUE(f.cache.Peek({0, 0, 0, 0.1f}, true));
+}
+
+TEST(RenderCoordinator, ModeChangeRecoloursKeptPixelsExactlyAsAFreshRenderWould) {
+    Fixture f;
+    auto doc = OpenFixture("text.pdf");
+    f.coordinator.SetDocument(doc);
+    FrameRequest request;
+    request.visible = TilesOfPage(0, 0.25f, 2, 2);
+    f.coordinator.RequestFrame(request, 1.0f);
+    ASSERT_TRUE(f.host.WaitFor(4, 0));
+    Drain(f.pool);
+    f.coordinator.ProcessCompletedTiles(&f.d2d);
+    EXPECT_EQ(f.coordinator.Originals().Count(), 4u);
+    // The frame now shows those tiles, all cached.
+    FrameRequest shown;
+    for (const TileInfo& t : request.visible) shown.onView.push_back({t.page, t.tileX, t.tileY, t.zoom});
+    f.coordinator.RequestFrame(shown, 1.0f);
+
+    ClonedContext ctx(*doc);
+    for (const ReadingMode mode : {ReadingMode::Sepia, ReadingMode::Forest, ReadingMode::Original,
+                                   ReadingMode::FullInvert}) {
+        const RenderStats before = f.coordinator.Stats();
+        f.coordinator.SetReadingMode(mode);
+        EXPECT_EQ(f.coordinator.TilesInFlight(), 4u); // recolour jobs, nothing to render
+        ASSERT_TRUE(f.host.WaitFor(4 * (2 + static_cast<int>(before.tilesRecoloured) / 4), 0));
+        Drain(f.pool);
+        f.coordinator.ProcessCompletedTiles(&f.d2d);
+        EXPECT_EQ(f.coordinator.TilesInFlight(), 0u);
+        const RenderStats after = f.coordinator.Stats();
+        EXPECT_EQ(after.tilesRendered, before.tilesRendered);
+        EXPECT_EQ(after.tilesRecoloured, before.tilesRecoloured + 4);
+        for (const TileInfo& t : request.visible) {
+            const auto bitmap = f.cache.LookupExact({0, t.tileX, t.tileY, 0.25f});
+            ASSERT_TRUE(bitmap);
+            const RenderedTile fresh = doc->GetPage(0)->RenderTile(ctx.get(), t.tileX, t.tileY,
+                                                                   0.25f, mode);
+            ASSERT_EQ(bitmap->ByteSize(), fresh.pixels.size());
+            EXPECT_EQ(std::memcmp(bitmap->Pixels(), fresh.pixels.data(), fresh.pixels.size()), 0)
+                << static_cast<int>(mode) << " tile " << t.tileX << "," << t.tileY;
+        }
+    }
 }
 
 TEST(RenderCoordinator, WorkNoFrameWantsIsCancelledUnrenderedAndLeavesNoMark) {
