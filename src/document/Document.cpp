@@ -1,6 +1,6 @@
 // Document: opening and closing, title, page sizes, the page cache, context cloning, the
-// outline, the text and link caches and search. Open/Close/LoadOutline run on the UI thread;
-// the rest on any thread. Sizes and rectangles in PDF points, page indices 0-based.
+// outline, the text and link caches and search. Open/Close run on the UI thread; the rest on
+// any thread. Sizes and rectangles in PDF points, page indices 0-based.
 #include "document/Document.h"
 
 #include "app/Logger.h"
@@ -267,18 +267,26 @@ void Document::MeasureBatch(fz_context* c, int from, int to) {
 
 void Document::MeasureRemaining() {
     StopMeasuring();
-    if (MeasuredPageCount() < GetPageCount()) MeasureLoop(std::stop_token{}, {});
+    if (MeasuredPageCount() < GetPageCount()) BackgroundLoop(std::stop_token{}, {}, false);
 }
 
-void Document::MeasureInBackground(std::function<void()> onProgress) {
+void Document::StartBackgroundWork(std::function<void()> onProgress) {
     StopMeasuring();
-    if (MeasuredPageCount() >= GetPageCount()) return;
+    if (!doc) return;
     measurer = std::jthread([this, onProgress = std::move(onProgress)](std::stop_token stop) {
-        MeasureLoop(stop, onProgress);
+        BackgroundLoop(stop, onProgress, true);
     });
 }
 
-void Document::MeasureLoop(std::stop_token stop, std::function<void()> onProgress) {
+std::optional<std::vector<OutlineItem>> Document::TakeOutline() {
+    std::lock_guard<std::mutex> lock(pageMutex);
+    std::optional<std::vector<OutlineItem>> taken = std::move(loadedOutline);
+    loadedOutline.reset();
+    return taken;
+}
+
+void Document::BackgroundLoop(std::stop_token stop, std::function<void()> onProgress,
+                              bool loadOutline) {
     fz_context* own = CloneContext();
     std::shared_ptr<fz_document> measuredDoc;
     int count = 0;
@@ -289,7 +297,7 @@ void Document::MeasureLoop(std::stop_token stop, std::function<void()> onProgres
     }
     if (!own || !measuredDoc) {
         if (own) fz_drop_context(own);
-        LogError("Document: cannot measure the page sizes in the background");
+        LogError("Document: cannot start its background work (outline, page sizes)");
         return;
     }
     // With the PDF page tree loaded, looking up a page object no longer walks the tree.
@@ -304,6 +312,14 @@ void Document::MeasureLoop(std::stop_token stop, std::function<void()> onProgres
         fz_catch(own) {
             pdf = nullptr;
         }
+    }
+    if (loadOutline && !stop.stop_requested()) {
+        std::vector<OutlineItem> outline = LoadOutline();
+        {
+            std::lock_guard<std::mutex> lock(pageMutex);
+            if (doc == measuredDoc) loadedOutline = std::move(outline);
+        }
+        if (onProgress) onProgress();
     }
     auto lastNotice = std::chrono::steady_clock::now();
     for (int from = kPagesMeasuredAtOpen; from < count && !stop.stop_requested();
@@ -350,6 +366,7 @@ void Document::Close() {
         pageSizes.clear();
         measured.clear();
         measuredCount = 0;
+        loadedOutline.reset();
         pageCount = 0;
         title.clear();
         path.clear();
@@ -458,10 +475,18 @@ fz_context* Document::CloneContext() const {
 
 std::vector<OutlineItem> Document::LoadOutline() {
     std::vector<OutlineItem> items;
-    if (!ctx || !doc) return items;
-    fz_context* base = ctx.get();
-    fz_document* d = doc.get();
-    const int count = pageCount;
+    std::shared_ptr<fz_document> loadedDoc;
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> lock(pageMutex);
+        loadedDoc = doc;
+        count = pageCount;
+    }
+    if (!ctx || !loadedDoc) return items;
+    // A context of the calling thread's own: the outline may be loaded on any thread.
+    fz_context* base = CloneContext();
+    if (!base) return items;
+    fz_document* d = loadedDoc.get();
 
     std::lock_guard<std::mutex> docLock(DocumentLock);
     fz_outline* outline = nullptr;
@@ -479,6 +504,7 @@ std::vector<OutlineItem> Document::LoadOutline() {
     // has a try block of its own.
     const bool converted = loaded && ConvertOutline(base, d, outline, count, items);
     if (outline) fz_drop_outline(base, outline);
+    fz_drop_context(base);
     if (!converted) LogWarn("Failed to load PDF outline");
     return items;
 }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -59,13 +60,18 @@ class Document {
     // Closes whatever is open, then opens `path`. True only when a document with at least one
     // page is open; logs "MuPDF failed to open document: %s" when MuPDF cannot open it. The
     // first kPagesMeasuredAtOpen pages are measured here; a page that cannot be loaded counts
-    // as 612 × 792. The others are measured by MeasureInBackground, MeasureRemaining, or when
+    // as 612 × 792. The others are measured by StartBackgroundWork, MeasureRemaining, or when
     // GetPage first makes them.
     bool Open(const std::u16string& path);
-    // Measures the pages not measured yet on a thread of the document's own, a batch at a time
-    // (DocumentLock held per batch, so rendering goes on between them); `onProgress` runs on
-    // that thread after batches (at most every 100 ms) and after the last. Close stops it.
-    void MeasureInBackground(std::function<void()> onProgress);
+    // On a thread of the document's own: loads the outline (TakeOutline hands it over), then
+    // measures the pages not measured yet a batch at a time (DocumentLock held per batch, so
+    // rendering goes on between them). `onProgress` runs on that thread once the outline is
+    // there, after batches (at most every 100 ms) and after the last; it must only post.
+    // Close stops the thread.
+    void StartBackgroundWork(std::function<void()> onProgress);
+    // The outline StartBackgroundWork loaded, once; nothing before it is there or after it
+    // was taken.
+    std::optional<std::vector<OutlineItem>> TakeOutline();
     // Measures every page not measured yet, on the calling thread.
     void MeasureRemaining();
     // Counts every change of the page sizes (Open, Close, measured batches).
@@ -92,6 +98,7 @@ class Document {
     // own thread only, and drops it with fz_drop_context.
     fz_context* CloneContext() const;
     // The outline as a tree; page -1 for entries whose target is not a page of this document.
+    // Any thread (a context of its own); takes DocumentLock.
     // Logs "Failed to load PDF outline" on a MuPDF error and keeps the entries read before it.
     std::vector<OutlineItem> LoadOutline();
 
@@ -126,7 +133,8 @@ class Document {
     void ReadTitle(fz_context* base, fz_document* opened);
     // Measures pages [from, to) with `c` under DocumentLock and publishes them.
     void MeasureBatch(fz_context* c, int from, int to);
-    void MeasureLoop(std::stop_token stop, std::function<void()> onProgress);
+    void BackgroundLoop(std::stop_token stop, std::function<void()> onProgress,
+                        bool loadOutline);
     void StopMeasuring();
     // Drops least-recently-used pages beyond the budget into `dropped` (released by the caller
     // outside pageMutex). Called with pageMutex held.
@@ -146,6 +154,7 @@ class Document {
     std::uint64_t pageUseClock = 0;
     int keepFirst = 0, keepLast = -1;
     std::size_t pageCacheBudget = kPageCacheBudget;
+    std::optional<std::vector<OutlineItem>> loadedOutline; // by the background thread
     std::jthread measurer;
     std::mutex cacheMutex; // guards textCache and linkCache
     std::unordered_map<int, std::vector<TextChar>> textCache;

@@ -409,8 +409,8 @@ void Window::OnMessage(std::uint32_t message) {
         OnThumbnailReady();
     else if (message == WM_SEARCH_READY)
         OnSearchReady();
-    else if (message == WM_PAGE_SIZES_READY)
-        pageView.SyncPageSizes();
+    else if (message == WM_DOCUMENT_PROGRESS)
+        OnDocumentProgress();
 }
 
 void Window::RunSearch(const std::u16string& query) {
@@ -437,6 +437,12 @@ void Window::OnSearchReady() {
 void Window::OnTilesReady() {
     if (!renderCoordinator || !d2d.GetDeviceContext() || !tileCache) return;
     renderCoordinator->ProcessCompletedTiles(&d2d); // invalidates when it stored any
+}
+
+void Window::OnDocumentProgress() {
+    if (!document) return;
+    if (auto outline = document->TakeOutline()) sidebar.SetOutlineRows(FlattenOutline(*outline));
+    pageView.SyncPageSizes();
 }
 
 void Window::OnThumbnailReady() {
@@ -483,10 +489,12 @@ void Window::OpenFile(const std::u16string& path) {
     document = std::move(opened);
 
     if (renderCoordinator) renderCoordinator->SetDocument(document);
-    document->MeasureInBackground([this] { PostMessage(WM_PAGE_SIZES_READY); });
+    // The outline and the sizes of the later pages come from the document's own thread, so
+    // that the first screen does not wait for them.
+    document->StartBackgroundWork([this] { PostMessage(WM_DOCUMENT_PROGRESS); });
     if (searchRunner) searchRunner->Cancel();
     ShowPageView(document);
-    sidebar.SetOutlineRows(FlattenOutline(document->LoadOutline()));
+    sidebar.SetOutlineRows({});
 
     const int pageCount = document->GetPageCount();
     toolbarState.hasDocument = true;

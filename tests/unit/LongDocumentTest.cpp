@@ -56,14 +56,16 @@ TEST(LongDocument, OpenMeasuresTheFirstPagesAndTheRestOnDemandOrInTheBackground)
 
     const std::uint64_t version = doc.SizesVersion();
     std::atomic<int> notices{0};
-    doc.MeasureInBackground([&] { ++notices; });
+    doc.StartBackgroundWork([&] { ++notices; });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (doc.MeasuredPageCount() < 200 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(doc.MeasuredPageCount(), 200);
-    while (notices.load() == 0 && std::chrono::steady_clock::now() < deadline)
+    while (notices.load() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_GE(notices.load(), 1); // at least the final notice
+    EXPECT_GE(notices.load(), 2); // the outline's and at least the final one
+    EXPECT_TRUE(doc.TakeOutline().has_value());
+    EXPECT_FALSE(doc.TakeOutline().has_value()); // handed over once
     EXPECT_GT(doc.SizesVersion(), version);
     sizes = doc.GetPageSizes();
     for (int i = 0; i < 200; ++i) {
