@@ -129,6 +129,7 @@ int Info(Document& doc) {
     std::printf("Title: %s\n", OneLine(doc.GetTitle()).c_str());
     std::printf("Pages: %d\n", doc.GetPageCount());
     std::printf("Page sizes (index, width, height in points):\n");
+    doc.MeasureRemaining(); // Open measures only the first pages
     for (const PageSize& size : doc.GetPageSizes())
         std::printf("%d\t%.2f\t%.2f\n", size.index, size.width, size.height);
     std::printf("Outline (depth, page, title, uri):\n");

@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
 
     LogInfo("Quillmere PDF Reader starting (build: %s %s)", __DATE__, __TIME__);
     const std::int64_t startCounter = PerfCounter();
+    const CommandLineOptions options = ParseCommandLine(argc, argv);
+    if (!options.error.empty()) LogWarn("Command line: %s", options.error.c_str());
 
     int exitCode = -1;
     {
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<WindowHost> host;
         Window window;
         host = std::make_unique<WindowHost>(window);
+        window.GetPageView().SetOversample(options.oversample);
 
         // 80 % × 82 % of the primary screen, centred; single-precision products, truncated.
         const QScreen* screen = QGuiApplication::primaryScreen();
@@ -102,7 +105,7 @@ int main(int argc, char** argv) {
             LogInfo("Window created: %p (%dx%d)", host->NativeHandle(), width, height);
             LogInfo("Startup time: %.1f ms", ElapsedMs(PerfCounter() - startCounter));
 
-            if (const auto path = DocumentPathFromCommandLine(JoinArguments(argc, argv)))
+            if (const auto path = DocumentPathFromCommandLine(options.pathText))
                 window.OpenFile(*path);
 
             exitCode = QApplication::exec();

@@ -1,28 +1,35 @@
 // Document: opening and closing, title, page sizes, the page cache, context cloning, the
-// outline, the text and link caches and search. Open/Close/LoadOutline run on the UI thread;
-// the rest on any thread. Sizes and rectangles in PDF points, page indices 0-based.
+// outline, the text and link caches and search. Open/Close run on the UI thread; the rest on
+// any thread. Sizes and rectangles in PDF points, page indices 0-based.
 #include "document/Document.h"
 
 #include "app/Logger.h"
 #include "app/StringConv.h"
+#include "document/MuPdfAllocator.h"
 #include "document/MuPdfLocks.h"
 #include "document/SearchSnippet.h"
 
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace Quillmere {
 
 namespace {
 
-constexpr std::size_t kStoreLimit = 268435456; // 256 MiB, shared by the base context's clones
+// MuPDF's store (decoded images, fonts, shared by the base context's clones): 64 MiB keeps a
+// long document's images from filling memory while paging through it.
+constexpr std::size_t kStoreLimit = std::size_t{64} << 20;
+constexpr int kMeasureBatch = 64;              // pages measured per DocumentLock hold
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr float kFallbackWidth = 612.0f;       // US Letter, for pages that cannot be loaded
 constexpr float kFallbackHeight = 792.0f;
 
 std::shared_ptr<fz_context> NewBaseContext() {
-    fz_context* raw = fz_new_context(nullptr, MuPdfLockTable(), kStoreLimit);
+    fz_context* raw = fz_new_context(MuPdfAllocator(), MuPdfLockTable(), kStoreLimit);
     if (!raw) return {};
     fz_try(raw) {
         fz_register_document_handlers(raw);
@@ -68,7 +75,9 @@ std::size_t CompleteUtf8Length(const char* text, std::size_t length) {
     return (lead >= 0xC0 && have < need) ? start - 1 : length;
 }
 
-// The bounds of one page in points; 612 × 792 when MuPDF cannot load it.
+// The bounds of one page in points; 612 × 792 when MuPDF cannot load it. A PDF page is
+// measured from its page object alone (media box, crop box, rotation: what bounding the loaded
+// page gives), which is far cheaper than loading it; other formats load the page.
 PageSize MeasurePage(fz_context* c, fz_document* d, int index) {
     float width = kFallbackWidth, height = kFallbackHeight;
     fz_page* page = nullptr;
@@ -76,12 +85,19 @@ PageSize MeasurePage(fz_context* c, fz_document* d, int index) {
     fz_var(height);
     fz_var(page);
     fz_try(c) {
-        page = fz_load_page(c, d, index);
-        if (page) {
-            const fz_rect r = fz_bound_page(c, page);
-            width = r.x1 - r.x0;
-            height = r.y1 - r.y0;
+        fz_rect r;
+        if (pdf_document* pdf = pdf_document_from_fz_document(c, d)) {
+            pdf_obj* object = pdf_lookup_page_obj(c, pdf, index);
+            fz_rect mediabox;
+            fz_matrix ctm;
+            pdf_page_obj_transform(c, object, &mediabox, &ctm);
+            r = fz_transform_rect(mediabox, ctm);
+        } else {
+            page = fz_load_page(c, d, index);
+            r = fz_bound_page(c, page);
         }
+        width = r.x1 - r.x0;
+        height = r.y1 - r.y0;
     }
     fz_always(c) {
         fz_drop_page(c, page);
@@ -227,14 +243,25 @@ bool Document::Finish(fz_context* base, std::shared_ptr<fz_document> shared) {
 
     // Nobody else can reach this document yet, so no DocumentLock here.
     ReadTitle(base, opened);
-    std::vector<PageSize> sizes = MeasurePages(base, opened, count);
+    const int eager = std::min(count, kPagesMeasuredAtOpen);
+    std::vector<PageSize> sizes;
+    sizes.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < eager; ++i) sizes.push_back(MeasurePage(base, opened, i));
+    for (int i = eager; i < count; ++i)
+        sizes.push_back(PageSize{i, sizes.back().width, sizes.back().height});
     {
         std::lock_guard<std::mutex> lock(pageMutex);
         doc = std::move(shared);
         pageCount = count;
         pageSizes = std::move(sizes);
+        measured.assign(static_cast<std::size_t>(count), 0);
+        std::fill(measured.begin(), measured.begin() + eager, 1);
+        measuredCount = eager;
+        keepFirst = 0;
+        keepLast = -1;
     }
     failure = OpenFailure::None;
+    sizesVersion.fetch_add(1, std::memory_order_acq_rel);
     LogInfo("Document opened successfully: %s (%d pages)", ToUtf8(path).c_str(), count);
     return true;
 }
@@ -258,21 +285,135 @@ void Document::ReadTitle(fz_context* base, fz_document* opened) {
     if (title.empty()) title = FileStem(path);
 }
 
-std::vector<PageSize> Document::MeasurePages(fz_context* base, fz_document* opened, int count) {
-    std::vector<PageSize> sizes;
-    sizes.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        sizes.push_back(MeasurePage(base, opened, i));
-    return sizes;
+void Document::MeasureBatch(fz_context* c, int from, int to) {
+    std::shared_ptr<fz_document> measuredDoc;
+    {
+        std::lock_guard<std::mutex> lock(pageMutex);
+        measuredDoc = doc;
+    }
+    if (!measuredDoc || from >= to) return;
+    std::vector<PageSize> batch;
+    batch.reserve(static_cast<std::size_t>(to - from));
+    {
+        std::lock_guard<std::mutex> docLock(DocumentLock);
+        for (int i = from; i < to; ++i) batch.push_back(MeasurePage(c, measuredDoc.get(), i));
+    }
+    {
+        std::lock_guard<std::mutex> lock(pageMutex);
+        if (doc != measuredDoc) return; // closed meanwhile
+        for (const PageSize& size : batch) {
+            const std::size_t i = static_cast<std::size_t>(size.index);
+            if (i >= measured.size() || measured[i]) continue;
+            pageSizes[i] = size;
+            measured[i] = 1;
+            ++measuredCount;
+        }
+    }
+    sizesVersion.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void Document::MeasureRemaining() {
+    StopMeasuring();
+    if (MeasuredPageCount() < GetPageCount()) BackgroundLoop(std::stop_token{}, {}, false);
+}
+
+void Document::StartBackgroundWork(std::function<void()> onProgress) {
+    StopMeasuring();
+    if (!doc) return;
+    measurer = std::jthread([this, onProgress = std::move(onProgress)](std::stop_token stop) {
+        BackgroundLoop(stop, onProgress, true);
+    });
+}
+
+std::optional<std::vector<OutlineItem>> Document::TakeOutline() {
+    std::lock_guard<std::mutex> lock(pageMutex);
+    std::optional<std::vector<OutlineItem>> taken = std::move(loadedOutline);
+    loadedOutline.reset();
+    return taken;
+}
+
+void Document::BackgroundLoop(std::stop_token stop, std::function<void()> onProgress,
+                              bool loadOutline) {
+    fz_context* own = CloneContext();
+    std::shared_ptr<fz_document> measuredDoc;
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> lock(pageMutex);
+        measuredDoc = doc;
+        count = pageCount;
+    }
+    if (!own || !measuredDoc) {
+        if (own) fz_drop_context(own);
+        LogError("Document: cannot start its background work (outline, page sizes)");
+        return;
+    }
+    // With the PDF page tree loaded, looking up a page object no longer walks the tree.
+    pdf_document* pdf = nullptr;
+    {
+        std::lock_guard<std::mutex> docLock(DocumentLock);
+        fz_var(pdf);
+        fz_try(own) {
+            pdf = pdf_document_from_fz_document(own, measuredDoc.get());
+            if (pdf) pdf_load_page_tree(own, pdf);
+        }
+        fz_catch(own) {
+            pdf = nullptr;
+        }
+    }
+    if (loadOutline && !stop.stop_requested()) {
+        std::vector<OutlineItem> outline = LoadOutline();
+        {
+            std::lock_guard<std::mutex> lock(pageMutex);
+            if (doc == measuredDoc) loadedOutline = std::move(outline);
+        }
+        if (onProgress) onProgress();
+    }
+    auto lastNotice = std::chrono::steady_clock::now();
+    for (int from = kPagesMeasuredAtOpen; from < count && !stop.stop_requested();
+         from += kMeasureBatch) {
+        MeasureBatch(own, from, std::min(from + kMeasureBatch, count));
+        const auto now = std::chrono::steady_clock::now();
+        if (onProgress && now - lastNotice >= kProgressInterval) {
+            lastNotice = now;
+            onProgress();
+        }
+    }
+    if (pdf) {
+        std::lock_guard<std::mutex> docLock(DocumentLock);
+        pdf_drop_page_tree(own, pdf);
+    }
+    fz_drop_context(own);
+    if (onProgress && !stop.stop_requested()) onProgress();
+}
+
+void Document::StopMeasuring() {
+    if (!measurer.joinable()) return;
+    measurer.request_stop();
+    measurer.join();
+    measurer = std::jthread();
+}
+
+int Document::MeasuredPageCount() {
+    std::lock_guard<std::mutex> lock(pageMutex);
+    return measuredCount;
+}
+
+std::vector<PageSize> Document::GetPageSizes() const {
+    std::lock_guard<std::mutex> lock(pageMutex);
+    return pageSizes;
 }
 
 void Document::Close() {
-    std::unordered_map<int, std::shared_ptr<Page>> oldPages;
+    StopMeasuring();
+    std::unordered_map<int, CachedPage> oldPages;
     std::shared_ptr<fz_document> oldDoc;
     {
         std::lock_guard<std::mutex> lock(pageMutex);
         oldPages.swap(pageCache);
         pageSizes.clear();
+        measured.clear();
+        measuredCount = 0;
+        loadedOutline.reset();
         pageCount = 0;
         title.clear();
         path.clear();
@@ -284,24 +425,95 @@ void Document::Close() {
         oldDoc = std::move(doc);
     }
     locked.reset();
+    sizesVersion.fetch_add(1, std::memory_order_acq_rel);
     // Released outside pageMutex: a Page's destructor takes DocumentLock.
     oldPages.clear();
     oldDoc.reset();
 }
 
 std::shared_ptr<Page> Document::GetPage(int index) {
-    std::lock_guard<std::mutex> lock(pageMutex);
-    if (index < 0 || index >= pageCount || !doc) return {};
-    auto found = pageCache.find(index);
-    if (found != pageCache.end()) return found->second;
-    float width = kFallbackWidth, height = kFallbackHeight;
-    if (static_cast<std::size_t>(index) < pageSizes.size()) {
-        width = pageSizes[index].width;
-        height = pageSizes[index].height;
+    std::vector<std::shared_ptr<Page>> dropped; // released after the lock, see Close
+    std::shared_ptr<Page> page;
+    bool needsMeasuring = false;
+    {
+        std::lock_guard<std::mutex> lock(pageMutex);
+        if (index < 0 || index >= pageCount || !doc) return {};
+        auto found = pageCache.find(index);
+        if (found != pageCache.end()) {
+            found->second.lastUse = ++pageUseClock;
+            return found->second.page;
+        }
+        needsMeasuring = !measured[static_cast<std::size_t>(index)];
     }
-    auto page = std::make_shared<Page>(ctx, doc, index, width, height);
-    pageCache[index] = page;
+    // A page rendered before the background measuring reached it is measured now: its Page
+    // must carry its real size.
+    if (needsMeasuring) {
+        if (fz_context* own = CloneContext()) {
+            MeasureBatch(own, index, index + 1);
+            fz_drop_context(own);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(pageMutex);
+        if (index >= pageCount || !doc) return {};
+        auto found = pageCache.find(index);
+        if (found != pageCache.end()) {
+            found->second.lastUse = ++pageUseClock;
+            return found->second.page;
+        }
+        const PageSize& size = pageSizes[static_cast<std::size_t>(index)];
+        page = std::make_shared<Page>(ctx, doc, index, size.width, size.height);
+        pageCache[index] = CachedPage{page, ++pageUseClock};
+        TrimPageCache(dropped);
+    }
     return page;
+}
+
+void Document::TrimPageCache(std::vector<std::shared_ptr<Page>>& dropped) {
+    std::size_t bytes = 0;
+    std::vector<std::pair<std::uint64_t, int>> candidates; // (last use, page)
+    for (const auto& [index, entry] : pageCache) {
+        if (index >= keepFirst && index <= keepLast) continue;
+        bytes += entry.page->MemoryBytes();
+        // A page a job still holds would only be made twice if dropped now.
+        if (entry.page.use_count() == 1) candidates.emplace_back(entry.lastUse, index);
+    }
+    if (bytes <= pageCacheBudget) return;
+    std::sort(candidates.begin(), candidates.end());
+    for (const auto& [lastUse, index] : candidates) {
+        if (bytes <= pageCacheBudget) break;
+        auto it = pageCache.find(index);
+        bytes -= it->second.page->MemoryBytes();
+        dropped.push_back(std::move(it->second.page));
+        pageCache.erase(it);
+    }
+}
+
+void Document::KeepPages(int first, int last) {
+    std::vector<std::shared_ptr<Page>> dropped; // destroyed after the lock is released
+    std::lock_guard<std::mutex> lock(pageMutex);
+    keepFirst = first;
+    keepLast = last;
+    TrimPageCache(dropped);
+}
+
+void Document::SetPageCacheBudget(std::size_t bytes) {
+    std::vector<std::shared_ptr<Page>> dropped; // destroyed after the lock is released
+    std::lock_guard<std::mutex> lock(pageMutex);
+    pageCacheBudget = bytes;
+    TrimPageCache(dropped);
+}
+
+std::size_t Document::CachedPageCount() {
+    std::lock_guard<std::mutex> lock(pageMutex);
+    return pageCache.size();
+}
+
+std::size_t Document::CachedPageBytes() {
+    std::lock_guard<std::mutex> lock(pageMutex);
+    std::size_t bytes = 0;
+    for (const auto& [index, entry] : pageCache) bytes += entry.page->MemoryBytes();
+    return bytes;
 }
 
 fz_context* Document::CloneContext() const {
@@ -311,10 +523,18 @@ fz_context* Document::CloneContext() const {
 
 std::vector<OutlineItem> Document::LoadOutline() {
     std::vector<OutlineItem> items;
-    if (!ctx || !doc) return items;
-    fz_context* base = ctx.get();
-    fz_document* d = doc.get();
-    const int count = pageCount;
+    std::shared_ptr<fz_document> loadedDoc;
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> lock(pageMutex);
+        loadedDoc = doc;
+        count = pageCount;
+    }
+    if (!ctx || !loadedDoc) return items;
+    // A context of the calling thread's own: the outline may be loaded on any thread.
+    fz_context* base = CloneContext();
+    if (!base) return items;
+    fz_document* d = loadedDoc.get();
 
     std::lock_guard<std::mutex> docLock(DocumentLock);
     fz_outline* outline = nullptr;
@@ -332,6 +552,7 @@ std::vector<OutlineItem> Document::LoadOutline() {
     // has a try block of its own.
     const bool converted = loaded && ConvertOutline(base, d, outline, count, items);
     if (outline) fz_drop_outline(base, outline);
+    fz_drop_context(base);
     if (!converted) LogWarn("Failed to load PDF outline");
     return items;
 }

@@ -1,7 +1,9 @@
-// Document: the program's handle on one open PDF: base MuPDF context, page count and sizes,
-// title, outline, the shared Page cache and the per-page text and link caches. Opened and
-// closed on the UI thread; pages, contexts, text, links and search are served to any thread.
-// Sizes and rectangles are in PDF points, page indices 0-based.
+// Document: the program's handle on one open PDF: base MuPDF context, page count and sizes
+// (the first pages measured at open, the rest on a thread of its own), title, outline, the
+// shared Page cache (least recently used pages dropped beyond a byte budget) and the per-page
+// text and link caches. Opened and closed on the UI thread; pages, contexts, text, links and
+// search are served to any thread. Sizes and rectangles are in PDF points, page indices
+// 0-based.
 #pragma once
 
 #include "document/OpenFailure.h"
@@ -10,10 +12,15 @@
 #include "document/PageGeometry.h"
 #include "document/TextTypes.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -46,28 +53,60 @@ class Document {
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
+    // Pages measured by Open itself; the others start with the size of the last of these.
+    static constexpr int kPagesMeasuredAtOpen = 16;
+    // Bytes of display lists the page cache keeps beyond the pages KeepPages protects.
+    static constexpr std::size_t kPageCacheBudget = std::size_t{48} << 20;
+
     // Closes whatever is open, then opens `path`. True only when a document with at least one
-    // page is open; logs "MuPDF failed to open document: %s" when MuPDF cannot open it. Page
-    // sizes are measured here, once; a page that cannot be loaded counts as 612 × 792. Only a
-    // regular, readable file is handed to MuPDF. An encrypted document stops half-way with
-    // LastFailure() == NeedsPassword: Authenticate completes the open.
+    // page is open; logs "MuPDF failed to open document: %s" when MuPDF cannot open it. The
+    // first kPagesMeasuredAtOpen pages are measured here; a page that cannot be loaded counts
+    // as 612 × 792. The others are measured by StartBackgroundWork, MeasureRemaining, or when
+    // GetPage first makes them. Only a regular, readable file is handed to MuPDF. An encrypted
+    // document stops half-way with LastFailure() == NeedsPassword: Authenticate completes the
+    // open.
     bool Open(const std::u16string& path);
     // Tries `password` on a document that needs one; true when it is right and the document is
     // now open as by Open. A wrong one leaves it waiting for another try.
     bool Authenticate(const std::u16string& password);
     // Why the last Open (or Authenticate) did not open the document; None after a success.
     OpenFailure LastFailure() const { return failure; }
+    // On a thread of the document's own: loads the outline (TakeOutline hands it over), then
+    // measures the pages not measured yet a batch at a time (DocumentLock held per batch, so
+    // rendering goes on between them). `onProgress` runs on that thread once the outline is
+    // there, after batches (at most every 100 ms) and after the last; it must only post.
+    // Close stops the thread.
+    void StartBackgroundWork(std::function<void()> onProgress);
+    // The outline StartBackgroundWork loaded, once; nothing before it is there or after it
+    // was taken.
+    std::optional<std::vector<OutlineItem>> TakeOutline();
+    // Measures every page not measured yet, on the calling thread.
+    void MeasureRemaining();
+    // Counts every change of the page sizes (Open, Close, measured batches).
+    std::uint64_t SizesVersion() const { return sizesVersion.load(std::memory_order_acquire); }
+    // Pages measured so far.
+    int MeasuredPageCount();
+    // The pages first..last stay in the page cache whatever its budget (the view's pages and
+    // their neighbours). Any thread.
+    void KeepPages(int first, int last);
+    // Replaces kPageCacheBudget (tests, measurements).
+    void SetPageCacheBudget(std::size_t bytes);
+    // Pages in the page cache and the display-list bytes they hold.
+    std::size_t CachedPageCount();
+    std::size_t CachedPageBytes();
     // Empties every cache, forgets title, path and sizes and releases the MuPDF document (pages
     // still held by render jobs keep it alive until they finish). The base context survives.
     void Close();
 
-    // The shared Page for a 0-based index, made on first use and kept until Close; empty for an
-    // index outside 0..pageCount-1 or when nothing is open.
+    // The shared Page for a 0-based index, made on first use (measuring the page then when it
+    // was not measured yet) and kept in the page cache while it fits the budget or is kept by
+    // KeepPages; empty for an index outside 0..pageCount-1 or when nothing is open.
     std::shared_ptr<Page> GetPage(int index);
     // A new context cloned from the base context, or null. The caller owns it, uses it on its
     // own thread only, and drops it with fz_drop_context.
     fz_context* CloneContext() const;
     // The outline as a tree; page -1 for entries whose target is not a page of this document.
+    // Any thread (a context of its own); takes DocumentLock.
     // Logs "Failed to load PDF outline" on a MuPDF error and keeps the entries read before it.
     std::vector<OutlineItem> LoadOutline();
 
@@ -87,7 +126,8 @@ class Document {
     const std::u16string& GetPath() const { return path; }
     const std::u16string& GetTitle() const { return title; }
     int GetPageCount() const { return pageCount; }
-    const std::vector<PageSize>& GetPageSizes() const { return pageSizes; }
+    // A copy of the sizes: pages not measured yet carry an estimate (see Open).
+    std::vector<PageSize> GetPageSizes() const;
     // The base context (UI thread only) and the open MuPDF document (null when none).
     fz_context* GetContext() const { return ctx.get(); }
     fz_document* GetFzDocument() const { return doc.get(); }
@@ -95,8 +135,20 @@ class Document {
   private:
     // Counts and measures the pages of an opened (and unlocked) document and publishes it.
     bool Finish(fz_context* base, std::shared_ptr<fz_document> opened);
+    struct CachedPage {
+        std::shared_ptr<Page> page;
+        std::uint64_t lastUse = 0;
+    };
+
     void ReadTitle(fz_context* base, fz_document* opened);
-    std::vector<PageSize> MeasurePages(fz_context* base, fz_document* opened, int count);
+    // Measures pages [from, to) with `c` under DocumentLock and publishes them.
+    void MeasureBatch(fz_context* c, int from, int to);
+    void BackgroundLoop(std::stop_token stop, std::function<void()> onProgress,
+                        bool loadOutline);
+    void StopMeasuring();
+    // Drops least-recently-used pages beyond the budget into `dropped` (released by the caller
+    // outside pageMutex). Called with pageMutex held.
+    void TrimPageCache(std::vector<std::shared_ptr<Page>>& dropped);
 
     std::shared_ptr<fz_context> ctx; // base context; pages share it so they may outlive us
     std::shared_ptr<fz_document> doc;
@@ -106,8 +158,16 @@ class Document {
     std::u16string title;
     int pageCount = 0;
     std::vector<PageSize> pageSizes;
-    std::mutex pageMutex; // guards pageCache and the publishing of the fields above
-    std::unordered_map<int, std::shared_ptr<Page>> pageCache;
+    std::vector<std::uint8_t> measured; // per page: 1 once its size was measured
+    int measuredCount = 0;
+    std::atomic<std::uint64_t> sizesVersion{0};
+    mutable std::mutex pageMutex; // guards the page cache, sizes and the fields above
+    std::unordered_map<int, CachedPage> pageCache;
+    std::uint64_t pageUseClock = 0;
+    int keepFirst = 0, keepLast = -1;
+    std::size_t pageCacheBudget = kPageCacheBudget;
+    std::optional<std::vector<OutlineItem>> loadedOutline; // by the background thread
+    std::jthread measurer;
     std::mutex cacheMutex; // guards textCache and linkCache
     std::unordered_map<int, std::vector<TextChar>> textCache;
     std::unordered_map<int, std::vector<PageLink>> linkCache;

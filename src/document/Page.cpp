@@ -5,10 +5,13 @@
 
 #include "app/Logger.h"
 #include "app/StringConv.h"
+#include "document/MuPdfAllocator.h"
 #include "document/MuPdfLocks.h"
 
 #include <mupdf/fitz.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace Quillmere {
@@ -19,7 +22,8 @@ namespace {
 // recolours it there in `mode`: MuPDF draws straight into the result, so the pixels are never
 // copied. False on any MuPDF failure, with `out.pixels` emptied.
 bool DrawDisplayList(fz_context* wctx, fz_display_list* list, fz_matrix ctm, int w, int h,
-                     ReadingMode mode, RenderedTile& out) {
+                     ReadingMode mode, RenderedTile& out,
+                     std::vector<std::uint8_t>* original = nullptr) {
     const int stride = w * 4;
     try {
         out.pixels.resize(static_cast<std::size_t>(h) * stride);
@@ -54,6 +58,7 @@ bool DrawDisplayList(fz_context* wctx, fz_display_list* list, fz_matrix ctm, int
         return false;
     }
     out.stride = stride;
+    if (original) *original = out.pixels; // before the colours change
     ApplyReadingMode(samples, w, h, stride, &GetReadingModeInfo(mode), mode);
     return true;
 }
@@ -137,12 +142,16 @@ void Page::EnsureDisplayList(fz_context* wctx) {
         if (displayList) return;
     }
     fz_display_list* built = nullptr;
+    std::int64_t bytes = 0;
     {
         std::lock_guard<std::mutex> docLock(DocumentLock);
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (displayList) return;
         }
+        // What the build leaves allocated on this thread is the list (and whatever it added to
+        // MuPDF's store, which the store's own limit bounds); at least a page of memory.
+        const std::int64_t before = MuPdfThreadAllocatedBytes();
         fz_var(built);
         fz_try(wctx) {
             built = fz_new_display_list_from_page_number(wctx, doc.get(), index);
@@ -151,10 +160,12 @@ void Page::EnsureDisplayList(fz_context* wctx) {
             built = nullptr;
             LogError("Failed to create display list for page %d", index);
         }
+        bytes = std::max<std::int64_t>(MuPdfThreadAllocatedBytes() - before, 4096);
     }
     std::lock_guard<std::mutex> lock(mutex);
     if (!displayList) {
         displayList = built;
+        if (built) displayListBytes.store(static_cast<std::size_t>(bytes), std::memory_order_relaxed);
     } else if (built) {
         fz_drop_display_list(wctx, built);
     }
@@ -190,7 +201,7 @@ void Page::EnsureLoaded(fz_context* wctx) {
 }
 
 RenderedTile Page::RenderTile(fz_context* wctx, int tileX, int tileY, float zoom,
-                              ReadingMode mode) {
+                              ReadingMode mode, std::vector<std::uint8_t>* original) {
     RenderedTile result;
     result.page = index;
     result.tileX = tileX;
@@ -211,8 +222,9 @@ RenderedTile Page::RenderTile(fz_context* wctx, int tileX, int tileY, float zoom
 
     // Scale the page, then shift the tile's corner to the origin.
     const fz_matrix ctm = fz_concat(fz_scale(scale, scale), fz_translate(-ox, -oy));
-    if (!DrawDisplayList(wctx, list, ctm, size.width, size.height, mode, result)) {
+    if (!DrawDisplayList(wctx, list, ctm, size.width, size.height, mode, result, original)) {
         result.pixels.clear();
+        if (original) original->clear();
         LogError("Failed to render tile (%d, %d) on page %d", tileX, tileY, index);
     }
     return result;
@@ -237,6 +249,28 @@ RenderedTile Page::RenderThumbnail(fz_context* wctx, float maxSize, ReadingMode 
     if (!DrawDisplayList(wctx, list, fz_scale(s, s), size.width, size.height, mode, result)) {
         result.pixels.clear();
         LogError("Failed to render thumbnail for page %d", index);
+    }
+    return result;
+}
+
+RenderedTile Page::RenderPageImage(fz_context* wctx, int pixelWidth, int pixelHeight,
+                                   ReadingMode mode) {
+    RenderedTile result;
+    result.page = index;
+    if (!wctx || !doc || pixelWidth < 1 || pixelHeight < 1 || !(width > 0.0f) ||
+        !(height > 0.0f))
+        return result;
+    EnsureDisplayList(wctx);
+    fz_display_list* list = CurrentDisplayList();
+    if (!list) return result;
+    result.width = pixelWidth;
+    result.height = pixelHeight;
+    result.stride = pixelWidth * 4;
+    const fz_matrix ctm = fz_scale(static_cast<float>(pixelWidth) / width,
+                                   static_cast<float>(pixelHeight) / height);
+    if (!DrawDisplayList(wctx, list, ctm, pixelWidth, pixelHeight, mode, result)) {
+        result.pixels.clear();
+        LogError("Failed to render the image of page %d", index);
     }
     return result;
 }

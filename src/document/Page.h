@@ -1,7 +1,7 @@
 // Page: one page of an open document, shared between the UI thread and render workers. Builds
 // the page's display list (all rendering and text) and its loaded MuPDF page (links) lazily,
-// once, and renders tiles and thumbnails to final-colour BGRA pixels. Input geometry is in
-// page points; output pixels are render pixels at zoom × 380/72 per point.
+// once, and renders tiles, thumbnails and whole-page images to final-colour BGRA pixels. Input
+// geometry is in page points; tile pixels are render pixels at zoom × 380/72 per point.
 #pragma once
 
 #include "document/PageGeometry.h"
@@ -9,6 +9,9 @@
 #include "document/RenderedTile.h"
 #include "document/TextTypes.h"
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -48,10 +51,18 @@ class Page {
 
     // Tile (tileX, tileY) of the 512-pixel grid at `zoom`, recoloured in `mode`. Empty pixels
     // when the display list cannot be built or drawing fails (the size fields still hold the
-    // computed values after a drawing failure).
-    RenderedTile RenderTile(fz_context* wctx, int tileX, int tileY, float zoom, ReadingMode mode);
+    // computed values after a drawing failure). With `original`, that receives a copy of the
+    // pixels as drawn, before the recolouring (same layout), so that the tile can be recoloured
+    // in another mode without drawing it again.
+    RenderedTile RenderTile(fz_context* wctx, int tileX, int tileY, float zoom, ReadingMode mode,
+                            std::vector<std::uint8_t>* original = nullptr);
     // The whole page with its longer side `maxSize` pixels, recoloured in `mode`.
     RenderedTile RenderThumbnail(fz_context* wctx, float maxSize, ReadingMode mode);
+    // The whole page scaled into exactly `pixelWidth` × `pixelHeight` pixels (each side scaled
+    // on its own, so an image drawn into a box of that size is drawn 1:1), recoloured in
+    // `mode`: page previews and sidebar thumbnails. Empty pixels for a size below 1.
+    RenderedTile RenderPageImage(fz_context* wctx, int pixelWidth, int pixelHeight,
+                                 ReadingMode mode);
 
     // The page's characters in reading order with the line-feed rule of TextChar. Uses only the
     // display list, so it takes no document-wide lock. Partial text after a MuPDF error.
@@ -59,6 +70,10 @@ class Page {
     // The page's links with internal targets resolved to 0-based pages (-1 for external links
     // and for targets outside the document). Holds DocumentLock while MuPDF reads the links.
     std::vector<PageLink> ExtractLinks(fz_context* wctx);
+
+    // Bytes MuPDF allocated for the display list while building it (0 until it is built): what
+    // the page costs the document's page cache.
+    std::size_t MemoryBytes() const { return displayListBytes.load(std::memory_order_relaxed); }
 
     int GetIndex() const { return index; }
     float GetWidth() const { return width; }
@@ -75,6 +90,7 @@ class Page {
     std::mutex mutex;                       // guards the two pointers below
     fz_page* fzPage = nullptr;              // owned; set once by EnsureLoaded
     fz_display_list* displayList = nullptr; // owned; set once by EnsureDisplayList
+    std::atomic<std::size_t> displayListBytes{0};
 };
 
 } // namespace Quillmere

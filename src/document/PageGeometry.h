@@ -1,6 +1,7 @@
-// PageGeometry: page sizes in points and the tile grid that cuts a page rendered at
-// zoom × 380/72 pixels per point into 512-pixel squares. Pure arithmetic for any thread; all in
-// single precision and truncating, so the renderer and the page view agree pixel for pixel.
+// PageGeometry: page sizes in points, the render zoom the page view asks for, and the tile grid
+// that cuts a page rendered at (render zoom) × 380/72 pixels per point into 512-pixel squares.
+// Pure arithmetic for any thread; all in single precision and truncating, so the renderer and
+// the page view agree pixel for pixel.
 #pragma once
 
 #include <cmath>
@@ -20,6 +21,20 @@ constexpr float kRenderDpi = 380.0f; // render pixels per inch at zoom 1.0
 // Render pixels per point at `zoom` (5.2777777 at zoom 1.0).
 inline float RenderScale(float zoom) {
     return zoom * kRenderDpi / 72.0f;
+}
+
+constexpr float kScreenDpi = 96.0f; // device pixels per inch at zoom 1 and ratio 1
+// Oversampling value meaning "the fixed 380-dpi render": render zoom = view zoom.
+constexpr float kOversampleMax = 0.0f;
+constexpr float kMaxOversample = 8.0f; // the largest factor the command line accepts
+
+// The render zoom (the zoom of the tile keys) for a view shown at `viewZoom` on a screen of
+// ratio `dpr`: the device pixels the view shows (viewZoom × dpr × 96/72 per point) times
+// `oversample`, expressed in units of 380/72 pixels per point. With kOversampleMax (or any
+// value not above 0) it is `viewZoom` itself, the 380-dpi render, whatever the screen.
+inline float RenderZoomFor(float viewZoom, float dpr, float oversample) {
+    if (!(oversample > 0.0f)) return viewZoom;
+    return viewZoom * dpr * oversample * (kScreenDpi / kRenderDpi);
 }
 
 // Size in render pixels of one tile, or of a thumbnail.

@@ -1,6 +1,7 @@
-// RenderCoordinator: request filtering, the tile and thumbnail jobs, and the hand-over of
-// their pixels to the UI thread. Three independent mutexes, never nested: the in-flight tile
-// keys, the finished tiles, and the thumbnails (in-flight pages and finished results).
+// RenderCoordinator: request filtering and cancellation, the tile, preview and thumbnail jobs,
+// and the hand-over of their pixels to the UI thread. Three independent mutexes, never nested:
+// the in-flight tile and preview marks, the finished tiles and previews, and the thumbnails
+// (in-flight pages and finished results).
 #include "render/RenderCoordinator.h"
 
 #include "app/Logger.h"
@@ -12,6 +13,18 @@
 
 namespace Quillmere {
 
+namespace {
+
+// A queued job that nobody wants any more is cancelled; a job already taken by a worker
+// (running, or finished with its result waiting) is left to end normally.
+bool CancelIfQueued(const std::shared_ptr<TaskControl>& control) {
+    if (!control || control->State() != TaskState::Queued) return false;
+    control->Cancel();
+    return true;
+}
+
+} // namespace
+
 RenderCoordinator::RenderCoordinator(RenderHost* host, ThreadPool* pool, TileCache* cache)
     : host(host), pool(pool), cache(cache), tilesInFlight(8) {
     tilesInFlight.max_load_factor(1.0f);
@@ -19,7 +32,17 @@ RenderCoordinator::RenderCoordinator(RenderHost* host, ThreadPool* pool, TileCac
     thumbnailsInFlight.max_load_factor(1.0f);
 }
 
+RenderCoordinator::~RenderCoordinator() {
+    ClearPending();
+}
+
 void RenderCoordinator::RequestTiles(const std::vector<TileInfo>& tiles, float newDpr) {
+    FrameRequest request;
+    request.visible = tiles;
+    RequestFrame(request, newDpr);
+}
+
+void RenderCoordinator::RequestFrame(const FrameRequest& request, float newDpr) {
     dpr = newDpr;
     if (!document || !pool || !cache) {
         LogWarn("RequestTiles aborted: doc=%p, pool=%p, cache=%p",
@@ -27,31 +50,155 @@ void RenderCoordinator::RequestTiles(const std::vector<TileInfo>& tiles, float n
                 static_cast<void*>(cache));
         return;
     }
-    LogInfo("RequestTiles: %zu visible tiles requested", tiles.size());
+    if (!request.visible.empty())
+        LogInfo("RequestTiles: %zu visible tiles requested", request.visible.size());
     const std::uint64_t gen = generation.load(std::memory_order_relaxed);
+
+    // Drop, before it starts, the queued work this frame no longer wants.
+    std::unordered_set<TileKey, TileKeyHash> wantedTiles;
+    for (const TileInfo& t : request.visible) wantedTiles.insert({t.page, t.tileX, t.tileY, t.zoom});
+    for (const TileInfo& t : request.prefetch) wantedTiles.insert({t.page, t.tileX, t.tileY, t.zoom});
+    // What the view shows and what it would go to next keeps its original pixels.
+    lastWanted = wantedTiles;
+    lastWanted.insert(request.onView.begin(), request.onView.end());
+    std::unordered_set<int> wantedPreviews;
+    for (const PreviewRequest& p : request.previews) wantedPreviews.insert(p.page);
+    {
+        std::lock_guard lock(tilesInFlightMutex);
+        for (auto it = tilesInFlight.begin(); it != tilesInFlight.end();) {
+            if (!wantedTiles.count(it->first) && CancelIfQueued(it->second.control)) {
+                it = tilesInFlight.erase(it);
+                ++cancelled;
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = previewsInFlight.begin(); it != previewsInFlight.end();) {
+            if (!wantedPreviews.count(it->first) && CancelIfQueued(it->second.control)) {
+                it = previewsInFlight.erase(it);
+                ++cancelled;
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    SubmitTiles(request.visible, false, gen);
+    SubmitPreviews(request.previews, gen);
+    SubmitTiles(request.prefetch, true, gen);
+    keepPreviews = request.keepPreviews;
+}
+
+void RenderCoordinator::SubmitTiles(const std::vector<TileInfo>& tiles, bool lowPriority,
+                                    std::uint64_t gen) {
+    std::size_t refusedNow = 0;
     for (const TileInfo& info : tiles) {
         const TileKey key{info.page, info.tileX, info.tileY, info.zoom};
-        if (cache->Lookup(key)) continue;
-        {
-            std::lock_guard lock(tilesInFlightMutex);
-            if (!tilesInFlight.emplace(key, gen).second) continue;
+        if (cache->LookupExact(key)) continue;
+        // The mark is made under the lock that the job's end takes, so a job that finishes at
+        // once still finds it.
+        std::lock_guard lock(tilesInFlightMutex);
+        if (tilesInFlight.count(key)) continue;
+        auto control = pool->TrySubmit(
+            [this, doc = document, key, mode = readingMode, gen] {
+                RunTileJob(doc, key, mode, gen);
+            },
+            lowPriority);
+        if (!control) {
+            ++refusedNow;
+            continue;
         }
-        pool->Submit([this, doc = document, key, mode = readingMode, gen] {
-            RunTileJob(doc, key, mode, gen);
-        }, false);
+        tilesInFlight.emplace(key, Mark{gen, std::move(control)});
+    }
+    if (refusedNow > 0) {
+        refused += refusedNow;
+        LogWarn("RequestTiles: the pool's queue is full; %zu tiles wait for a later frame",
+                refusedNow);
+    }
+}
+
+void RenderCoordinator::SubmitPreviews(const std::vector<PreviewRequest>& wanted,
+                                       std::uint64_t gen) {
+    for (const PreviewRequest& request : wanted) {
+        if (previews.Contains(request.page) || request.width < 1 || request.height < 1) continue;
+        std::lock_guard lock(tilesInFlightMutex);
+        if (previewsInFlight.count(request.page)) continue;
+        auto control = pool->TrySubmit(
+            [this, doc = document, request, mode = readingMode, gen] {
+                RunPreviewJob(doc, request, mode, gen);
+            },
+            true);
+        if (!control) {
+            ++refused;
+            LogWarn("RequestFrame: the pool's queue is full; preview of page %d waits",
+                    request.page);
+            continue;
+        }
+        previewsInFlight.emplace(request.page, Mark{gen, std::move(control)});
+    }
+}
+
+void RenderCoordinator::RequestThumbnails(std::vector<int> pages, int width, int height) {
+    if (!document || !pool) return;
+    const std::unordered_set<int> wanted(pages.begin(), pages.end());
+    {
+        std::lock_guard lock(thumbnailsMutex);
+        for (auto it = thumbnailsInFlight.begin(); it != thumbnailsInFlight.end();) {
+            if (!wanted.count(it->first) && CancelIfQueued(it->second.control)) {
+                it = thumbnailsInFlight.erase(it);
+                ++cancelled;
+            } else {
+                ++it;
+            }
+        }
+    }
+    thumbnailWishes = std::move(pages);
+    thumbnailCursor = 0;
+    thumbnailWidth = width;
+    thumbnailHeight = height;
+    FeedThumbnails();
+}
+
+void RenderCoordinator::FeedThumbnails() {
+    if (!document || !pool) return;
+    const std::uint64_t gen = generation.load(std::memory_order_relaxed);
+    while (thumbnailCursor < thumbnailWishes.size()) {
+        const int page = thumbnailWishes[thumbnailCursor];
+        std::lock_guard lock(thumbnailsMutex);
+        if (thumbnailsInFlight.size() >= static_cast<std::size_t>(kThumbnailJobsAtOnce)) return;
+        ++thumbnailCursor;
+        if (thumbnailsInFlight.count(page)) continue;
+        auto control = pool->TrySubmit(
+            [this, doc = document, page, w = thumbnailWidth, h = thumbnailHeight,
+             mode = readingMode, gen] { RunThumbnailJob(doc, page, 0.0f, w, h, mode, gen); },
+            true);
+        if (!control) {
+            // Asked for again when a running thumbnail ends or the sidebar asks anew.
+            --thumbnailCursor;
+            ++refused;
+            LogWarn("Thumbnails: the pool's queue is full; page %d waits", page);
+            return;
+        }
+        thumbnailsInFlight.emplace(page, Mark{gen, std::move(control)});
     }
 }
 
 void RenderCoordinator::RequestThumbnail(int page, float size) {
     if (!document || !pool) return;
     const std::uint64_t gen = generation.load(std::memory_order_relaxed);
-    {
-        std::lock_guard lock(thumbnailsMutex);
-        if (!thumbnailsInFlight.emplace(page, gen).second) return;
+    std::lock_guard lock(thumbnailsMutex);
+    if (thumbnailsInFlight.count(page)) return;
+    auto control = pool->TrySubmit(
+        [this, doc = document, page, size, mode = readingMode, gen] {
+            RunThumbnailJob(doc, page, size, 0, 0, mode, gen);
+        },
+        true);
+    if (!control) {
+        ++refused;
+        LogWarn("Thumbnails: the pool's queue is full; page %d waits", page);
+        return;
     }
-    pool->Submit([this, doc = document, page, size, mode = readingMode, gen] {
-        RunThumbnailJob(doc, page, size, mode, gen);
-    }, true);
+    thumbnailsInFlight.emplace(page, Mark{gen, std::move(control)});
 }
 
 void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey key,
@@ -71,7 +218,10 @@ void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey
     if (!page) {
         LogError("Worker: GetPage(%d) returned null", key.page);
     } else {
-        RenderedTile tile = page->RenderTile(wctx, key.tileX, key.tileY, key.zoom, mode);
+        auto original = std::make_shared<std::vector<std::uint8_t>>();
+        RenderedTile tile =
+            page->RenderTile(wctx, key.tileX, key.tileY, key.zoom, mode, original.get());
+        tilesRendered.fetch_add(1, std::memory_order_relaxed);
         if (tile.pixels.empty()) {
             LogWarn("Worker: tile (%d, %d) returned empty pixels", key.tileX, key.tileY);
         } else {
@@ -79,7 +229,8 @@ void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey
                     key.page, static_cast<unsigned>(tile.pixels.size()));
             {
                 std::lock_guard lock(completedTilesMutex);
-                completedTiles.push_back(Result{std::move(tile), gen});
+                completedTiles.push_back(
+                    Result{std::move(tile), gen, ResultKind::Tile, std::move(original)});
             }
             queued = true;
             if (host) host->PostMessage(WM_TILES_READY);
@@ -91,27 +242,101 @@ void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey
     if (!queued) FinishTile(key, gen);
 }
 
-void RenderCoordinator::RunThumbnailJob(const std::shared_ptr<Document>& doc, int pageIndex,
-                                        float size, ReadingMode mode, std::uint64_t gen) {
+void RenderCoordinator::RunRecolourJob(OriginalTile original, ReadingMode mode,
+                                       std::uint64_t gen) {
+    if (generation.load(std::memory_order_relaxed) != gen) return;
+    RenderedTile tile;
+    tile.page = original.key.page;
+    tile.tileX = original.key.tileX;
+    tile.tileY = original.key.tileY;
+    tile.zoom = original.key.zoom;
+    tile.width = original.width;
+    tile.height = original.height;
+    tile.stride = original.stride;
+    tile.pixels = *original.pixels;
+    ApplyReadingMode(tile.pixels.data(), tile.width, tile.height, tile.stride,
+                     &GetReadingModeInfo(mode), mode);
+    tilesRecoloured.fetch_add(1, std::memory_order_relaxed);
+    {
+        std::lock_guard lock(completedTilesMutex);
+        completedTiles.push_back(
+            Result{std::move(tile), gen, ResultKind::Tile, std::move(original.pixels)});
+    }
+    if (host) host->PostMessage(WM_TILES_READY);
+}
+
+void RenderCoordinator::RecolourKeptTiles() {
+    if (!pool || !cache) return;
+    const std::uint64_t gen = generation.load(std::memory_order_relaxed);
+    for (OriginalTile& original : originals.Find(lastWanted)) {
+        const TileKey key = original.key;
+        std::lock_guard lock(tilesInFlightMutex);
+        if (tilesInFlight.count(key)) continue;
+        auto control = pool->TrySubmit(
+            [this, original = std::move(original), mode = readingMode, gen]() mutable {
+                RunRecolourJob(std::move(original), mode, gen);
+            },
+            false);
+        if (!control) {
+            ++refused;
+            LogWarn("Mode change: the pool's queue is full; tile (%d, %d) on page %d is drawn "
+                    "again instead", key.tileX, key.tileY, key.page);
+            continue;
+        }
+        tilesInFlight.emplace(key, Mark{gen, std::move(control)});
+    }
+}
+
+void RenderCoordinator::RunPreviewJob(const std::shared_ptr<Document>& doc,
+                                      PreviewRequest request, ReadingMode mode,
+                                      std::uint64_t gen) {
     if (generation.load(std::memory_order_relaxed) != gen) return;
     fz_context* wctx = doc->CloneContext();
     if (!wctx) {
-        FinishThumbnail(pageIndex, gen);
+        LogError("Worker: CloneContext failed");
+        FinishPreview(request.page, gen);
         return;
     }
-    std::shared_ptr<Page> page = doc->GetPage(pageIndex);
-    if (page) {
-        RenderedTile thumb = page->RenderThumbnail(wctx, size, mode);
-        if (!thumb.pixels.empty()) {
+    bool queued = false;
+    if (std::shared_ptr<Page> page = doc->GetPage(request.page)) {
+        RenderedTile image = page->RenderPageImage(wctx, request.width, request.height, mode);
+        previewsRendered.fetch_add(1, std::memory_order_relaxed);
+        if (!image.pixels.empty()) {
             {
-                std::lock_guard lock(thumbnailsMutex);
-                completedThumbnails.push_back(Result{std::move(thumb), gen});
+                std::lock_guard lock(completedTilesMutex);
+                completedTiles.push_back(Result{std::move(image), gen, ResultKind::Preview, nullptr});
             }
-            if (host) host->PostMessage(WM_THUMBNAIL_READY);
+            queued = true;
+            if (host) host->PostMessage(WM_TILES_READY);
         }
+    } else {
+        LogError("Worker: GetPage(%d) returned null", request.page);
     }
     fz_drop_context(wctx);
+    if (!queued) FinishPreview(request.page, gen);
+}
+
+void RenderCoordinator::RunThumbnailJob(const std::shared_ptr<Document>& doc, int pageIndex,
+                                        float size, int width, int height, ReadingMode mode,
+                                        std::uint64_t gen) {
+    if (generation.load(std::memory_order_relaxed) != gen) return;
+    if (fz_context* wctx = doc->CloneContext()) {
+        if (std::shared_ptr<Page> page = doc->GetPage(pageIndex)) {
+            RenderedTile thumb = width > 0 ? page->RenderPageImage(wctx, width, height, mode)
+                                           : page->RenderThumbnail(wctx, size, mode);
+            thumbnailsRendered.fetch_add(1, std::memory_order_relaxed);
+            if (!thumb.pixels.empty()) {
+                std::lock_guard lock(thumbnailsMutex);
+                completedThumbnails.push_back(Result{std::move(thumb), gen, ResultKind::Tile, nullptr});
+            }
+        }
+        fz_drop_context(wctx);
+    } else {
+        LogError("Worker: CloneContext failed");
+    }
     FinishThumbnail(pageIndex, gen);
+    // Posted whether or not there is a picture: the UI thread feeds the next thumbnail then.
+    if (host) host->PostMessage(WM_THUMBNAIL_READY);
 }
 
 // A job removes only its own mark: after a document or mode change the set may hold the mark
@@ -119,13 +344,20 @@ void RenderCoordinator::RunThumbnailJob(const std::shared_ptr<Document>& doc, in
 void RenderCoordinator::FinishTile(const TileKey& key, std::uint64_t gen) {
     std::lock_guard lock(tilesInFlightMutex);
     const auto it = tilesInFlight.find(key);
-    if (it != tilesInFlight.end() && it->second == gen) tilesInFlight.erase(it);
+    if (it != tilesInFlight.end() && it->second.generation == gen) tilesInFlight.erase(it);
+}
+
+void RenderCoordinator::FinishPreview(int page, std::uint64_t gen) {
+    std::lock_guard lock(tilesInFlightMutex);
+    const auto it = previewsInFlight.find(page);
+    if (it != previewsInFlight.end() && it->second.generation == gen) previewsInFlight.erase(it);
 }
 
 void RenderCoordinator::FinishThumbnail(int page, std::uint64_t gen) {
     std::lock_guard lock(thumbnailsMutex);
     const auto it = thumbnailsInFlight.find(page);
-    if (it != thumbnailsInFlight.end() && it->second == gen) thumbnailsInFlight.erase(it);
+    if (it != thumbnailsInFlight.end() && it->second.generation == gen)
+        thumbnailsInFlight.erase(it);
 }
 
 std::shared_ptr<Bitmap> RenderCoordinator::MakeBitmap(DeviceContext* dc,
@@ -151,7 +383,20 @@ void RenderCoordinator::ProcessCompletedTiles(D2DContext* context) {
     bool stored = false;
     for (Result& r : results) {
         if (r.generation != gen) continue; // rendered for a document or mode since replaced
-        const TileKey key{r.tile.page, r.tile.tileX, r.tile.tileY, r.tile.zoom};
+        const int page = r.tile.page;
+        if (r.kind == ResultKind::Preview) {
+            std::shared_ptr<Bitmap> bitmap = MakeBitmap(dc, r.tile);
+            if (bitmap) {
+                previews.Store(page, std::move(bitmap));
+                stored = true;
+            }
+            FinishPreview(page, r.generation);
+            continue;
+        }
+        const TileKey key{page, r.tile.tileX, r.tile.tileY, r.tile.zoom};
+        if (r.original)
+            originals.Store(OriginalTile{key, r.tile.width, r.tile.height, r.tile.stride,
+                                         std::move(r.original)});
         std::shared_ptr<Bitmap> bitmap = MakeBitmap(dc, r.tile);
         if (bitmap) {
             cache->Store(key, std::move(bitmap), PerfCounter());
@@ -161,6 +406,8 @@ void RenderCoordinator::ProcessCompletedTiles(D2DContext* context) {
     }
     if (!stored) return;
     cache->Evict();
+    previews.Evict(keepPreviews);
+    originals.Evict(lastWanted);
     if (host) host->Invalidate();
 }
 
@@ -180,19 +427,41 @@ RenderCoordinator::ProcessCompletedThumbnails(D2DContext* context) {
         const int page = r.tile.page;
         if (auto bitmap = MakeBitmap(dc, r.tile)) out.emplace_back(page, std::move(bitmap));
     }
+    FeedThumbnails();
     return out;
 }
 
 void RenderCoordinator::SetReadingMode(ReadingMode mode) {
     if (mode == readingMode) return;
     readingMode = mode;
+    // Thumbnails keep the colours they were made in; the ones still wanted (in flight, whose
+    // results are now stale, and not yet fed) are made in the new mode.
+    std::vector<int> stillWanted;
+    {
+        std::lock_guard lock(thumbnailsMutex);
+        for (const auto& [page, mark] : thumbnailsInFlight) stillWanted.push_back(page);
+    }
+    for (std::size_t i = thumbnailCursor; i < thumbnailWishes.size(); ++i)
+        stillWanted.push_back(thumbnailWishes[i]);
     ClearPending();
-    if (cache) cache->Clear();
+    // The old mode's tiles stay, stale, until their recoloured twins replace them.
+    if (cache) cache->MarkAllStale();
+    previews.Clear();
+    RecolourKeptTiles();
+    thumbnailWishes = std::move(stillWanted);
+    thumbnailCursor = 0;
+    FeedThumbnails();
 }
 
 void RenderCoordinator::SetDocument(std::shared_ptr<Document> doc) {
     ClearPending();
     if (cache) cache->Clear();
+    previews.Clear();
+    originals.Clear();
+    lastWanted.clear();
+    thumbnailWishes.clear();
+    thumbnailCursor = 0;
+    keepPreviews.clear();
     document = std::move(doc);
 }
 
@@ -200,13 +469,20 @@ void RenderCoordinator::ClearPending() {
     generation.fetch_add(1, std::memory_order_relaxed);
     {
         std::lock_guard lock(tilesInFlightMutex);
+        for (auto& [key, mark] : tilesInFlight)
+            if (CancelIfQueued(mark.control)) ++cancelled;
+        for (auto& [page, mark] : previewsInFlight)
+            if (CancelIfQueued(mark.control)) ++cancelled;
         tilesInFlight.clear();
+        previewsInFlight.clear();
     }
     {
         std::lock_guard lock(completedTilesMutex);
         completedTiles.clear();
     }
     std::lock_guard lock(thumbnailsMutex);
+    for (auto& [page, mark] : thumbnailsInFlight)
+        if (CancelIfQueued(mark.control)) ++cancelled;
     thumbnailsInFlight.clear();
     completedThumbnails.clear();
 }
@@ -216,9 +492,25 @@ std::size_t RenderCoordinator::TilesInFlight() {
     return tilesInFlight.size();
 }
 
+std::size_t RenderCoordinator::PreviewsInFlight() {
+    std::lock_guard lock(tilesInFlightMutex);
+    return previewsInFlight.size();
+}
+
 std::size_t RenderCoordinator::ThumbnailsInFlight() {
     std::lock_guard lock(thumbnailsMutex);
     return thumbnailsInFlight.size();
+}
+
+RenderStats RenderCoordinator::Stats() const {
+    RenderStats s;
+    s.tilesRendered = tilesRendered.load(std::memory_order_relaxed);
+    s.previewsRendered = previewsRendered.load(std::memory_order_relaxed);
+    s.thumbnailsRendered = thumbnailsRendered.load(std::memory_order_relaxed);
+    s.tilesRecoloured = tilesRecoloured.load(std::memory_order_relaxed);
+    s.cancelled = cancelled;
+    s.refused = refused;
+    return s;
 }
 
 } // namespace Quillmere

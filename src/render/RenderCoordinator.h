@@ -1,22 +1,39 @@
-// RenderCoordinator: the bridge between the UI thread and the thread pool. The page view asks
-// for the visible tiles it lacks, opening a document asks for thumbnails; the coordinator
-// drops work already cached or in flight, submits one job per missing tile or thumbnail, and
-// hands the jobs' pixels back to the UI thread through posted messages, where they become
-// bitmaps (tiles into the TileCache, thumbnails to the caller).
+// RenderCoordinator: the bridge between the UI thread and the thread pool. Every frame the page
+// view says what it wants rendered: the visible tiles it lacks, the previews of the pages near
+// the view, and the tiles of the next and previous screens; the sidebar says which thumbnails
+// it wants, nearest rows first. The coordinator drops what is cached or already in flight,
+// cancels the queued work no frame wants any more (a zoom no longer shown, pages scrolled far
+// away), submits the rest in order of urgency, and hands the jobs' pixels back to the UI thread
+// through posted messages, where they become bitmaps (tiles into the TileCache, previews into
+// the PreviewCache, thumbnails to the caller).
+//
+// Order of work: visible tiles on the pool's high-priority queue; previews, then prefetched
+// tiles, on the low-priority queue; thumbnails last, fed to the low queue a few at a time as
+// earlier ones finish, so that a 10,000-page document never fills a queue and later frames'
+// previews and prefetches are not stuck behind thousands of thumbnails.
 //
 // Threads: every public operation runs on the UI thread; the jobs run on pool workers and talk
-// back only through the result queues and RenderHost::PostMessage.
-// Generations: every document or reading-mode change starts a new generation. Jobs carry the
-// generation they were made for; results and in-flight marks of an older generation are
-// discarded, so a late tile of the previous document or mode never reaches the cache and a
-// finishing old job never clears the in-flight mark of a new request. A tile stays marked in
-// flight until its result has been stored on the UI thread (or its job ended without one), so
-// a paint while the result waits in the queue does not render it a second time.
+// back only through the result queues and RenderHost::PostMessage. The UI thread never waits
+// for a queue slot: a request the pool has no room for is dropped and asked for again by a
+// later frame.
+// Mode changes: the original-colour pixels of the tiles in and near the view are kept
+// (OriginalTileStore); a mode change recolours those on the workers (high priority) and the
+// results replace the tiles of the old mode, which stay in the cache, stale, to be drawn until
+// then. Tiles further away are rendered again as they come into view.
+// Generations: every document or reading-mode change starts a new generation and cancels every
+// queued job. Jobs carry the generation they were made for; results and in-flight marks of an
+// older generation are discarded, so a late tile of the previous document or mode never
+// reaches a cache and a finishing old job never clears the in-flight mark of a new request. A
+// tile stays marked in flight until its result has been stored on the UI thread (or its job
+// ended without one, or it was cancelled before it started).
 #pragma once
 
 #include "document/Document.h"
 #include "document/ReadingMode.h"
 #include "render/Bitmap.h"
+#include "render/OriginalTileStore.h"
+#include "render/PreviewCache.h"
+#include "render/TaskControl.h"
 #include "render/TileCache.h"
 
 #include <atomic>
@@ -48,8 +65,8 @@ public:
     virtual void Invalidate() = 0;
 };
 
-// One visible tile as the page view describes it: its key and its rectangle in the page's
-// render pixels at that zoom (origin at the page's top-left corner).
+// One tile as the page view describes it: its key and its rectangle in the page's render
+// pixels at that zoom (origin at the page's top-left corner).
 struct TileInfo {
     int page = 0;
     int tileX = 0;
@@ -58,63 +75,146 @@ struct TileInfo {
     float left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// A page's preview: the whole page in `width` × `height` pixels.
+struct PreviewRequest {
+    int page = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Everything one frame wants rendered, each list most urgent first.
+struct FrameRequest {
+    std::vector<TileInfo> visible;         // visible tiles not in the cache
+    std::vector<PreviewRequest> previews;  // pages near the view without a preview
+    std::vector<TileInfo> prefetch;        // tiles of the screens the reader may go to next
+    // Pages whose previews the preview cache must keep (in and near the view).
+    std::vector<int> keepPreviews;
+    // Every tile in view or prefetched, cached or not: their original pixels are kept for the
+    // next mode change.
+    std::vector<TileKey> onView;
+};
+
+// Counters since construction (tests, diagnostics, benchmarks).
+struct RenderStats {
+    std::uint64_t tilesRendered = 0;      // tile jobs that ran to a result (or a failure)
+    std::uint64_t previewsRendered = 0;
+    std::uint64_t thumbnailsRendered = 0;
+    std::uint64_t tilesRecoloured = 0;    // tiles made from kept original pixels
+    std::uint64_t cancelled = 0;          // queued jobs cancelled before they started
+    std::uint64_t refused = 0;            // requests the pool had no room for
+};
+
 class RenderCoordinator {
 public:
+    // Thumbnail jobs waiting in or running on the pool at any time.
+    static constexpr int kThumbnailJobsAtOnce = 2;
+
     // `host` may be null (no messages are posted, nothing is invalidated).
     RenderCoordinator(RenderHost* host, ThreadPool* pool, TileCache* cache);
-    ~RenderCoordinator() = default;
+    // Cancels every queued job. The pool must be shut down (or drained) before the coordinator
+    // goes: running jobs refer to it.
+    ~RenderCoordinator();
     RenderCoordinator(const RenderCoordinator&) = delete;
     RenderCoordinator& operator=(const RenderCoordinator&) = delete;
 
+    // The frame's wishes replace the previous frame's: queued tile and preview jobs that this
+    // frame does not want are cancelled; the missing ones are submitted.
+    void RequestFrame(const FrameRequest& request, float dpr);
+    // A frame that wants only these visible tiles.
     void RequestTiles(const std::vector<TileInfo>& tiles, float dpr);
+    // The thumbnails the sidebar wants, in the order it wants them, each page's image
+    // `width` × `height` pixels; replaces the earlier list (queued thumbnail jobs of pages no
+    // longer in it are cancelled). Fed to the pool kThumbnailJobsAtOnce at a time.
+    void RequestThumbnails(std::vector<int> pages, int width, int height);
+    // One page's thumbnail with its longer side `size` pixels, submitted at once.
     void RequestThumbnail(int page, float size);
     void SetDocument(std::shared_ptr<Document> document);
     void SetReadingMode(ReadingMode mode);
+    // Cancels every queued job, forgets every mark and waiting result, starts a new generation.
     void ClearPending();
 
-    // On WM_TILES_READY: makes bitmaps of the finished tiles, stores them in the cache, trims
-    // it and invalidates the window. Does nothing (no repaint) when no result is waiting.
+    // On WM_TILES_READY: makes bitmaps of the finished tiles and previews, stores them in
+    // their caches, trims the caches and invalidates the window. Does nothing (no repaint)
+    // when no result is waiting.
     void ProcessCompletedTiles(D2DContext* context);
-    // On WM_THUMBNAIL_READY: the finished thumbnails as (page, bitmap) pairs.
+    // On WM_THUMBNAIL_READY: the finished thumbnails as (page, bitmap) pairs; feeds the pool
+    // the next wanted thumbnails.
     std::vector<std::pair<int, std::shared_ptr<Bitmap>>> ProcessCompletedThumbnails(D2DContext* context);
 
     ReadingMode CurrentMode() const { return readingMode; }
     const std::shared_ptr<Document>& CurrentDocument() const { return document; }
-    // Number of tile keys and thumbnail pages currently marked in flight (tests, diagnostics).
+    PreviewCache& Previews() { return previews; }
+    const OriginalTileStore& Originals() const { return originals; }
+    // Number of tile keys, previews and thumbnail pages currently marked in flight.
     std::size_t TilesInFlight();
+    std::size_t PreviewsInFlight();
     std::size_t ThumbnailsInFlight();
+    RenderStats Stats() const;
 
 private:
+    enum class ResultKind : std::uint8_t { Tile, Preview };
     struct Result {
         RenderedTile tile;
         std::uint64_t generation;
+        ResultKind kind = ResultKind::Tile;
+        // The tile's pixels before recolouring (tiles only; kept for the next mode change).
+        std::shared_ptr<const std::vector<std::uint8_t>> original;
+    };
+    struct Mark {
+        std::uint64_t generation = 0;
+        std::shared_ptr<TaskControl> control; // null until submitted
     };
 
+    void SubmitTiles(const std::vector<TileInfo>& tiles, bool lowPriority, std::uint64_t gen);
+    void SubmitPreviews(const std::vector<PreviewRequest>& wanted, std::uint64_t gen);
+    void FeedThumbnails();
     void RunTileJob(const std::shared_ptr<Document>& doc, TileKey key, ReadingMode mode,
                     std::uint64_t generation);
-    void RunThumbnailJob(const std::shared_ptr<Document>& doc, int page, float size,
-                         ReadingMode mode, std::uint64_t generation);
+    void RunRecolourJob(OriginalTile original, ReadingMode mode, std::uint64_t generation);
+    void RecolourKeptTiles();
+    void RunPreviewJob(const std::shared_ptr<Document>& doc, PreviewRequest request,
+                       ReadingMode mode, std::uint64_t generation);
+    void RunThumbnailJob(const std::shared_ptr<Document>& doc, int page, float size, int width,
+                         int height, ReadingMode mode, std::uint64_t generation);
     void FinishTile(const TileKey& key, std::uint64_t generation);
+    void FinishPreview(int page, std::uint64_t generation);
     void FinishThumbnail(int page, std::uint64_t generation);
     std::shared_ptr<Bitmap> MakeBitmap(DeviceContext* dc, RenderedTile& tile) const;
 
     RenderHost* host;
     ThreadPool* pool;
     TileCache* cache;
+    PreviewCache previews;
+    OriginalTileStore originals;
+    // The tiles the last frame wanted (visible and prefetched): their originals are kept.
+    std::unordered_set<TileKey, TileKeyHash> lastWanted;
     std::shared_ptr<Document> document;
     ReadingMode readingMode = ReadingMode::SmartInvert;
     float dpr = 1.0f;
     // Read by workers to drop superseded results early; written on the UI thread.
     std::atomic<std::uint64_t> generation{1};
 
-    std::mutex tilesInFlightMutex;
-    // key -> generation of the job that holds the mark
-    std::unordered_map<TileKey, std::uint64_t, TileKeyHash> tilesInFlight;
+    std::mutex tilesInFlightMutex; // guards tilesInFlight and previewsInFlight
+    std::unordered_map<TileKey, Mark, TileKeyHash> tilesInFlight;
+    std::unordered_map<int, Mark> previewsInFlight;
     std::mutex completedTilesMutex;
     std::deque<Result> completedTiles;
     std::mutex thumbnailsMutex;
-    std::unordered_map<int, std::uint64_t> thumbnailsInFlight;
+    std::unordered_map<int, Mark> thumbnailsInFlight;
     std::deque<Result> completedThumbnails;
+    // The sidebar's wishes (UI thread only): pages in order, the next one to feed.
+    std::vector<int> thumbnailWishes;
+    std::vector<int> keepPreviews; // the last frame's pages in and near the view
+    std::size_t thumbnailCursor = 0;
+    int thumbnailWidth = 0;
+    int thumbnailHeight = 0;
+
+    std::atomic<std::uint64_t> tilesRendered{0};
+    std::atomic<std::uint64_t> previewsRendered{0};
+    std::atomic<std::uint64_t> thumbnailsRendered{0};
+    std::atomic<std::uint64_t> tilesRecoloured{0};
+    std::uint64_t cancelled = 0; // UI thread
+    std::uint64_t refused = 0;   // UI thread
 };
 
 } // namespace Quillmere

@@ -57,11 +57,26 @@ std::shared_ptr<TaskControl> ThreadPool::Submit(std::function<void()> work, bool
     // Full queue: every worker is busy; wait for one of them to take a job from this queue.
     while (!queue.TryEnqueue(job))
         std::this_thread::yield();
+    WakeOne();
+    return control;
+}
+
+std::shared_ptr<TaskControl> ThreadPool::TrySubmit(std::function<void()> work, bool lowPriority,
+                                                   std::function<void(bool)> onFinished) {
+    auto control = std::make_shared<TaskControl>();
+    control->onFinished = std::move(onFinished);
+    Job job{std::move(work), control};
+    JobQueue& queue = lowPriority ? lowQueue : highQueue;
+    if (!queue.TryEnqueue(job)) return nullptr;
+    WakeOne();
+    return control;
+}
+
+void ThreadPool::WakeOne() {
     // Bump after publishing: a worker that read the old value before its last look at the
     // queues sees the change in wait() and does not sleep; one already asleep is woken here.
     wakeSignal.fetch_add(1, std::memory_order_seq_cst);
     wakeSignal.notify_one();
-    return control;
 }
 
 bool ThreadPool::QueuesDrained() const {

@@ -45,6 +45,12 @@ class alignas(64) ThreadPool {
     std::shared_ptr<TaskControl> Submit(std::function<void()> work, bool lowPriority,
                                         std::function<void(bool)> onFinished = {});
 
+    // As Submit, but never waits: returns null, leaving `work` unqueued, when the chosen queue
+    // holds 4096 waiting jobs. The UI thread submits only through this, so it never spins on a
+    // full queue; a refused request is asked for again by a later frame.
+    std::shared_ptr<TaskControl> TrySubmit(std::function<void()> work, bool lowPriority,
+                                           std::function<void(bool)> onFinished = {});
+
     std::size_t WorkerCount() const { return workers.size(); }
 
   private:
@@ -53,6 +59,7 @@ class alignas(64) ThreadPool {
     void WorkerLoop(std::size_t index);
     bool QueuesDrained() const;
     static void RunJob(Job& job);
+    void WakeOne();
 
     JobQueue highQueue;
     JobQueue lowQueue;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace Quillmere {
 
@@ -26,18 +27,19 @@ struct TileCacheEntry {
     std::int64_t lastUse = 0; // PerfCounter() of the last store or lookup hit
     TileTier tier = TileTier::Hot;
     std::uint64_t demotedAt = 0; // order of entry into the recent tier (oldest trimmed first)
+    bool stale = false; // made in a reading mode since left; drawn only until replaced
 };
 
-// Two tiers in one map. The hot tier holds at most `tileBudget` / 1 MiB entries after Evict;
-// the entries Evict removes from it, least recently used first, move (bitmap and all, no copy)
-// to the recent tier, which keeps at most `recentBudget` / 1 MiB of them, dropping the ones
-// that entered it first. A lookup hit in the recent tier moves the entry back to the hot tier.
-// Every entry counts as 1 MiB, the size of a full 512 × 512 tile of 4-byte pixels.
+// Two tiers in one map. The hot tier holds at most `tileBudget` bytes of bitmaps after Evict
+// (more when one frame draws more, see SetFrameBytes); the entries Evict removes from it,
+// least recently used first, move (bitmap and all, no copy) to the recent tier, which keeps at
+// most `recentBudget` bytes of them, dropping the ones that entered it first. A lookup hit in
+// the recent tier moves the entry back to the hot tier. Bytes are the bitmaps' real pixel
+// bytes (a full 512 × 512 tile is 1 MiB, an edge tile less).
 class TileCache {
   public:
-    static constexpr std::uint64_t kEntryBytes = std::uint64_t{1} << 20;
-    static constexpr std::uint64_t kDefaultTileBudget = 0x10000000;   // 256 MiB: 256 tiles
-    static constexpr std::uint64_t kDefaultRecentBudget = 0x20000000; // 512 MiB: 512 tiles
+    static constexpr std::uint64_t kDefaultTileBudget = std::uint64_t{48} << 20;   // 48 MiB
+    static constexpr std::uint64_t kDefaultRecentBudget = std::uint64_t{16} << 20; // 16 MiB
 
     explicit TileCache(std::uint64_t tileBudget = kDefaultTileBudget,
                        std::uint64_t recentBudget = kDefaultRecentBudget);
@@ -50,6 +52,10 @@ class TileCache {
     // returned reference keeps the bitmap alive for the caller even if the cache drops it
     // meanwhile (a Clear during a paint, for instance).
     std::shared_ptr<Bitmap> Lookup(const TileKey& key);
+    // As Lookup, but only a tile rendered at `key.zoom` itself (within a relative 1e-4), and
+    // not stale, is a hit. Keys count zooms less than 0.01 apart as equal, and at small zooms two zoom steps of
+    // the view can be that close: a tile of the other step must not be drawn as this one.
+    std::shared_ptr<Bitmap> LookupExact(const TileKey& key);
 
     // Inserts a hot entry, or replaces key, bitmap and last use of the entry with an equal key
     // (in either tier; it becomes hot). The cache keeps its own reference to `bitmap`. A null
@@ -64,11 +70,30 @@ class TileCache {
     // Drops every entry of both tiers, releasing the cache's bitmap references.
     void Clear();
 
+    // The tile rendered at `key.zoom` itself (as LookupExact) without touching its last use,
+    // when its staleness is `stale`: for drawing a tile of another zoom, or the stale tile of
+    // this one, in place of a missing one.
+    std::shared_ptr<Bitmap> Peek(const TileKey& key, bool stale = false) const;
+    // Every tile becomes stale (a reading-mode change): kept, and drawn by the page view only
+    // while its replacement in the new mode is missing; Store of the same key replaces it.
+    void MarkAllStale();
+    // The distinct render zooms of the tiles (not stale) cached for `page`, in no order.
+    std::vector<float> ZoomsOf(int page) const;
+    // Bytes of the cached bitmaps (their pixels), both tiers.
+    std::uint64_t Bytes() const { return hotBytes + recentBytes; }
+
     // The tier holding `key`, without touching its last use; empty when the key is absent.
     std::optional<TileTier> TierOf(const TileKey& key) const;
 
+    // The bytes of the tiles one frame draws: the hot tier keeps at least 1.25 times that, so
+    // that a view larger than the budget (a high oversampling) does not evict its own tiles.
+    void SetFrameBytes(std::uint64_t bytes) { frameBytes = bytes; }
+
     std::size_t HotCount() const { return hotCount; }
     std::size_t RecentCount() const { return recentCount; }
+    std::uint64_t HotBytes() const { return hotBytes; }
+    std::uint64_t RecentBytes() const { return recentBytes; }
+    std::uint64_t HotBudget() const { return tileBudget; }
 
   private:
     void MakeHot(TileCacheEntry& entry);
@@ -78,6 +103,9 @@ class TileCache {
     std::uint64_t recentBudget;
     std::size_t hotCount = 0;
     std::size_t recentCount = 0;
+    std::uint64_t hotBytes = 0;
+    std::uint64_t recentBytes = 0;
+    std::uint64_t frameBytes = 0;
     std::uint64_t demotions = 0; // source of TileCacheEntry::demotedAt
 };
 

@@ -6,7 +6,7 @@
 // document area: text selection on one page, link presses, note-marker presses and the pointer
 // shape. UI thread only. Coordinates: view
 // pixels (physical client pixels) for drawing, content pixels and page points through the
-// Viewport, render pixels (zoom × 380/72 per point) for tiles.
+// Viewport, render pixels (render zoom × 380/72 per point, see RenderZoomFor) for tiles.
 #pragma once
 
 #include "document/Color.h"
@@ -80,8 +80,13 @@ struct PageViewFrameStats {
     int pagesDrawn = 0;   // pages at least partly in view
     int visibleTiles = 0; // tiles intersecting the view
     int tilesDrawn = 0;   // of those, found in the cache and drawn
+    std::uint64_t visibleBytes = 0; // bitmap bytes of the visible tiles
     int tilesMissing = 0; // of those, not cached: handed to the coordinator
-    int requestCalls = 0; // RequestTiles calls made by the frame (0 or 1)
+    int requestCalls = 0; // requests for missing visible tiles made by the frame (0 or 1)
+    int previewsRequested = 0; // pages near the view whose previews were asked for
+    int prefetchRequested = 0; // tiles of the screens one key away asked for
+    int previewsDrawn = 0;     // previews drawn under missing tiles
+    int standInTiles = 0;      // tiles of another zoom drawn under missing tiles
     int placeholders = 0; // "Page %d" labels drawn
     int noteMarkers = 0;  // pages whose note marker was drawn
     bool scrollBar = false;
@@ -89,6 +94,9 @@ struct PageViewFrameStats {
 
 class PageView {
   public:
+    static constexpr float kPreviewWidth = 320.0f; // DIPs: the width of a page's preview
+    static constexpr int kPreviewNeighbours = 2;   // pages either side of the view with previews
+
     PageView();
     ~PageView();
     PageView(const PageView&) = delete;
@@ -104,6 +112,9 @@ class PageView {
     // A document was opened: keeps a reference, lays its pages out fitted to the width and
     // resets scroll, current page, selection and search hits. Null or pageless: the start screen.
     void SetDocument(std::shared_ptr<Document> document);
+    // Takes over the document's page sizes when more of them were measured since the last
+    // time (the view keeps its place); called for the window's page-sizes message and by Draw.
+    void SyncPageSizes();
     // The window was resized or changed its ratio.
     void Resize(const RectF& viewRect, float dpr);
 
@@ -114,6 +125,13 @@ class PageView {
     // One entry per note holding the page it is on; replaces the markers and repaints. Pages
     // the open document does not have (a sidecar may name any number) get no marker.
     void SetNoteMarkers(const std::vector<int>& notePages);
+    // Tiles are asked for at the screen's resolution times `factor` (1 by default; a value not
+    // above 0, kOversampleMax, asks for the fixed 380-dpi render). Repaints.
+    void SetOversample(float factor);
+    float Oversample() const { return oversample; }
+    // The zoom of the tile keys the view asks for now (RenderZoomFor of zoom, ratio and
+    // oversampling).
+    float RenderZoom() const;
     // The mode used for the highlight colours while there is no render coordinator.
     void SetFallbackMode(ReadingMode mode) { fallbackMode = mode; }
     // Selects anchor..focus on a page (indices into its characters); ignored when no document is
@@ -172,9 +190,37 @@ class PageView {
     const PageViewFrameStats& LastFrame() const { return lastFrame; }
 
   private:
-    void DrawPage(DeviceContext* dc, const PageLayout& page, std::vector<TileInfo>& missing);
-    void DrawTiles(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
-                   std::vector<TileInfo>& missing, bool& anyMissing);
+    // Where a page's tiles of one render zoom lie on screen: content pixels per render pixel
+    // (0 when the page has no size) and the page's top-left corner in view pixels.
+    struct TilePlacement {
+        float renderWidth = 0.0f;
+        float renderHeight = 0.0f;
+        float c = 0.0f;
+        PointF origin;
+    };
+
+    // Draws one page when it is at least partly in view (true then), collecting its missing
+    // visible tiles.
+    bool DrawPage(DeviceContext* dc, const PageLayout& page, FrameRequest& request);
+    // The page's visible tiles (each noted in request.onView, the missing ones in
+    // request.visible); true when some are missing and nothing could stand in for them.
+    bool DrawTiles(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
+                   FrameRequest& request);
+    // The page's preview, then its cached tiles of the nearest other zoom, scaled, then its
+    // stale tiles of this zoom (the reading mode just left); true when anything was drawn.
+    bool DrawStandIns(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
+                      float zoom, const TilePlacement& place);
+    TilePlacement PlaceTiles(const PageLayout& page, const RectF& onScreen, float zoom) const;
+    static RectF TileRectOnScreen(const TilePlacement& place, const TileInfo& tile);
+    // The page's tiles at `zoom` that overlap `rect` (view pixels), in grid order.
+    std::vector<TileInfo> TilesInRect(const PageLayout& page, const TilePlacement& place,
+                                      float zoom, const RectF& rect) const;
+    // Previews for the visible pages, kPreviewNeighbours pages either side, and the first and
+    // last pages; those already cached are only kept.
+    void CollectPreviews(int firstVisible, int lastVisible, FrameRequest& request) const;
+    // The missing tiles of the screens one key away (next and previous page, next and previous
+    // screen, End, Home), as long as everything wanted fits half the tile cache's hot tier.
+    void CollectPrefetch(FrameRequest& request) const;
     void DrawSelection(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
                        const HighlightPalette& palette);
     void DrawSearchHits(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
@@ -200,6 +246,7 @@ class PageView {
     std::unique_ptr<TextFormat> titleFormat;
     std::unique_ptr<TextFormat> subtitleFormat;
     ReadingMode fallbackMode = ReadingMode::SmartInvert;
+    float oversample = 1.0f;
     std::vector<int> noteMarkers;
     // Selection: one page, indices into its characters (-1 without a selection).
     bool selectionActive = false;
@@ -222,6 +269,7 @@ class PageView {
     std::vector<TextChar> hoverChars;
     bool scrollbarHot = false;
     bool completeFrameLogged = false; // the first frame with every visible tile cached
+    std::uint64_t sizesVersion = 0;   // the document's SizesVersion the layout was made from
     PageViewFrameStats lastFrame;
 };
 

@@ -10,6 +10,7 @@
 #include "render/DeviceContext.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace Quillmere {
@@ -313,6 +314,8 @@ void Sidebar::SetBookmarks(std::vector<Bookmark> list) {
 
 void Sidebar::SetThumbnailSlots(int pageCount) {
     thumbnails.clear();
+    thumbnailBytes = 0;
+    wantedFirst = -1;
     thumbnails.reserve(static_cast<std::size_t>(std::max(0, pageCount)));
     for (int page = 0; page < pageCount; ++page)
         thumbnails.push_back(ThumbnailSlot{page, nullptr});
@@ -330,6 +333,8 @@ bool Sidebar::SetThumbnailBitmap(int page, std::shared_ptr<Bitmap> bitmap) {
         if (it != thumbnails.end()) slot = &*it;
     }
     if (!slot) return false; // `bitmap` is released on return
+    if (slot->bitmap) thumbnailBytes -= slot->bitmap->ByteSize();
+    if (bitmap) thumbnailBytes += bitmap->ByteSize();
     slot->bitmap = std::move(bitmap);
     Invalidate();
     return true;
@@ -452,10 +457,24 @@ void Sidebar::DrawPages(DeviceContext* dc, const SidebarLayout& layout) {
     }
     const float s = layout.S();
     dc->PushAxisAlignedClip(content, AntialiasMode::Aliased);
-    for (std::size_t i = 0; i < thumbnails.size(); ++i) {
-        const RectF box = layout.ThumbBox(static_cast<int>(i));
-        if (box.bottom < content.top) continue;
-        if (box.top > content.bottom) break;
+    // Whole pixels, so that a thumbnail made at the box's size is drawn 1:1.
+    const RectF firstBox = layout.ThumbBox(0);
+    const int width = static_cast<int>(std::lround(firstBox.Width()));
+    const int height = static_cast<int>(std::lround(firstBox.Height()));
+    const float step = layout.ThumbStep();
+    std::size_t start = 0;
+    if (step > 0.0f && content.top > firstBox.bottom)
+        start = static_cast<std::size_t>((content.top - firstBox.bottom) / step);
+    int first = -1, last = -1;
+    for (std::size_t i = start; i < thumbnails.size(); ++i) {
+        const RectF exact = layout.ThumbBox(static_cast<int>(i));
+        if (exact.bottom < content.top) continue;
+        if (exact.top > content.bottom) break;
+        const RectF box{std::round(exact.left), std::round(exact.top),
+                        std::round(exact.left) + static_cast<float>(width),
+                        std::round(exact.top) + static_cast<float>(height)};
+        if (first < 0) first = static_cast<int>(i);
+        last = static_cast<int>(i);
         const ThumbnailSlot& slot = thumbnails[i];
         if (slot.page == currentPage) {
             dc->FillRoundedRectangle(RoundedRectF{Inset(box, -3.0f * s), 4.0f * s, 4.0f * s},
@@ -472,6 +491,50 @@ void Sidebar::DrawPages(DeviceContext* dc, const SidebarLayout& layout) {
                      Paint(context->MutedTextColor()));
     }
     dc->PopAxisAlignedClip();
+    if (first >= 0 && width > 0 && height > 0) WantThumbnails(first, last, width, height);
+}
+
+void Sidebar::WantThumbnails(int first, int last, int width, int height) {
+    if (first == wantedFirst && last == wantedLast && width == wantedWidth &&
+        height == wantedHeight)
+        return;
+    wantedFirst = first;
+    wantedLast = last;
+    wantedWidth = width;
+    wantedHeight = height;
+
+    // The rows on view, then outward, one below and one above in turn, as many as fit.
+    const int count = static_cast<int>(thumbnails.size());
+    const std::uint64_t each = static_cast<std::uint64_t>(width) * height * 4;
+    const int capacity = static_cast<int>(std::max<std::uint64_t>(
+        static_cast<std::uint64_t>(last - first + 1), kThumbnailBudget / each));
+    std::vector<int> held;
+    held.reserve(static_cast<std::size_t>(std::min(capacity, count)));
+    for (int i = first; i <= last && i < count; ++i) held.push_back(i);
+    for (int d = 1; static_cast<int>(held.size()) < capacity; ++d) {
+        const bool below = last + d < count, above = first - d >= 0;
+        if (!below && !above) break;
+        if (below) held.push_back(last + d);
+        if (above && static_cast<int>(held.size()) < capacity) held.push_back(first - d);
+    }
+    // Thumbnails outside that window go when the budget is exceeded: the farthest first.
+    const int lowKept = *std::min_element(held.begin(), held.end());
+    const int highKept = *std::max_element(held.begin(), held.end());
+    for (int i = 0, j = count - 1; thumbnailBytes > kThumbnailBudget && (i < lowKept || j > highKept);) {
+        const int distanceLow = lowKept - i, distanceHigh = j - highKept;
+        ThumbnailSlot& slot = thumbnails[static_cast<std::size_t>(distanceLow >= distanceHigh ? i++ : j--)];
+        if (slot.bitmap) {
+            thumbnailBytes -= slot.bitmap->ByteSize();
+            slot.bitmap.reset();
+        }
+    }
+    std::vector<int> wanted;
+    for (const int page : held) {
+        const auto& bitmap = thumbnails[static_cast<std::size_t>(page)].bitmap;
+        if (!bitmap || bitmap->Width() != width || bitmap->Height() != height)
+            wanted.push_back(thumbnails[static_cast<std::size_t>(page)].page);
+    }
+    if (onThumbnailsWanted) onThumbnailsWanted(std::move(wanted), width, height);
 }
 
 void Sidebar::DrawOutline(DeviceContext* dc, const SidebarLayout& layout) {

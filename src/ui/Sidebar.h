@@ -26,6 +26,7 @@
 #include "ui/OutlineRows.h"
 #include "ui/SidebarLayout.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -116,6 +117,17 @@ class Sidebar {
     // "page unknown".
     std::u16string BookmarkPageLabel(int page) const;
 
+    // --- Thumbnails ---------------------------------------------------------------------------
+    // Bytes of thumbnail bitmaps the sidebar holds at most (thumbnails far from the rows on
+    // view are dropped beyond it, and made again when the reader scrolls back to them).
+    static constexpr std::uint64_t kThumbnailBudget = std::uint64_t{24} << 20;
+    // Raised by Draw (Pages tab) when the rows on view or the thumbnail size changed: the
+    // pages whose thumbnails are missing, the rows on view first, then rows further out as long
+    // as everything held fits kThumbnailBudget; each thumbnail `width` × `height` pixels, the
+    // size it is drawn at.
+    std::function<void(std::vector<int> pages, int width, int height)> onThumbnailsWanted;
+    std::uint64_t ThumbnailBytes() const { return thumbnailBytes; }
+
     // --- Content set by the window ------------------------------------------------------------
     // One empty slot per page, in page order (a document opened).
     void SetThumbnailSlots(int pageCount);
@@ -161,6 +173,9 @@ class Sidebar {
     void DrawEmptyState(DeviceContext* dc, const RectF& rect, char16_t glyph,
                         std::u16string_view message);
     void DrawPages(DeviceContext* dc, const SidebarLayout& layout);
+    // Works out, for the rows first..last on view and thumbnails of width × height, which
+    // thumbnails to hold, drops the others when over budget, and raises onThumbnailsWanted.
+    void WantThumbnails(int first, int last, int width, int height);
     void DrawOutline(DeviceContext* dc, const SidebarLayout& layout);
     void DrawSearch(DeviceContext* dc, const SidebarLayout& layout);
     void DrawBookmarks(DeviceContext* dc, const SidebarLayout& layout);
@@ -176,6 +191,9 @@ class Sidebar {
     float scroll = 0.0f; // DIPs, one offset shared by all tabs
     int currentPage = 0;
     std::vector<ThumbnailSlot> thumbnails;
+    std::uint64_t thumbnailBytes = 0; // bytes of the bitmaps in `thumbnails`
+    // What the last onThumbnailsWanted was raised for; -1 forces the next one.
+    int wantedFirst = -1, wantedLast = -1, wantedWidth = 0, wantedHeight = 0;
     std::vector<OutlineRow> outlineRows;
     std::vector<SidebarSearchResult> searchResults;
     std::vector<Bookmark> bookmarks;

@@ -30,6 +30,21 @@ void Viewport::SetPages(const std::vector<PageSize>& sizes) {
     Invalidate();
 }
 
+void Viewport::UpdatePageSizes(const std::vector<PageSize>& sizes) {
+    if (sizes.size() != pages.size()) return;
+    const auto anchor = LocateContent(scrollX, scrollY);
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        pages[i].widthPt = sizes[i].width;
+        pages[i].heightPt = sizes[i].height;
+    }
+    Relayout(viewRect);
+    if (anchor)
+        Place(*anchor, 0.0f, 0.0f);
+    else
+        ClampScroll();
+    Invalidate();
+}
+
 void Viewport::Resize(const RectF& rect, float newDpr) {
     // The reader keeps their place across a resize: the page point at the top-left corner of
     // the view stays there when the pages are laid out again at another size or zoom.

@@ -47,6 +47,10 @@ public:
     // A document was opened: one layout per page, fit to width, scroll reset, and the current
     // page reset to 0 and reported through onPageChanged (even when it was 0 already).
     void SetPages(const std::vector<PageSize>& sizes);
+    // New sizes for the same pages (measured after the document opened): the pages are laid
+    // out again and the page point at the top of the view stays there. Ignored when the
+    // number of pages differs.
+    void UpdatePageSizes(const std::vector<PageSize>& sizes);
     // The window was resized or moved to another DPI: the pages are fitted to the new width
     // while fit width is on; the page point at the view's top-left corner stays there.
     void Resize(const RectF& rect, float dpr);

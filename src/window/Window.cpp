@@ -27,7 +27,6 @@ constexpr float kWheelStep = 3.0f;            // pixels per wheel unit (120 unit
 constexpr float kZoomInFactor = 1.15f;        // Ctrl+wheel away from the user
 constexpr float kZoomOutFactor = 0.86956525f; // 1 / 1.15
 constexpr float kArrowStep = 80.0f;           // DIPs per arrow key press
-constexpr float kThumbnailSize = 180.0f;      // DIPs, longer side
 constexpr float kPaletteZoomIn = 1.25f;       // "zoom_in" and Ctrl++
 constexpr float kPaletteZoomOut = 0.8f;       // "zoom_out" and Ctrl+-
 
@@ -101,6 +100,9 @@ void Window::InstallCallbacks() {
     sidebar.onQueryChanged = [this](const std::u16string& query) { RunSearch(query); };
     sidebar.onBookmarksChanged = [this] { SaveNotes(); };
     sidebar.onInvalidate = [this] { Invalidate(); };
+    sidebar.onThumbnailsWanted = [this](std::vector<int> pages, int width, int height) {
+        if (renderCoordinator) renderCoordinator->RequestThumbnails(std::move(pages), width, height);
+    };
 
     // Notes panel.
     notesPanel.onAddNote = [this] { AddNote(); };
@@ -529,6 +531,8 @@ void Window::OnMessage(std::uint32_t message) {
         OnThumbnailReady();
     else if (message == WM_SEARCH_READY)
         OnSearchReady();
+    else if (message == WM_DOCUMENT_PROGRESS)
+        OnDocumentProgress();
 }
 
 void Window::RunSearch(const std::u16string& query) {
@@ -555,6 +559,12 @@ void Window::OnSearchReady() {
 void Window::OnTilesReady() {
     if (!renderCoordinator || !d2d.GetDeviceContext() || !tileCache) return;
     renderCoordinator->ProcessCompletedTiles(&d2d); // invalidates when it stored any
+}
+
+void Window::OnDocumentProgress() {
+    if (!document) return;
+    if (auto outline = document->TakeOutline()) sidebar.SetOutlineRows(FlattenOutline(*outline));
+    pageView.SyncPageSizes();
 }
 
 void Window::OnThumbnailReady() {
@@ -645,6 +655,9 @@ void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::u16strin
     document = std::move(opened);
 
     if (renderCoordinator) renderCoordinator->SetDocument(document);
+    // The outline and the sizes of the later pages come from the document's own thread, so
+    // that the first screen does not wait for them.
+    document->StartBackgroundWork([this] { PostMessage(WM_DOCUMENT_PROGRESS); });
     // Nothing of the document left lingers: its search, selection, hovered link and the
     // sidebar's scroll.
     if (searchRunner) searchRunner->Cancel();
@@ -653,7 +666,7 @@ void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::u16strin
     pageView.ClearSelection();
     pageView.OnMouseLeave();
     ShowPageView(document);
-    sidebar.SetOutlineRows(FlattenOutline(document->LoadOutline()));
+    sidebar.SetOutlineRows({});
 
     const int pageCount = document->GetPageCount();
     toolbarState.hasDocument = true;
@@ -680,11 +693,9 @@ void Window::ShowPageView(const std::shared_ptr<Document>& opened) {
 }
 
 void Window::RequestThumbnails(int pageCount) {
+    // The sidebar asks for the thumbnails of the rows it shows, at the size it draws them,
+    // when it is next drawn (onThumbnailsWanted).
     sidebar.SetThumbnailSlots(std::max(pageCount, 0));
-    if (!renderCoordinator) return;
-    const float size = kThumbnailSize * d2d.Dpr();
-    for (int i = 0; i < pageCount; ++i)
-        renderCoordinator->RequestThumbnail(i, size);
 }
 
 void Window::OpenFromDialog() {

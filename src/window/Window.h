@@ -59,6 +59,9 @@ inline constexpr int kNoticeTimerPeriodMs = 6000;
 // Posted by the search runner's thread when the results of the last query are ready; taken on
 // the UI thread (WM_APP + 0x67).
 inline constexpr std::uint32_t WM_SEARCH_READY = 0x8067;
+// Posted by the open document's background thread when its outline is loaded or more page
+// sizes are known (WM_APP + 0x68).
+inline constexpr std::uint32_t WM_DOCUMENT_PROGRESS = 0x8068;
 
 // Caption of the open-failure box; its text names the file and the reason (OpenFailedText).
 inline constexpr char16_t kOpenFailedCaption[] =
@@ -230,6 +233,8 @@ class Window final : public RenderHost {
     void OpenFromDialog();
     void OnTilesReady();
     void OnThumbnailReady();
+    // The document's background thread loaded the outline or measured more pages.
+    void OnDocumentProgress();
     void OnSearchReady();
     void RunSearch(const std::u16string& query);
     void CopyZoomToRecords();

@@ -243,6 +243,157 @@ TEST(RenderCoordinator, ChoosingTheActiveModeKeepsTheCache) {
     ASSERT_EQ(f.cache.HotCount(), 1u);
     f.coordinator.SetReadingMode(ReadingMode::SmartInvert); // already active
     EXPECT_EQ(f.cache.HotCount(), 1u);
+    EXPECT_TRUE(f.cache.LookupExact({0, 0, 0, 0.1f}));
+    // Another mode: the tile stays only as a stale stand-in until its Sepia twin arrives.
     f.coordinator.SetReadingMode(ReadingMode::Sepia);
-    EXPECT_EQ(f.cache.HotCount(), 0u);
+    EXPECT_FALSE(f.cache.LookupExact({0, 0, 0, 0.1f}));
+    EXPECT_TRUE(f.cache.Peek({0, 0, 0, 0.1f}, true));
+}
+
+TEST(RenderCoordinator, ModeChangeRecoloursKeptPixelsExactlyAsAFreshRenderWould) {
+    Fixture f;
+    auto doc = OpenFixture("text.pdf");
+    f.coordinator.SetDocument(doc);
+    FrameRequest request;
+    request.visible = TilesOfPage(0, 0.25f, 2, 2);
+    f.coordinator.RequestFrame(request, 1.0f);
+    ASSERT_TRUE(f.host.WaitFor(4, 0));
+    Drain(f.pool);
+    f.coordinator.ProcessCompletedTiles(&f.d2d);
+    EXPECT_EQ(f.coordinator.Originals().Count(), 4u);
+    // The frame now shows those tiles, all cached.
+    FrameRequest shown;
+    for (const TileInfo& t : request.visible) shown.onView.push_back({t.page, t.tileX, t.tileY, t.zoom});
+    f.coordinator.RequestFrame(shown, 1.0f);
+
+    ClonedContext ctx(*doc);
+    for (const ReadingMode mode : {ReadingMode::Sepia, ReadingMode::Forest, ReadingMode::Original,
+                                   ReadingMode::FullInvert}) {
+        const RenderStats before = f.coordinator.Stats();
+        f.coordinator.SetReadingMode(mode);
+        EXPECT_EQ(f.coordinator.TilesInFlight(), 4u); // recolour jobs, nothing to render
+        ASSERT_TRUE(f.host.WaitFor(4 * (2 + static_cast<int>(before.tilesRecoloured) / 4), 0));
+        Drain(f.pool);
+        f.coordinator.ProcessCompletedTiles(&f.d2d);
+        EXPECT_EQ(f.coordinator.TilesInFlight(), 0u);
+        const RenderStats after = f.coordinator.Stats();
+        EXPECT_EQ(after.tilesRendered, before.tilesRendered);
+        EXPECT_EQ(after.tilesRecoloured, before.tilesRecoloured + 4);
+        for (const TileInfo& t : request.visible) {
+            const auto bitmap = f.cache.LookupExact({0, t.tileX, t.tileY, 0.25f});
+            ASSERT_TRUE(bitmap);
+            const RenderedTile fresh = doc->GetPage(0)->RenderTile(ctx.get(), t.tileX, t.tileY,
+                                                                   0.25f, mode);
+            ASSERT_EQ(bitmap->ByteSize(), fresh.pixels.size());
+            EXPECT_EQ(std::memcmp(bitmap->Pixels(), fresh.pixels.data(), fresh.pixels.size()), 0)
+                << static_cast<int>(mode) << " tile " << t.tileX << "," << t.tileY;
+        }
+    }
+}
+
+TEST(RenderCoordinator, WorkNoFrameWantsIsCancelledUnrenderedAndLeavesNoMark) {
+    Fixture f;
+    f.coordinator.SetDocument(OpenFixture("text.pdf"));
+    const std::uint32_t mark = LogMark();
+    const auto final = TilesOfPage(0, 0.1f, 1, 1);
+    {
+        Gate gate(f.pool);
+        // Eight zoom steps in quick succession, as eight Ctrl+wheel notches ask for them; each
+        // frame wants only the tiles of its own zoom.
+        std::size_t asked = 0;
+        for (int step = 0; step < 7; ++step) {
+            const auto tiles = TilesOfPage(0, 0.25f + 0.05f * step, 2, 2);
+            f.coordinator.RequestTiles(tiles, 1.0f);
+            asked += tiles.size();
+            EXPECT_EQ(f.coordinator.TilesInFlight(), tiles.size()) << step;
+        }
+        f.coordinator.RequestTiles(final, 1.0f);
+        EXPECT_EQ(f.coordinator.TilesInFlight(), 1u); // the others' marks went with them
+        EXPECT_EQ(f.coordinator.Stats().cancelled, asked);
+        gate.Release();
+    }
+    ASSERT_TRUE(f.host.WaitFor(1, 0));
+    Drain(f.pool);
+    // Only the final zoom's tile was rendered; the cancelled jobs never started.
+    EXPECT_EQ(f.coordinator.Stats().tilesRendered, 1u);
+    EXPECT_EQ(CountLogLines(mark, "Worker starting tile"), 1);
+    f.coordinator.ProcessCompletedTiles(&f.d2d);
+    EXPECT_EQ(f.coordinator.TilesInFlight(), 0u);
+    EXPECT_TRUE(f.cache.LookupExact({0, 0, 0, 0.1f}));
+    EXPECT_FALSE(f.cache.Lookup({0, 0, 0, 0.25f}));
+
+    // A frame that wants nothing cancels what is queued; a document change cancels the rest.
+    {
+        Gate gate(f.pool);
+        f.coordinator.RequestTiles(TilesOfPage(0, 0.5f, 2, 2), 1.0f);
+        f.coordinator.RequestThumbnail(0, 100.0f);
+        EXPECT_EQ(f.coordinator.TilesInFlight(), 4u);
+        f.coordinator.RequestFrame(FrameRequest{}, 1.0f);
+        EXPECT_EQ(f.coordinator.TilesInFlight(), 0u);
+        EXPECT_EQ(f.coordinator.ThumbnailsInFlight(), 1u);
+        f.coordinator.SetDocument(OpenFixture("text.pdf"));
+        EXPECT_EQ(f.coordinator.ThumbnailsInFlight(), 0u);
+        gate.Release();
+    }
+    Drain(f.pool);
+    EXPECT_EQ(f.coordinator.Stats().tilesRendered, 1u);
+    EXPECT_EQ(f.coordinator.Stats().thumbnailsRendered, 0u);
+}
+
+TEST(RenderCoordinator, VisibleTilesBeforePreviewsBeforePrefetchedTiles) {
+    Fixture f;
+    f.coordinator.SetDocument(OpenFixture("sizes.pdf"));
+    const std::uint32_t mark = LogMark();
+    FrameRequest request;
+    request.prefetch = TilesOfPage(1, 0.1f, 1, 1);
+    request.previews = {PreviewRequest{2, 40, 50}};
+    request.visible = TilesOfPage(0, 0.1f, 1, 1);
+    request.keepPreviews = {2};
+    {
+        Gate gate(f.pool);
+        f.coordinator.RequestFrame(request, 1.0f);
+        EXPECT_EQ(f.coordinator.TilesInFlight(), 2u);
+        EXPECT_EQ(f.coordinator.PreviewsInFlight(), 1u);
+        // The same wishes again: nothing is asked twice.
+        f.coordinator.RequestFrame(request, 1.0f);
+        EXPECT_EQ(f.coordinator.Stats().cancelled, 0u);
+        gate.Release();
+    }
+    ASSERT_TRUE(f.host.WaitFor(3, 0));
+    Drain(f.pool);
+    EXPECT_EQ(CountLogLines(mark, "Worker starting tile (0, 0) on page 0"), 1);
+    EXPECT_EQ(CountLogLines(mark, "Worker starting tile (0, 0) on page 1"), 1);
+    // On one worker the visible tile ran first and the prefetched one last, after the preview.
+    EXPECT_EQ(f.coordinator.Stats().previewsRendered, 1u);
+    f.coordinator.ProcessCompletedTiles(&f.d2d);
+    EXPECT_EQ(f.coordinator.PreviewsInFlight(), 0u);
+    const auto preview = f.coordinator.Previews().Lookup(2);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->Width(), 40);
+    EXPECT_EQ(preview->Height(), 50);
+    EXPECT_TRUE(f.cache.LookupExact({1, 0, 0, 0.1f}));
+}
+
+TEST(RenderCoordinator, ThumbnailsAreFedAFewAtATimeInTheOrderWanted) {
+    Fixture f;
+    f.coordinator.SetDocument(OpenFixture("sizes.pdf"));
+    {
+        Gate gate(f.pool);
+        f.coordinator.RequestThumbnails({3, 1, 0, 2}, 30, 40);
+        EXPECT_EQ(f.coordinator.ThumbnailsInFlight(),
+                  static_cast<std::size_t>(RenderCoordinator::kThumbnailJobsAtOnce));
+        gate.Release();
+    }
+    std::vector<int> arrived;
+    for (int round = 0; round < 20 && arrived.size() < 4; ++round) {
+        ASSERT_TRUE(f.host.WaitFor(0, static_cast<int>(arrived.size()) + 1));
+        Drain(f.pool);
+        for (auto& [page, bitmap] : f.coordinator.ProcessCompletedThumbnails(&f.d2d)) {
+            arrived.push_back(page);
+            EXPECT_EQ(bitmap->Width(), 30);
+            EXPECT_EQ(bitmap->Height(), 40);
+        }
+    }
+    EXPECT_EQ(arrived, (std::vector<int>{3, 1, 0, 2}));
+    EXPECT_EQ(f.coordinator.ThumbnailsInFlight(), 0u);
 }

@@ -81,9 +81,9 @@ class PageViewFrame : public ::testing::Test {
     // Puts a bitmap for every tile of `page` at the view's zoom into `cache`, except tile
     // (skipX, skipY).
     void CacheAllTiles(TileCache& cache, int page, std::uint32_t (*colour)(int, int),
-                       int skipX = -1, int skipY = -1) {
+                       int skipX = -1, int skipY = -1, float renderZoom = 0.0f) {
         const PageLayout& p = view.GetViewport().Pages()[static_cast<std::size_t>(page)];
-        const float zoom = view.GetViewport().Zoom();
+        const float zoom = renderZoom > 0.0f ? renderZoom : view.RenderZoom();
         const float r = RenderScale(zoom);
         for (const TileInfo& t : ComputeTileGrid(page, p.widthPt * r, p.heightPt * r, zoom)) {
             if (t.tileX == skipX && t.tileY == skipY) continue;
@@ -226,7 +226,7 @@ TEST_F(PageViewFrame, CachedTilesAreDrawnAtRoundedEdgesWithoutPlaceholderOrReque
     const RectF page = OnScreen(0);
     const PageLayout& layout = view.GetViewport().Pages()[0];
     const float c =
-        (layout.right - layout.left) / (layout.widthPt * RenderScale(view.GetViewport().Zoom()));
+        (layout.right - layout.left) / (layout.widthPt * RenderScale(view.RenderZoom()));
     const float edge = std::round(c * 512.0f + page.left);
     const float y = page.top + 40.0f;
     EXPECT_EQ(Px(edge - 1, y), Argb(255, 40, 60, 200));
@@ -278,6 +278,99 @@ TEST_F(PageViewFrame, MissingTileIsRequestedOncePerFrameAndKeepsThePlaceholder) 
                                  static_cast<int>(page.right), static_cast<int>(page.top + 48)},
                                 [](std::uint32_t p) { return ChanR(p) > 150 && ChanG(p) > 150; });
     EXPECT_GT(ink, 10);
+}
+
+TEST_F(PageViewFrame, MissingTileShowsThePreviewOrATileOfAnotherZoomElseThePageFill) {
+    SetCurrentReadingMode(ReadingMode::Original);
+    const RectF rect{0, 0, 800, 600};
+    Open("report.pdf", rect);
+    TileCache cache;
+    RenderCoordinator coordinator(nullptr, nullptr, &cache);
+    coordinator.SetDocument(doc);
+    view.SetRenderPipeline(&coordinator, &cache);
+    const std::uint32_t grey = Argb(255, 90, 90, 90);
+    CacheAllTiles(cache, 0, [](int, int) { return Argb(255, 90, 90, 90); }, 1, 0);
+    const RectF page = OnScreen(0);
+    ASSERT_GT(page.right - page.left, 560.0f);
+    const float missingX = page.left + 530.0f, missingY = page.top + 100.0f;
+    const std::uint32_t fill = Opaque(GetReadingModeInfo(ReadingMode::Original).pageColor);
+
+    // Nothing yet: the plain page fill and the placeholder label.
+    Frame(rect);
+    EXPECT_EQ(view.LastFrame().tilesMissing, 1);
+    EXPECT_EQ(view.LastFrame().placeholders, 1);
+    EXPECT_EQ(Px(missingX, missingY), fill);
+    EXPECT_EQ(Px(page.left + 100.0f, missingY), grey);
+
+    // Tiles of another zoom (twice the resolution) are drawn scaled where a tile is missing.
+    CacheAllTiles(cache, 0, [](int, int) { return Argb(255, 200, 30, 30); }, -1, -1,
+                  2.0f * view.RenderZoom());
+    Frame(rect);
+    EXPECT_GT(view.LastFrame().standInTiles, 0);
+    EXPECT_EQ(view.LastFrame().placeholders, 0);
+    EXPECT_EQ(view.LastFrame().tilesMissing, 1); // still asked for
+    EXPECT_EQ(Px(missingX, missingY), Argb(255, 200, 30, 30));
+    EXPECT_EQ(Px(page.left + 100.0f, missingY), grey); // this zoom's tiles drawn over them
+
+    // Without them, the page's preview stands in.
+    cache.Clear();
+    CacheAllTiles(cache, 0, [](int, int) { return Argb(255, 90, 90, 90); }, 1, 0);
+    coordinator.Previews().Store(0, SolidTile(320, 414, Argb(255, 20, 40, 220)));
+    Frame(rect);
+    EXPECT_EQ(view.LastFrame().previewsDrawn, 1);
+    EXPECT_EQ(view.LastFrame().standInTiles, 0);
+    EXPECT_EQ(view.LastFrame().placeholders, 0);
+    EXPECT_EQ(Px(missingX, missingY), Argb(255, 20, 40, 220));
+    EXPECT_EQ(Px(page.left + 100.0f, missingY), grey);
+
+    // Complete: nothing stands in any more.
+    CacheAllTiles(cache, 0, [](int, int) { return Argb(255, 90, 90, 90); });
+    Frame(rect);
+    EXPECT_EQ(view.LastFrame().tilesMissing, 0);
+    EXPECT_EQ(view.LastFrame().previewsDrawn, 0);
+    EXPECT_EQ(Px(missingX, missingY), grey);
+}
+
+TEST_F(PageViewFrame, TilesAreAskedForAtTheScreensResolutionAndDrawnOneToOne) {
+    struct Case {
+        float oversample;
+        float pixelsPerPoint; // at dpr 1, render pixels per point = zoom × 96/72 × oversample
+    };
+    const RectF rect{0, 0, 800, 600};
+    Open("report.pdf", rect);
+    const float zoom = view.GetViewport().Zoom();
+    for (const Case c : {Case{1.0f, zoom * 1.3333334f}, Case{2.0f, zoom * 2.6666667f},
+                         Case{kOversampleMax, zoom * 5.2777777f}}) {
+        view.SetOversample(c.oversample);
+        EXPECT_NEAR(RenderScale(view.RenderZoom()), c.pixelsPerPoint, 1e-4f) << c.oversample;
+    }
+    // At oversampling 1 a tile of solid columns lands on the screen's pixels unfiltered: the
+    // column edges stay sharp, one pixel apart.
+    view.SetOversample(1.0f);
+    TileCache cache;
+    RenderCoordinator coordinator(nullptr, nullptr, &cache);
+    coordinator.SetDocument(doc);
+    view.SetRenderPipeline(&coordinator, &cache);
+    const float renderZoom = view.RenderZoom();
+    const PageLayout& p = view.GetViewport().Pages()[0];
+    const PixelSize size = TilePixelSize(p.widthPt, p.heightPt, renderZoom, 0, 0);
+    ASSERT_EQ(size.width, 512);
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(size.width) * size.height * 4, 0);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            std::uint8_t* q = &px[(static_cast<std::size_t>(y) * size.width + x) * 4];
+            q[0] = q[1] = q[2] = (x % 2) ? 255 : 0;
+            q[3] = 255;
+        }
+    cache.Store(TileKey{0, 0, 0, renderZoom},
+                std::make_shared<Bitmap>(size.width, size.height, size.width * 4, std::move(px)), 0);
+    Frame(rect);
+    const RectF page = OnScreen(0);
+    EXPECT_EQ(page.left, std::round(page.left)); // the page's origin is a whole pixel
+    for (int x = 4; x < 12; ++x) // clear of the page's border
+        EXPECT_EQ(Px(page.left + x, page.top + 50), (x % 2) ? Argb(255, 255, 255, 255)
+                                                            : Argb(255, 0, 0, 0))
+            << x;
 }
 
 TEST_F(PageViewFrame, ScrollBarOnlyForDocumentsTallerThanTheView) {

@@ -16,6 +16,9 @@ using namespace Quillmere;
 
 namespace {
 
+// Every test bitmap is one pixel: budgets below are counted in those 4 bytes.
+constexpr std::uint64_t kTileBytes = 4;
+
 std::shared_ptr<Bitmap> MakeBitmap(std::uint8_t shade = 0) {
     return std::make_shared<Bitmap>(1, 1, 4, std::vector<std::uint8_t>{shade, shade, shade, 255});
 }
@@ -94,7 +97,7 @@ TEST(TileKey, HashIsTheCombinedFnv1aOfFieldsAndZoomHundredths) {
 }
 
 TEST(TileCache, StoringOneTileOverBudgetEvictsExactlyTheLeastRecentlyUsed) {
-    TileCache cache;
+    TileCache cache(256 * kTileBytes, 512 * kTileBytes);
     // 257 distinct tiles stamped 1000..1256, stored in a scrambled order.
     std::vector<int> order(257);
     for (int i = 0; i < 257; ++i)
@@ -116,7 +119,7 @@ TEST(TileCache, StoringOneTileOverBudgetEvictsExactlyTheLeastRecentlyUsed) {
 }
 
 TEST(TileCache, WithoutRecentTierTheEvictedTileIsGoneAndReleased) {
-    TileCache cache(TileCache::kDefaultTileBudget, 0);
+    TileCache cache(256 * kTileBytes, 0);
     auto oldest = MakeBitmap();
     std::weak_ptr<Bitmap> watch = oldest;
     cache.Store(Key(0), std::move(oldest), 1);
@@ -130,7 +133,7 @@ TEST(TileCache, WithoutRecentTierTheEvictedTileIsGoneAndReleased) {
 }
 
 TEST(TileCache, TileLookedUpBeforeTheBatchSurvivesEviction) {
-    TileCache cache;
+    TileCache cache(256 * kTileBytes, 512 * kTileBytes);
     for (int i = 0; i < 256; ++i)
         cache.Store(Key(i), MakeBitmap(), 1 + i);
     ASSERT_NE(cache.Lookup(Key(0)), nullptr); // drawn: last use becomes now
@@ -142,7 +145,7 @@ TEST(TileCache, TileLookedUpBeforeTheBatchSurvivesEviction) {
 }
 
 TEST(TileCache, StoreWithAnEqualKeyReplacesTheBitmapWithoutGrowing) {
-    TileCache cache;
+    TileCache cache(256 * kTileBytes, 512 * kTileBytes);
     auto first = MakeBitmap(1);
     std::weak_ptr<Bitmap> watchFirst = first;
     auto second = MakeBitmap(2);
@@ -164,7 +167,7 @@ TEST(TileCache, StoreWithAnEqualKeyReplacesTheBitmapWithoutGrowing) {
 }
 
 TEST(TileCache, LookupFallsBackToRecentTierAndMovesTheTileBack) {
-    TileCache cache;
+    TileCache cache(256 * kTileBytes, 512 * kTileBytes);
     auto bitmap = MakeBitmap(9);
     Bitmap* const raw = bitmap.get();
     cache.Store(Key(0), std::move(bitmap), 1);
@@ -199,7 +202,7 @@ TEST(TileCache, LookupFallsBackToRecentTierAndMovesTheTileBack) {
 
 TEST(TileCache, RecentTierDropsTheTilesThatEnteredItFirst) {
     // Small budgets: 4 hot tiles, 2 recent ones.
-    TileCache cache(4 * TileCache::kEntryBytes, 2 * TileCache::kEntryBytes);
+    TileCache cache(4 * kTileBytes, 2 * kTileBytes);
     std::vector<std::weak_ptr<Bitmap>> watch;
     auto store = [&](int i, std::int64_t lastUse) {
         auto bitmap = MakeBitmap();
@@ -224,32 +227,39 @@ TEST(TileCache, RecentTierDropsTheTilesThatEnteredItFirst) {
         EXPECT_EQ(cache.TierOf(Key(i)), TileTier::Hot) << i;
 }
 
-TEST(TileCache, DefaultBudgetsKeep256HotAnd512RecentTiles) {
-    TileCache cache;
-    std::vector<std::weak_ptr<Bitmap>> watch;
-    constexpr int kTiles = 256 + 512 + 2;
-    for (int i = 0; i < kTiles; ++i) {
-        auto bitmap = MakeBitmap();
-        watch.push_back(bitmap);
-        cache.Store(TileKey{i, 0, 0, 1.0f}, std::move(bitmap), 1 + i);
-    }
+TEST(TileCache, TiersCountRealBitmapBytes) {
+    // Tiles of different sizes: full 512 × 512 tiles (1 MiB) and 100 × 512 edge tiles.
+    auto tile = [](int w) {
+        return std::make_shared<Bitmap>(w, 512, w * 4,
+                                        std::vector<std::uint8_t>(std::size_t(w) * 512 * 4, 200));
+    };
+    TileCache cache(3 << 20, 1 << 20);
+    for (int i = 0; i < 3; ++i) cache.Store(TileKey{i, 0, 0, 1.0f}, tile(512), 1 + i);
+    for (int i = 3; i < 8; ++i) cache.Store(TileKey{i, 0, 0, 1.0f}, tile(100), 1 + i);
+    EXPECT_EQ(cache.HotBytes(), 3u * (1 << 20) + 5u * 100 * 512 * 4);
     cache.Evict();
-    EXPECT_EQ(cache.HotCount(), 256u);
-    EXPECT_EQ(cache.RecentCount(), 512u);
-    // The two least recently used tiles entered the recent tier first and left it first.
-    for (int i = 0; i < kTiles; ++i) {
-        const auto tier = cache.TierOf(TileKey{i, 0, 0, 1.0f});
-        if (i < 2) {
-            ASSERT_FALSE(tier.has_value()) << i;
-            ASSERT_TRUE(watch[i].expired()) << i;
-        } else {
-            ASSERT_EQ(tier, i < 2 + 512 ? TileTier::Recent : TileTier::Hot) << i;
-        }
-    }
+    // The oldest full tile goes to the recent tier: 2 MiB + 5 edge tiles fit 3 MiB.
+    EXPECT_EQ(cache.TierOf(TileKey{0, 0, 0, 1.0f}), TileTier::Recent);
+    EXPECT_EQ(cache.HotCount(), 7u);
+    EXPECT_EQ(cache.HotBytes(), 2u * (1 << 20) + 5u * 100 * 512 * 4);
+    EXPECT_EQ(cache.RecentBytes(), 1u << 20);
+    EXPECT_EQ(cache.Bytes(), cache.HotBytes() + cache.RecentBytes());
+    // A frame that draws more than the budget keeps all of its tiles hot.
+    for (int i = 8; i < 12; ++i) cache.Store(TileKey{i, 0, 0, 1.0f}, tile(512), 100 + i);
+    cache.SetFrameBytes(5u << 20);
+    cache.Evict();
+    EXPECT_GE(cache.HotBytes(), 5u << 20);
+    EXPECT_LE(cache.HotBytes(), (5u << 20) + (5u << 20) / 4);
+    EXPECT_LE(cache.RecentBytes(), 1u << 20);
+    // Replacing a bitmap counts the new one's bytes.
+    cache.Store(TileKey{11, 0, 0, 1.0f}, tile(100), 200);
+    EXPECT_EQ(cache.Bytes(), cache.HotBytes() + cache.RecentBytes());
+    cache.Clear();
+    EXPECT_EQ(cache.Bytes(), 0u);
 }
 
 TEST(TileCache, ClearEmptiesBothTiersAndReleasesEveryBitmap) {
-    TileCache cache;
+    TileCache cache(256 * kTileBytes, 512 * kTileBytes);
     cache.Clear(); // on an empty cache: nothing happens
     EXPECT_EQ(cache.HotCount(), 0u);
 
@@ -274,7 +284,7 @@ TEST(TileCache, ClearEmptiesBothTiersAndReleasesEveryBitmap) {
 TEST(TileCache, DestroyingTheCacheReleasesItsBitmaps) {
     std::weak_ptr<Bitmap> hot, recent;
     {
-        TileCache cache(TileCache::kEntryBytes, TileCache::kEntryBytes);
+        TileCache cache(kTileBytes, kTileBytes);
         auto a = MakeBitmap();
         auto b = MakeBitmap();
         recent = a;

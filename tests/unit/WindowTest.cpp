@@ -233,6 +233,8 @@ TEST_F(WindowTest, SecondDocumentReplacesTheFirstWithOutlineAndThumbnails) {
     window.OpenFile(FixturePath("links.pdf"));
     EXPECT_EQ(window.GetToolbarState().pageCount, 6);
     EXPECT_EQ(window.GetPageView().GetViewport().Pages().size(), 6u);
+    // The outline is loaded on the document's own thread and arrives by a posted message.
+    ASSERT_TRUE(fake.Pump([&] { return !window.OutlineRows().empty(); }));
     const auto& rows = window.OutlineRows();
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0].title, u"Introduction");
@@ -241,6 +243,9 @@ TEST_F(WindowTest, SecondDocumentReplacesTheFirstWithOutlineAndThumbnails) {
     EXPECT_EQ(rows[5].title, u"Appendix");
     EXPECT_EQ(rows[5].page, 5);
     ASSERT_EQ(window.Thumbnails().size(), 6u);
+    // The sidebar asks for the thumbnails of its rows when it is drawn (after the open, the
+    // window repaints).
+    fake.Paint();
     ASSERT_TRUE(fake.Pump([&] {
         for (const auto& t : window.Thumbnails())
             if (!t.bitmap) return false;
