@@ -299,6 +299,9 @@ bool PageView::OnLButtonDown(float x, float y) {
     pressPoint = PointF{x, y};
     const RectF& view = viewport.Rect();
     if (!(x >= view.left && x < view.right && y >= view.top && y < view.bottom)) return false;
+    // What lies under the pointer is asked again: the pages may have moved under a pointer that
+    // did not (a wheel scroll, a key), and a link hovered before is not under it any more.
+    if (!selecting) UpdateHover(x, y);
 
     // A note marker takes the press before the text under it.
     const float dpr = viewport.Dpr();
@@ -367,6 +370,17 @@ bool PageView::OnMouseMove(float x, float y) {
         return true;
     }
 
+    UpdateHover(x, y);
+    if (SetScrollbarHot(x >= viewport.Rect().right - 8.0f * viewport.Dpr())) Invalidate();
+    return false;
+}
+
+void PageView::UpdateHover(float x, float y) {
+    pointerInside = true;
+    hoverPoint = PointF{x, y};
+    hoverScrollX = viewport.ScrollX();
+    hoverScrollY = viewport.ScrollY();
+    hoverScale = viewport.Scale();
     const bool wasHovered = linkHovered;
     linkHovered = false;
     PointerShape shape = PointerShape::Arrow;
@@ -387,8 +401,6 @@ bool PageView::OnMouseMove(float x, float y) {
     }
     SetCursor(shape);
     if (linkHovered != wasHovered) Invalidate();
-    if (SetScrollbarHot(x >= viewport.Rect().right - 8.0f * viewport.Dpr())) Invalidate();
-    return false;
 }
 
 void PageView::OnLButtonUp(float x, float y) {
@@ -417,6 +429,7 @@ void PageView::OnLButtonUp(float x, float y) {
 }
 
 void PageView::OnMouseLeave() {
+    pointerInside = false;
     bool changed = false;
     if (linkHovered) {
         linkHovered = false;
@@ -438,6 +451,12 @@ void PageView::Draw(DeviceContext* dc, const RectF& rect) {
     // rendered still fit; the window resizes the view, fitting the width again, once the slide
     // has ended.
     if (!(viewport.Rect() == rect)) viewport.ResizeKeepingZoom(rect);
+    // The pages moved under a resting pointer (wheel, keys, a jump): the hover and the cursor
+    // follow what is under it now.
+    if (pointerInside && !selecting &&
+        (viewport.ScrollX() != hoverScrollX || viewport.ScrollY() != hoverScrollY ||
+         viewport.Scale() != hoverScale))
+        UpdateHover(hoverPoint.x, hoverPoint.y);
     dc->FillRectangle(rect, context->GetBrush(context->CanvasColor()));
 
     if (!hasPages || viewport.Pages().empty()) {

@@ -182,6 +182,8 @@ class PageView {
     std::function<void(PointerShape)> onSetCursor;
     // True when the value changed (the window then repaints).
     bool SetScrollbarHot(bool hot);
+    // Link and text hover, and the cursor, for the pointer at (x, y) in view pixels.
+    void UpdateHover(float x, float y);
 
     Viewport& GetViewport() { return viewport; }
     const Viewport& GetViewport() const { return viewport; }
@@ -265,6 +267,10 @@ class PageView {
     // The page under the pointer when it last hovered, with its links and characters, so that
     // hover moves over one page do not copy them again and again.
     int hoverPage = -1;
+    // Where the pointer rests and the view it was last judged against.
+    bool pointerInside = false;
+    PointF hoverPoint;
+    float hoverScrollX = 0.0f, hoverScrollY = 0.0f, hoverScale = 0.0f;
     std::vector<PageLink> hoverLinks;
     std::vector<TextChar> hoverChars;
     bool scrollbarHot = false;

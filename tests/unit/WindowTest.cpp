@@ -1244,3 +1244,26 @@ TEST_F(WindowPanelsTest, DialogsStartBesideTheDocumentAndEscapeLeavesFullscreen)
     EXPECT_FALSE(window.IsFullscreen());
     EXPECT_EQ(fake.fullscreenLeaves, 1);
 }
+
+// A link hovered before a wheel scroll is not followed by a click on what lies under the
+// pointer after it.
+TEST_F(WindowPanelsTest, AClickAfterAWheelScrollFollowsOnlyWhatIsUnderThePointerNow) {
+    Create();
+    OpenSixPages();
+    fake.Paint();
+    const Viewport& v = window.GetPageView().GetViewport();
+    const PageLayout& first = v.Pages()[0];
+    const float s = v.Scale();
+    // The middle of the link to page 5 on page 1 (points 72,78 to 272,102).
+    const PointF onLink{v.Rect().left + first.left - v.ScrollX() + 172.0f * s,
+                        v.Rect().top + first.top - v.ScrollY() + 90.0f * s};
+    window.OnMouseMove(onLink);
+    ASSERT_TRUE(window.GetPageView().IsLinkHovered());
+    window.OnMouseWheel(-120, kModNone, onLink); // the page moves up under the resting pointer
+    fake.Paint();
+    EXPECT_FALSE(window.GetPageView().IsLinkHovered());
+    window.OnLButtonDown(onLink);
+    window.OnLButtonUp(onLink);
+    EXPECT_EQ(Page(), 0);
+    EXPECT_LT(v.ScrollY(), v.Pages()[4].top - 1.0f); // not taken to the link's page
+}
