@@ -91,7 +91,7 @@ void ReadingModePicker::Layout() {
     contentHeight = items.back().bottom;
 }
 
-void ReadingModePicker::ToggleAt(const RectF& anchor, float clientWidth) {
+void ReadingModePicker::ToggleAt(const RectF& anchor, float clientWidth, float clientHeight) {
     if (open) {
         Close();
         return;
@@ -103,8 +103,9 @@ void ReadingModePicker::ToggleAt(const RectF& anchor, float clientWidth) {
     Layout();
     const float s = dpr;
     const float top = anchor.bottom + kGapBelowAnchor * s;
+    const float room = std::max(kMainRowHeight * s, clientHeight - kRightMargin - top);
     rect = RectF{anchor.left, top, anchor.left + kWidth * s,
-                 top + std::min(kMaxHeight * s, contentHeight)};
+                 top + std::min({kMaxHeight * s, contentHeight, room})};
     const float excess = rect.right - (clientWidth - kRightMargin);
     if (excess > 0.0f) {
         rect.left -= excess;

@@ -55,7 +55,10 @@ class ReadingModePicker {
     // Closes an open picker; opens a closed one under `anchor` (the button's rectangle), 4 DIPs
     // below it, shifted left so that its right edge stays 10 pixels inside `clientWidth`.
     // Hover cleared, scroll 0; `classicExpanded` keeps its value from the last opening.
-    void ToggleAt(const RectF& anchor, float clientWidth);
+    // The panel stays inside the client area: moved left when it would pass the right edge,
+    // and no taller than the room below the anchor (the list scrolls), so every mode can be
+    // reached in a small window.
+    void ToggleAt(const RectF& anchor, float clientWidth, float clientHeight = 1.0e9f);
     void Close();
 
     void Draw(DeviceContext* dc);

@@ -78,6 +78,8 @@ void Sidebar::Init(D2DContext* ctx) {
         captionFormat) {
         captionFormat->SetTextAlignment(TextAlignment::Center);
         captionFormat->SetParagraphAlignment(ParagraphAlignment::Center);
+        // A caption never wraps ("Bookmark/s" at the sidebar's narrowest); it is cut instead.
+        captionFormat->SetWordWrapping(WordWrapping::NoWrap);
     }
     if (context->CreateTextFormat(13.0f, kFontWeightNormal, &bodyFormat) >= 0 && bodyFormat) {
         bodyFormat->SetTextAlignment(TextAlignment::Leading);

@@ -137,7 +137,8 @@ void Window::InstallCallbacks() {
     toolbar.onOpen = [this] { OpenFromDialog(); };
     toolbar.onZoom = [this](float zoom) { SetZoom(zoom); };
     toolbar.onReadingModes = [this](const RectF& anchor) {
-        modePicker.ToggleAt(anchor, static_cast<float>(d2d.PhysicalWidth()));
+        modePicker.ToggleAt(anchor, static_cast<float>(d2d.PhysicalWidth()),
+                            static_cast<float>(d2d.PhysicalHeight()));
         Invalidate();
     };
     // Reading-mode picker.

@@ -184,6 +184,8 @@ class WindowHost::Widget final : public QWidget {
         setAcceptDrops(true);
         setWindowTitle(ToQString(kProductName));
         setWindowIcon(ApplicationIcon());
+        // Below this the chrome no longer fits beside a readable page.
+        setMinimumSize(kMinimumWidth, kMinimumHeight);
     }
 
     Window& window;

@@ -18,6 +18,9 @@ inline constexpr float kSidebarShare = 0.2f; // of the logical window width
 inline constexpr float kSidebarMinWidth = 280.0f;
 inline constexpr float kSidebarMaxWidth = 380.0f;
 inline constexpr float kNotesPanelWidth = 340.0f; // at full slide
+// The smallest client area the window can be made (DIPs).
+inline constexpr int kMinimumWidth = 640;
+inline constexpr int kMinimumHeight = 420;
 
 struct LayoutInput {
     float width = 0.0f;  // physical client width

@@ -314,3 +314,26 @@ TEST(ReadingModePicker, ExpandedFrameAtPixelRatioTwo) {
 }
 
 } // namespace
+
+// In a short window the picker ends above the window's bottom and its list scrolls, so the
+// Classic modes at its end can still be chosen.
+TEST(ReadingModePicker, StaysInsideAShortWindowAndEveryModeCanBeReached) {
+    for (std::uint32_t dpi : {96u, 144u}) {
+        SCOPED_TRACE(dpi);
+        Picker p(960, 460, dpi);
+        const float s = p.S();
+        const float height = static_cast<float>(p.frame.Context().PhysicalHeight());
+        p.picker.ToggleAt(ModesButton(s), static_cast<float>(p.frame.Context().PhysicalWidth()),
+                          height);
+        EXPECT_LE(p.picker.Rect().bottom, height);
+        ASSERT_TRUE(p.ClickHeader()); // scrolled to the end: the Classic section opens
+        ASSERT_TRUE(p.picker.ClassicExpanded());
+        p.picker.OnMouseWheel(p.Inside(), -120000); // to the very end again
+        const PickerItem& last = p.picker.Items().back();
+        const PointF onLast = p.AtContent((last.top + last.bottom) / 2);
+        ASSERT_TRUE(p.picker.Contains(onLast));
+        p.picker.OnLButtonDown(onLast);
+        ASSERT_FALSE(p.selected.empty());
+        EXPECT_EQ(static_cast<int>(p.selected.back()), last.mode);
+    }
+}
