@@ -376,7 +376,25 @@ void Sidebar::ResetForNewDocument() {
 void Sidebar::SetCurrentPage(int page) {
     if (page == currentPage) return;
     currentPage = page;
+    followCurrentPage = true; // the next draw brings its thumbnail into view
     Invalidate();
+}
+
+void Sidebar::FollowCurrentPage(const RectF& rect) {
+    if (!followCurrentPage) return;
+    followCurrentPage = false;
+    if (activeTab != SidebarTab::Pages || currentPage < 0 ||
+        currentPage >= static_cast<int>(thumbnails.size()))
+        return;
+    const SidebarLayout layout(rect, dpr, scroll);
+    const RectF content = layout.Content();
+    const RectF box = layout.ThumbBox(currentPage);
+    const float margin = SidebarLayout::kMargin * dpr;
+    // Scrolled just far enough that the whole box shows (DIPs, as the scroll offset is).
+    if (box.top - margin < content.top)
+        scroll -= (content.top - (box.top - margin)) / dpr;
+    else if (box.bottom + margin > content.bottom)
+        scroll += ((box.bottom + margin) - content.bottom) / dpr;
 }
 
 // --- Drawing --------------------------------------------------------------------------------
@@ -387,6 +405,7 @@ Brush* Sidebar::Paint(const Color& colour) const {
 
 void Sidebar::Draw(DeviceContext* dc, const RectF& rect) {
     if (!context || !dc || rect.IsEmpty()) return;
+    FollowCurrentPage(rect);
     ClampScroll(SidebarLayout(rect, dpr, scroll));
     const SidebarLayout layout(rect, dpr, scroll);
 
@@ -451,6 +470,18 @@ void Sidebar::DrawEmptyState(DeviceContext* dc, const RectF& rect, char16_t glyp
                  muted);
 }
 
+// A thumbnail keeps its page's shape: scaled to fit the box and centred in it on
+// whole pixels, so a landscape slide is not squeezed into a portrait box.
+RectF Sidebar::FitInside(const RectF& box, const Bitmap& bitmap) {
+    const float bw = static_cast<float>(bitmap.Width()), bh = static_cast<float>(bitmap.Height());
+    if (bw <= 0.0f || bh <= 0.0f) return box;
+    const float scale = std::min(box.Width() / bw, box.Height() / bh);
+    const float w = std::round(bw * scale), h = std::round(bh * scale);
+    const float left = std::round(box.left + (box.Width() - w) * 0.5f);
+    const float top = std::round(box.top + (box.Height() - h) * 0.5f);
+    return RectF{left, top, left + w, top + h};
+}
+
 void Sidebar::DrawPages(DeviceContext* dc, const SidebarLayout& layout) {
     const RectF content = layout.Content();
     if (thumbnails.empty()) {
@@ -483,7 +514,8 @@ void Sidebar::DrawPages(DeviceContext* dc, const SidebarLayout& layout) {
                                      Paint(context->AccentTintColor()));
         }
         if (slot.bitmap) {
-            dc->DrawBitmap(slot.bitmap.get(), box, 1.0f, InterpolationMode::Linear);
+            dc->DrawBitmap(slot.bitmap.get(), FitInside(box, *slot.bitmap), 1.0f,
+                           InterpolationMode::Linear);
             continue;
         }
         const RoundedRectF placeholder{Inset(box, 2.0f * s), 3.0f * s, 3.0f * s};

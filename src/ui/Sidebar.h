@@ -148,7 +148,11 @@ class Sidebar {
     // list scrolls back to its top (the tab stays).
     void ResetForNewDocument();
     const std::vector<SidebarSearchResult>& SearchResults() const { return searchResults; }
+    // The page the reader is on: its thumbnail is marked and, at the next draw, scrolled into
+    // view when it is out of sight (the list follows the reader).
     void SetCurrentPage(int page);
+    // Where a thumbnail bitmap is drawn in its box: its own shape, fitted and centred.
+    static RectF FitInside(const RectF& box, const Bitmap& bitmap);
 
     // --- State ----------------------------------------------------------------------------
     SidebarTab ActiveTab() const { return activeTab; }
@@ -164,6 +168,8 @@ class Sidebar {
     void SwitchTab(SidebarTab tab);
     int ItemCount(SidebarTab tab) const;
     void ClampScroll(const SidebarLayout& layout);
+    // Scrolls the Pages list so that the current page's thumbnail shows, once per page change.
+    void FollowCurrentPage(const RectF& rect);
     bool ClickContent(PointF p, const SidebarLayout& layout);
     bool ClickSearch(PointF p, const SidebarLayout& layout);
     bool ClickBookmarks(PointF p, const SidebarLayout& layout);
@@ -188,6 +194,7 @@ class Sidebar {
     float dpr = 1.0f;
     SidebarTab activeTab = SidebarTab::Pages;
     int hoveredTab = -1;
+    bool followCurrentPage = false; // the current page changed since the last draw
     float scroll = 0.0f; // DIPs, one offset shared by all tabs
     int currentPage = 0;
     std::vector<ThumbnailSlot> thumbnails;

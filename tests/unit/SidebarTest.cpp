@@ -770,3 +770,47 @@ TEST_F(SidebarFrameTest, BookmarksButtonStatesAndRows) {
 }
 
 } // namespace
+
+// A thumbnail keeps its page's shape in its box: a landscape slide is fitted and centred, not
+// squeezed into the portrait box.
+TEST(SidebarThumbnails, KeepTheirPagesShape) {
+    const RectF box{8, 100, 291, 500}; // 283 x 400
+    const struct {
+        int w, h;
+        RectF expected;
+    } cases[] = {
+        {200, 150, RectF{8, 194, 291, 406}},  // landscape 4:3: full width, centred
+        {283, 400, RectF{8, 100, 291, 500}},  // the box's own shape: the box
+        {100, 400, RectF{100, 100, 200, 500}}, // narrower than the box: full height, centred
+    };
+    for (const auto& c : cases) {
+        const Bitmap bitmap(c.w, c.h, c.w * 4,
+                            std::vector<std::uint8_t>(static_cast<std::size_t>(c.w * c.h * 4)));
+        const RectF r = Sidebar::FitInside(box, bitmap);
+        EXPECT_NEAR(r.left, c.expected.left, 1.0f) << c.w << "x" << c.h;
+        EXPECT_NEAR(r.top, c.expected.top, 1.0f);
+        EXPECT_NEAR(r.right, c.expected.right, 1.0f);
+        EXPECT_NEAR(r.bottom, c.expected.bottom, 1.0f);
+    }
+}
+
+// The page list follows the reader: when the current page changes, its thumbnail is scrolled
+// into view at the next draw; scrolling the list by hand afterwards is left alone.
+TEST_F(SidebarFrameTest, TheCurrentPagesThumbnailIsScrolledIntoView) {
+    sidebar.SetThumbnailSlots(40);
+    Frame("follow-start");
+    EXPECT_FLOAT_EQ(sidebar.ScrollOffset(), 0.0f);
+    sidebar.SetCurrentPage(20);
+    Frame("follow-20");
+    const float step = SidebarLayout::kMargin + 283.0f * SidebarLayout::kThumbAspect;
+    // Box 20 ends at 8 + 20 * step + 400 DIPs below the content top: just in view now.
+    EXPECT_GT(sidebar.ScrollOffset(), 19.0f * step);
+    EXPECT_LT(sidebar.ScrollOffset(), 21.0f * step);
+    const float followed = sidebar.ScrollOffset();
+    Wheel(-3); // the reader scrolls the list back a little: it stays there
+    Frame("follow-wheel");
+    EXPECT_LT(sidebar.ScrollOffset(), followed);
+    sidebar.SetCurrentPage(2); // far above: brought back into view
+    Frame("follow-2");
+    EXPECT_LE(sidebar.ScrollOffset(), 2.0f * step + 0.5f);
+}
