@@ -6,6 +6,7 @@
 #include "app/Logger.h"
 #include "app/StringConv.h"
 #include "document/MuPdfLocks.h"
+#include "document/RenderRecolour.h"
 
 #include <mupdf/fitz.h>
 
@@ -16,10 +17,11 @@ namespace Quillmere {
 namespace {
 
 // Draws `list` through `ctm` into a white w × h BGRA pixmap laid over `out.pixels`, and
-// recolours it there in `mode`: MuPDF draws straight into the result, so the pixels are never
-// copied. False on any MuPDF failure, with `out.pixels` emptied.
+// recolours it there in `mode` under `pictures`: MuPDF draws straight into the result, so the
+// pixels are never copied. False on any MuPDF failure, with `out.pixels` emptied.
 bool DrawDisplayList(fz_context* wctx, fz_display_list* list, fz_matrix ctm, int w, int h,
-                     ReadingMode mode, RenderedTile& out) {
+                     ReadingMode mode, PictureRule pictures, PageToneMemo& tone,
+                     RenderedTile& out) {
     const int stride = w * 4;
     try {
         out.pixels.resize(static_cast<std::size_t>(h) * stride);
@@ -54,7 +56,7 @@ bool DrawDisplayList(fz_context* wctx, fz_display_list* list, fz_matrix ctm, int
         return false;
     }
     out.stride = stride;
-    ApplyReadingMode(samples, w, h, stride, &GetReadingModeInfo(mode), mode);
+    RecolourRender(wctx, list, ctm, samples, w, h, stride, mode, pictures, tone);
     return true;
 }
 
@@ -173,7 +175,7 @@ void Page::EnsureLoaded(fz_context* wctx) {
 }
 
 RenderedTile Page::RenderTile(fz_context* wctx, int tileX, int tileY, float zoom,
-                              ReadingMode mode) {
+                              ReadingMode mode, PictureRule pictures) {
     RenderedTile result;
     result.page = index;
     result.tileX = tileX;
@@ -194,14 +196,15 @@ RenderedTile Page::RenderTile(fz_context* wctx, int tileX, int tileY, float zoom
 
     // Scale the page, then shift the tile's corner to the origin.
     const fz_matrix ctm = fz_concat(fz_scale(scale, scale), fz_translate(-ox, -oy));
-    if (!DrawDisplayList(wctx, list, ctm, size.width, size.height, mode, result)) {
+    if (!DrawDisplayList(wctx, list, ctm, size.width, size.height, mode, pictures, tone, result)) {
         result.pixels.clear();
         LogError("Failed to render tile (%d, %d) on page %d", tileX, tileY, index);
     }
     return result;
 }
 
-RenderedTile Page::RenderThumbnail(fz_context* wctx, float maxSize, ReadingMode mode) {
+RenderedTile Page::RenderThumbnail(fz_context* wctx, float maxSize, ReadingMode mode,
+                                   PictureRule pictures) {
     RenderedTile result;
     result.page = index;
     if (!wctx || !doc) return result;
@@ -217,7 +220,8 @@ RenderedTile Page::RenderThumbnail(fz_context* wctx, float maxSize, ReadingMode 
     result.height = size.height;
     result.stride = size.width * 4;
 
-    if (!DrawDisplayList(wctx, list, fz_scale(s, s), size.width, size.height, mode, result)) {
+    if (!DrawDisplayList(wctx, list, fz_scale(s, s), size.width, size.height, mode, pictures, tone,
+                         result)) {
         result.pixels.clear();
         LogError("Failed to render thumbnail for page %d", index);
     }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "document/PageGeometry.h"
+#include "document/PageTone.h"
+#include "document/PictureRule.h"
 #include "document/ReadingMode.h"
 #include "document/RenderedTile.h"
 #include "document/TextTypes.h"
@@ -46,12 +48,15 @@ class Page {
     // Loads the MuPDF page if it is not loaded yet ("Failed to load page %d" on failure).
     void EnsureLoaded(fz_context* wctx);
 
-    // Tile (tileX, tileY) of the 512-pixel grid at `zoom`, recoloured in `mode`. Empty pixels
-    // when the display list cannot be built or drawing fails (the size fields still hold the
-    // computed values after a drawing failure).
-    RenderedTile RenderTile(fz_context* wctx, int tileX, int tileY, float zoom, ReadingMode mode);
-    // The whole page with its longer side `maxSize` pixels, recoloured in `mode`.
-    RenderedTile RenderThumbnail(fz_context* wctx, float maxSize, ReadingMode mode);
+    // Tile (tileX, tileY) of the 512-pixel grid at `zoom`, recoloured in `mode`; `pictures`
+    // says whether raster pictures and a dark page keep their colours (RenderRecolour). Empty
+    // pixels when the display list cannot be built or drawing fails (the size fields still
+    // hold the computed values after a drawing failure).
+    RenderedTile RenderTile(fz_context* wctx, int tileX, int tileY, float zoom, ReadingMode mode,
+                            PictureRule pictures = PictureRule::Natural);
+    // The whole page with its longer side `maxSize` pixels, recoloured as a tile is.
+    RenderedTile RenderThumbnail(fz_context* wctx, float maxSize, ReadingMode mode,
+                                 PictureRule pictures = PictureRule::Natural);
 
     // The page's characters in reading order with the line-feed rule of TextChar. Uses only the
     // display list, so it takes no document-wide lock. Partial text after a MuPDF error.
@@ -75,6 +80,7 @@ class Page {
     std::mutex mutex;                       // guards the two pointers below
     fz_page* fzPage = nullptr;              // owned; set once by EnsureLoaded
     fz_display_list* displayList = nullptr; // owned; set once by EnsureDisplayList
+    PageToneMemo tone;                      // whether the page's own background is dark
 };
 
 } // namespace Quillmere
