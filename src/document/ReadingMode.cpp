@@ -176,6 +176,12 @@ ColorF4 TransformColor(ColorF4 source, const ReadingModeInfo* info, ReadingMode 
     return Transform(source, src, Linear(info->inkColor), Linear(info->pageColor), mode);
 }
 
+Color PaperColor(ReadingMode mode) {
+    std::uint8_t px[4] = {255, 255, 255, 255};
+    ApplyReadingMode(px, 1, 1, 4, &GetReadingModeInfo(mode), mode);
+    return Color{px[2] / 255.0f, px[1] / 255.0f, px[0] / 255.0f, 1.0f};
+}
+
 void ApplyReadingMode(std::uint8_t* pixels, int width, int height, int stride,
                       const ReadingModeInfo* info, ReadingMode mode) {
     if (!info || !pixels || mode == ReadingMode::Original) return;

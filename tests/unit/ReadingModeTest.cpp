@@ -328,3 +328,20 @@ TEST(ReadingMode, ColouredPixelsStillPassThrough) {
         EXPECT_GT(blue.b - blue.r, grey.b - grey.r + 0.1f) << m;
     }
 }
+
+TEST(ReadingMode, PaperColourIsExactlyWhatTheModeMakesOfWhitePaper) {
+    for (int m = 0; m < kReadingModeCount; ++m) {
+        const auto mode = static_cast<ReadingMode>(m);
+        const Bgra white = Recolour({255, 255, 255, 255}, mode);
+        const Color paper = PaperColor(mode);
+        EXPECT_EQ(Byte(paper.r), white.r) << m;
+        EXPECT_EQ(Byte(paper.g), white.g) << m;
+        EXPECT_EQ(Byte(paper.b), white.b) << m;
+        EXPECT_EQ(paper.a, 1.0f) << m;
+    }
+    // Smart Invert's catalogue fill (0x1F1F24) is lighter than its recoloured paper.
+    EXPECT_EQ(PaperColor(ReadingMode::SmartInvert), ColorFromHex(0x0D0D0F));
+    EXPECT_NE(PaperColor(ReadingMode::SmartInvert), GetReadingModeInfo(ReadingMode::SmartInvert).pageColor);
+    EXPECT_EQ(PaperColor(ReadingMode::Original), ColorFromHex(0xFFFFFF));
+    EXPECT_EQ(PaperColor(ReadingMode::Forest), ColorFromHex(0xE8F0E4));
+}
