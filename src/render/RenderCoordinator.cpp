@@ -36,8 +36,8 @@ void RenderCoordinator::RequestTiles(const std::vector<TileInfo>& tiles, float n
             std::lock_guard lock(tilesInFlightMutex);
             if (!tilesInFlight.emplace(key, gen).second) continue;
         }
-        pool->Submit([this, doc = document, key, mode = readingMode, gen] {
-            RunTileJob(doc, key, mode, gen);
+        pool->Submit([this, doc = document, key, mode = readingMode, pictures = pictureRule, gen] {
+            RunTileJob(doc, key, mode, pictures, gen);
         }, false);
     }
 }
@@ -49,13 +49,13 @@ void RenderCoordinator::RequestThumbnail(int page, float size) {
         std::lock_guard lock(thumbnailsMutex);
         if (!thumbnailsInFlight.emplace(page, gen).second) return;
     }
-    pool->Submit([this, doc = document, page, size, mode = readingMode, gen] {
-        RunThumbnailJob(doc, page, size, mode, gen);
+    pool->Submit([this, doc = document, page, size, mode = readingMode, pictures = pictureRule,
+                  gen] { RunThumbnailJob(doc, page, size, mode, pictures, gen);
     }, true);
 }
 
 void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey key,
-                                   ReadingMode mode, std::uint64_t gen) {
+                                   ReadingMode mode, PictureRule pictures, std::uint64_t gen) {
     // Work for a document or mode replaced since the request is dropped before it costs
     // anything; its mark was cleared with the change.
     if (generation.load(std::memory_order_relaxed) != gen) return;
@@ -71,7 +71,8 @@ void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey
     if (!page) {
         LogError("Worker: GetPage(%d) returned null", key.page);
     } else {
-        RenderedTile tile = page->RenderTile(wctx, key.tileX, key.tileY, key.zoom, mode);
+        RenderedTile tile =
+            page->RenderTile(wctx, key.tileX, key.tileY, key.zoom, mode, pictures);
         if (tile.pixels.empty()) {
             LogWarn("Worker: tile (%d, %d) returned empty pixels", key.tileX, key.tileY);
         } else {
@@ -92,7 +93,8 @@ void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey
 }
 
 void RenderCoordinator::RunThumbnailJob(const std::shared_ptr<Document>& doc, int pageIndex,
-                                        float size, ReadingMode mode, std::uint64_t gen) {
+                                        float size, ReadingMode mode, PictureRule pictures,
+                                        std::uint64_t gen) {
     if (generation.load(std::memory_order_relaxed) != gen) return;
     fz_context* wctx = doc->CloneContext();
     if (!wctx) {
@@ -101,7 +103,7 @@ void RenderCoordinator::RunThumbnailJob(const std::shared_ptr<Document>& doc, in
     }
     std::shared_ptr<Page> page = doc->GetPage(pageIndex);
     if (page) {
-        RenderedTile thumb = page->RenderThumbnail(wctx, size, mode);
+        RenderedTile thumb = page->RenderThumbnail(wctx, size, mode, pictures);
         if (!thumb.pixels.empty()) {
             {
                 std::lock_guard lock(thumbnailsMutex);
@@ -186,6 +188,13 @@ RenderCoordinator::ProcessCompletedThumbnails(D2DContext* context) {
 void RenderCoordinator::SetReadingMode(ReadingMode mode) {
     if (mode == readingMode) return;
     readingMode = mode;
+    ClearPending();
+    if (cache) cache->Clear();
+}
+
+void RenderCoordinator::SetPictureRule(PictureRule rule) {
+    if (rule == pictureRule) return;
+    pictureRule = rule;
     ClearPending();
     if (cache) cache->Clear();
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "document/Document.h"
+#include "document/PictureRule.h"
 #include "document/ReadingMode.h"
 #include "render/Bitmap.h"
 #include "render/TileCache.h"
@@ -70,6 +71,9 @@ public:
     void RequestThumbnail(int page, float size);
     void SetDocument(std::shared_ptr<Document> document);
     void SetReadingMode(ReadingMode mode);
+    // Whether pictures and dark pages keep their colours; a change drops pending work and the
+    // cached tiles, as a mode change does.
+    void SetPictureRule(PictureRule rule);
     void ClearPending();
 
     // On WM_TILES_READY: makes bitmaps of the finished tiles, stores them in the cache, trims
@@ -79,6 +83,7 @@ public:
     std::vector<std::pair<int, std::shared_ptr<Bitmap>>> ProcessCompletedThumbnails(D2DContext* context);
 
     ReadingMode CurrentMode() const { return readingMode; }
+    PictureRule CurrentPictureRule() const { return pictureRule; }
     const std::shared_ptr<Document>& CurrentDocument() const { return document; }
     // Number of tile keys and thumbnail pages currently marked in flight (tests, diagnostics).
     std::size_t TilesInFlight();
@@ -91,9 +96,9 @@ private:
     };
 
     void RunTileJob(const std::shared_ptr<Document>& doc, TileKey key, ReadingMode mode,
-                    std::uint64_t generation);
+                    PictureRule pictures, std::uint64_t generation);
     void RunThumbnailJob(const std::shared_ptr<Document>& doc, int page, float size,
-                         ReadingMode mode, std::uint64_t generation);
+                         ReadingMode mode, PictureRule pictures, std::uint64_t generation);
     void FinishTile(const TileKey& key, std::uint64_t generation);
     void FinishThumbnail(int page, std::uint64_t generation);
     std::shared_ptr<Bitmap> MakeBitmap(DeviceContext* dc, RenderedTile& tile) const;
@@ -103,6 +108,7 @@ private:
     TileCache* cache;
     std::shared_ptr<Document> document;
     ReadingMode readingMode = ReadingMode::SmartInvert;
+    PictureRule pictureRule = PictureRule::Natural;
     float dpr = 1.0f;
     // Read by workers to drop superseded results early; written on the UI thread.
     std::atomic<std::uint64_t> generation{1};

@@ -81,6 +81,7 @@ int Window::OnCreate() {
         std::make_unique<RenderCoordinator>(this, threadPool.get(), tileCache.get());
     pageView.SetRenderPipeline(renderCoordinator.get(), tileCache.get());
     pageView.SetFallbackMode(toolbarState.mode);
+    LoadPictureRule();
     InstallCallbacks();
 
     commandPalette.Init(&d2d);
@@ -205,6 +206,9 @@ void Window::RegisterCommands() {
     };
     for (const Entry& e : entries)
         commandPalette.AddCommand(PaletteCommand{e.id, e.label, e.shortcut, e.icon, e.action});
+    commandPalette.AddCommand(PaletteCommand{kRecolourPicturesCommand,
+                                             RecolourPicturesLabel(pictureRule), u"", u"\uEB9F",
+                                             [this] { TogglePictureRule(); }});
 }
 
 bool Window::OnCloseRequest() {
@@ -655,6 +659,34 @@ void Window::ApplyReadingModeChoice(ReadingMode mode) {
     if (renderCoordinator) renderCoordinator->SetReadingMode(mode);
     pageView.SetFallbackMode(mode);
     statusInfo.modeName = GetReadingModeInfo(mode).name;
+    Invalidate();
+}
+
+std::u16string RecolourPicturesLabel(PictureRule rule) {
+    return rule == PictureRule::Recolour ? u"Recolour Pictures: On" : u"Recolour Pictures: Off";
+}
+
+void Window::LoadPictureRule() {
+    std::string problem;
+    if (!settings.Load(&problem))
+        ShowNotice(u"Settings not read (" + FromUtf8(problem) + u"): defaults apply");
+    pictureRule = settings.GetBool(kRecolourPicturesKey, false) ? PictureRule::Recolour
+                                                                : PictureRule::Natural;
+    if (renderCoordinator) renderCoordinator->SetPictureRule(pictureRule);
+}
+
+void Window::TogglePictureRule() {
+    pictureRule = pictureRule == PictureRule::Natural ? PictureRule::Recolour : PictureRule::Natural;
+    const bool recolour = pictureRule == PictureRule::Recolour;
+    LogInfo("Recolour pictures: %s", recolour ? "on" : "off");
+    if (renderCoordinator) renderCoordinator->SetPictureRule(pictureRule);
+    commandPalette.SetCommandLabel(kRecolourPicturesCommand, RecolourPicturesLabel(pictureRule));
+    // Thumbnails follow the same rule as the pages.
+    if (document) RequestThumbnails(document->GetPageCount());
+    std::string error;
+    if (!settings.SetBool(kRecolourPicturesKey, recolour, &error))
+        ShowFailure(u"The choice to recolour pictures could not be remembered for the next start: " +
+                    FromUtf8(error) + u".");
     Invalidate();
 }
 

@@ -7,7 +7,9 @@
 // Coordinates: physical client pixels (the host multiplies event positions by the ratio).
 #pragma once
 
+#include "app/Settings.h"
 #include "document/Document.h"
+#include "document/PictureRule.h"
 #include "notes/Bookmark.h"
 #include "notes/NotesKeeper.h"
 #include "render/Bitmap.h"
@@ -66,6 +68,13 @@ inline constexpr char16_t kOpenFailedText[] =
 inline constexpr char16_t kOpenFailedCaption[] =
     u"Quillmere PDF Reader \u2014 Cannot Open Document";
 inline constexpr char16_t kProductName[] = u"Quillmere PDF Reader";
+
+// The palette command that turns the recolouring of pictures on and off, and the settings key
+// that remembers it (true: pictures and dark pages go through the mode's formula too).
+inline constexpr char16_t kRecolourPicturesCommand[] = u"recolour_pictures";
+inline constexpr char kRecolourPicturesKey[] = "recolour_pictures";
+// The command's label with its state: "Recolour Pictures: Off" while pictures keep their colours.
+std::u16string RecolourPicturesLabel(PictureRule rule);
 
 class Window final : public RenderHost {
   public:
@@ -231,6 +240,10 @@ class Window final : public RenderHost {
 
     // Actions shared by keys, commands and callbacks.
     void ApplyReadingModeChoice(ReadingMode mode);
+    // The "Recolour pictures" choice: read from the settings at start, flipped by the palette
+    // command (shown with its state) and written back at once.
+    void LoadPictureRule();
+    void TogglePictureRule();
     void CycleReadingMode();
     void ToggleSidebar();
     void ToggleNotesPanel();
@@ -275,6 +288,8 @@ class Window final : public RenderHost {
     NotesKeeper notesKeeper;
     MessageBar messageBar;
     bool notesDiscarded = false; // the user chose to close without notes that could not be saved
+    Settings settings{Settings::DefaultPath()};
+    PictureRule pictureRule = PictureRule::Natural; // pictures and dark pages keep their colours
     // The sidebar's document search; posts WM_SEARCH_READY through `services`.
     std::unique_ptr<SearchRunner> searchRunner;
 };

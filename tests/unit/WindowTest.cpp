@@ -710,6 +710,7 @@ TEST_F(WindowPanelsTest, CommandTableInOrderAndRunnable) {
         {u"next_page", u"Next Page", u"PgDn"},
         {u"prev_page", u"Previous Page", u"PgUp"},
         {u"fullscreen", u"Toggle Fullscreen", u"F11"},
+        {u"recolour_pictures", u"Recolour Pictures: Off", u""},
     };
     ASSERT_EQ(commands.size(), std::size(table));
     for (std::size_t i = 0; i < commands.size(); ++i) {
@@ -1122,4 +1123,70 @@ TEST_F(WindowPanelsTest, SaveAndExportSayWhetherTheyWorked) {
     EXPECT_EQ(window.GetMessageBar().Messages().back(),
               u"The notes could not be exported to " + FromUtf8(nowhere) +
                   u": no such file or directory.");
+}
+
+TEST(WindowSettings, RecolourPicturesToggleIsShownAppliedAndRememberedForTheNextStart) {
+    TempDir config;
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedValue = saved ? saved : "";
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    const std::filesystem::path file = config.path() / "quillmere" / "settings.json";
+
+    // One start of the window: its palette command (label, rule) after `toggles` runs.
+    struct Seen {
+        std::u16string label;
+        PictureRule rule;
+        std::u16string notice;
+        std::size_t failures;
+    };
+    auto start = [&](int toggles) {
+        FakeWindowServices fake;
+        Window window;
+        fake.window = &window;
+        window.Bind(&fake);
+        EXPECT_EQ(window.OnCreate(), 0);
+        const auto& commands = window.GetCommandPalette().Model().Commands();
+        const auto it = std::find_if(commands.begin(), commands.end(), [](const PaletteCommand& c) {
+            return c.id == kRecolourPicturesCommand;
+        });
+        EXPECT_NE(it, commands.end());
+        const std::size_t index = static_cast<std::size_t>(it - commands.begin());
+        const std::u16string notice = window.GetStatusInfo().notice;
+        for (int i = 0; i < toggles; ++i) commands[index].action();
+        return Seen{commands[index].label, window.Coordinator()->CurrentPictureRule(), notice,
+                    window.GetMessageBar().Messages().size()};
+    };
+
+    Seen first = start(0);
+    EXPECT_EQ(first.label, u"Recolour Pictures: Off");
+    EXPECT_EQ(first.rule, PictureRule::Natural);
+    EXPECT_FALSE(std::filesystem::exists(file)); // nothing written until something changes
+
+    first = start(1);
+    EXPECT_EQ(first.label, u"Recolour Pictures: On");
+    EXPECT_EQ(first.rule, PictureRule::Recolour);
+    EXPECT_NE(ReadFile(file).find("\"recolour_pictures\": true"), std::string::npos);
+
+    Seen second = start(0); // the next start remembers
+    EXPECT_EQ(second.label, u"Recolour Pictures: On");
+    EXPECT_EQ(second.rule, PictureRule::Recolour);
+    second = start(1);
+    EXPECT_EQ(second.rule, PictureRule::Natural);
+    EXPECT_NE(ReadFile(file).find("\"recolour_pictures\": false"), std::string::npos);
+
+    // A damaged file: defaults, and the status bar says so.
+    WriteFile(file, "{ damaged");
+    const Seen damaged = start(0);
+    EXPECT_EQ(damaged.rule, PictureRule::Natural);
+    EXPECT_NE(damaged.notice.find(u"Settings not read"), std::u16string::npos);
+
+    // A choice that cannot be written is still applied, and the user is told.
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    const Seen blocked = start(1);
+    EXPECT_EQ(blocked.rule, PictureRule::Recolour);
+    EXPECT_EQ(blocked.failures, 1u);
+
+    if (saved) setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
 }
