@@ -209,6 +209,10 @@ void Window::RegisterCommands() {
     commandPalette.AddCommand(PaletteCommand{kRecolourPicturesCommand,
                                              RecolourPicturesLabel(pictureRule), u"", u"\uEB9F",
                                              [this] { TogglePictureRule(); }});
+    // The peek is a held key, not a command: the palette says where it is.
+    commandPalette.AddCommand(PaletteCommand{
+        u"peek_original", u"Peek at Original Colours", u"Hold `", u"\uE706",
+        [this] { ShowNotice(u"Hold ` over the page to see it in its original colours"); }});
 }
 
 bool Window::OnCloseRequest() {
@@ -656,7 +660,7 @@ void Window::OnDpiChanged(std::uint32_t dpi, std::uint32_t width, std::uint32_t 
 void Window::ApplyReadingModeChoice(ReadingMode mode) {
     SetCurrentReadingMode(mode); // the theme colours follow at once
     toolbarState.mode = mode;
-    if (renderCoordinator) renderCoordinator->SetReadingMode(mode);
+    if (renderCoordinator) renderCoordinator->SetReadingMode(peeking ? ReadingMode::Original : mode);
     pageView.SetFallbackMode(mode);
     statusInfo.modeName = GetReadingModeInfo(mode).name;
     Invalidate();
@@ -664,6 +668,21 @@ void Window::ApplyReadingModeChoice(ReadingMode mode) {
 
 std::u16string RecolourPicturesLabel(PictureRule rule) {
     return rule == PictureRule::Recolour ? u"Recolour Pictures: On" : u"Recolour Pictures: Off";
+}
+
+void Window::OnKeyRelease(int key) {
+    if (key == kKeyGrave) SetPeek(false);
+}
+
+void Window::OnKeyboardLost() { SetPeek(false); }
+
+void Window::SetPeek(bool on) {
+    if (peeking == on) return;
+    peeking = on;
+    LogInfo("Peek at the original colours: %s", on ? "on" : "off");
+    if (renderCoordinator)
+        renderCoordinator->SetReadingMode(on ? ReadingMode::Original : toolbarState.mode);
+    Invalidate();
 }
 
 void Window::LoadPictureRule() {
@@ -807,6 +826,12 @@ Window::KeyFocus Window::CurrentKeyFocus() const {
 
 bool Window::OnKeyPress(int key, KeyModifiers modifiers, std::u16string_view text) {
     const KeyFocus before = CurrentKeyFocus();
+    // ` over the page peeks at the original colours; its text goes nowhere. Where text is typed
+    // (search box, note, palette) it is just a character.
+    if (key == kKeyGrave && before == KeyFocus::Page && (modifiers & (kModCtrl | kModAlt)) == 0) {
+        SetPeek(true);
+        return true;
+    }
     bool taken = key != kKeyNone && OnKeyDown(key, modifiers);
     if ((modifiers & (kModCtrl | kModAlt)) == kModCtrl) return taken;
     if (CurrentKeyFocus() != before) return true; // the key moved the focus: its text is spent

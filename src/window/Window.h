@@ -125,6 +125,12 @@ class Window final : public RenderHost {
     // Enter in the palette, Escape in the search box) types nothing into what lies under it.
     // Ctrl combinations type nothing. True when the key or its text was taken.
     bool OnKeyPress(int key, KeyModifiers modifiers, std::u16string_view text);
+    // A key let go. Releasing ` ends the peek at the original colours.
+    void OnKeyRelease(int key);
+    // The window lost the keyboard: a held key will not be released here.
+    void OnKeyboardLost();
+    // True while ` is held over the page: the pages are shown in Original colours.
+    bool IsPeeking() const { return peeking; }
     // True when the key was handled. The key map in its precedence order: open palette,
     // picker Escape, focused search box, note editing, Ctrl combinations, navigation keys.
     bool OnKeyDown(int key, KeyModifiers modifiers);
@@ -244,6 +250,9 @@ class Window final : public RenderHost {
     // command (shown with its state) and written back at once.
     void LoadPictureRule();
     void TogglePictureRule();
+    // Shows the pages in Original colours (on) or back in the mode (off); the interface keeps
+    // the mode's colours.
+    void SetPeek(bool on);
     void CycleReadingMode();
     void ToggleSidebar();
     void ToggleNotesPanel();
@@ -290,6 +299,7 @@ class Window final : public RenderHost {
     bool notesDiscarded = false; // the user chose to close without notes that could not be saved
     Settings settings{Settings::DefaultPath()};
     PictureRule pictureRule = PictureRule::Natural; // pictures and dark pages keep their colours
+    bool peeking = false;                           // ` held: pages in Original colours
     // The sidebar's document search; posts WM_SEARCH_READY through `services`.
     std::unique_ptr<SearchRunner> searchRunner;
 };

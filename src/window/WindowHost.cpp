@@ -93,6 +93,8 @@ int TranslateKey(int key, Qt::KeyboardModifiers m) {
         return kKeyPlus;
     case Qt::Key_Minus:
         return keypad ? kKeyNumpadSubtract : kKeyMinus;
+    case Qt::Key_QuoteLeft:
+        return kKeyGrave;
     default:
         return kKeyNone;
     }
@@ -276,6 +278,20 @@ class WindowHost::Widget final : public QWidget {
             return;
         }
         QWidget::keyPressEvent(e);
+    }
+
+    // Releases matter only for keys held down (the peek at the original colours); a held key's
+    // automatic repeats are not releases.
+    void keyReleaseEvent(QKeyEvent* e) override {
+        if (closed || e->isAutoRepeat()) return QWidget::keyReleaseEvent(e);
+        window.OnKeyRelease(TranslateKey(e->key(), e->modifiers()));
+        QWidget::keyReleaseEvent(e);
+    }
+
+    // A key held while the window loses the keyboard is never released here.
+    void focusOutEvent(QFocusEvent* e) override {
+        if (!closed) window.OnKeyboardLost();
+        QWidget::focusOutEvent(e);
     }
 
     // Tab would otherwise move the focus; the window uses it to commit a note.

@@ -711,6 +711,7 @@ TEST_F(WindowPanelsTest, CommandTableInOrderAndRunnable) {
         {u"prev_page", u"Previous Page", u"PgUp"},
         {u"fullscreen", u"Toggle Fullscreen", u"F11"},
         {u"recolour_pictures", u"Recolour Pictures: Off", u""},
+        {u"peek_original", u"Peek at Original Colours", u"Hold `"},
     };
     ASSERT_EQ(commands.size(), std::size(table));
     for (std::size_t i = 0; i < commands.size(); ++i) {
@@ -758,6 +759,8 @@ TEST_F(WindowPanelsTest, CommandTableInOrderAndRunnable) {
     EXPECT_TRUE(std::filesystem::exists(pdf + ".quillmere_notes.json"));
     run(10); // no notes: no dialog
     EXPECT_TRUE(fake.saveSuggestions.empty());
+    run(15); // the peek is a held key: the command says which
+    EXPECT_NE(window.GetStatusInfo().notice.find(u"Hold `"), std::u16string::npos);
 }
 
 TEST_F(WindowPanelsTest, ToolbarZoomIsClampedAndNegativeFits) {
@@ -1189,4 +1192,49 @@ TEST(WindowSettings, RecolourPicturesToggleIsShownAppliedAndRememberedForTheNext
 
     if (saved) setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
     else unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(WindowPanelsTest, HoldingGraveShowsTheOriginalColoursUntilReleased) {
+    Create();
+    OpenSixPages();
+    ASSERT_TRUE(PaintUntilComplete());
+    const Viewport& v = window.GetPageView().GetViewport();
+    const PageLayout& first = v.Pages()[0];
+    // Blank paper near the first page's top-left corner, clear of its rounded edge.
+    const PointF margin{first.left + v.Rect().left - v.ScrollX() + 12.0f,
+                        first.top + v.Rect().top - v.ScrollY() + 12.0f};
+    const std::uint32_t modePaper = Px(margin.x, margin.y);
+    EXPECT_EQ(modePaper, Opaque(PaperColor(ReadingMode::SmartInvert)));
+
+    // Held: the pages are rendered in Original colours; the interface keeps the mode.
+    EXPECT_TRUE(window.OnKeyPress(kKeyGrave, kModNone, u"`"));
+    EXPECT_TRUE(window.IsPeeking());
+    EXPECT_EQ(window.Coordinator()->CurrentMode(), ReadingMode::Original);
+    EXPECT_EQ(window.GetToolbarState().mode, ReadingMode::SmartInvert);
+    EXPECT_EQ(CurrentReadingMode(), ReadingMode::SmartInvert);
+    ASSERT_TRUE(PaintUntilComplete());
+    EXPECT_EQ(Px(margin.x, margin.y), Opaque(Color{1, 1, 1, 1}));
+    // Auto-repeated presses change nothing; a mode chosen meanwhile waits for the release.
+    EXPECT_TRUE(window.OnKeyPress(kKeyGrave, kModNone, u"`"));
+    ASSERT_TRUE(window.OnKeyDown('D', kModCtrl));
+    EXPECT_EQ(window.Coordinator()->CurrentMode(), ReadingMode::Original);
+
+    window.OnKeyRelease(kKeyGrave);
+    EXPECT_FALSE(window.IsPeeking());
+    EXPECT_EQ(window.Coordinator()->CurrentMode(), window.GetToolbarState().mode);
+    EXPECT_NE(window.GetToolbarState().mode, ReadingMode::SmartInvert);
+    ASSERT_TRUE(PaintUntilComplete());
+    EXPECT_EQ(Px(margin.x, margin.y), Opaque(PaperColor(window.GetToolbarState().mode)));
+
+    // Losing the keyboard while holding it ends the peek too.
+    EXPECT_TRUE(window.OnKeyPress(kKeyGrave, kModNone, u"`"));
+    window.OnKeyboardLost();
+    EXPECT_FALSE(window.IsPeeking());
+
+    // Where text is typed, ` is a character: in the focused search box it is typed, no peek.
+    window.OnKeyDown('F', kModCtrl);
+    ASSERT_EQ(window.CurrentKeyFocus(), Window::KeyFocus::SearchBox);
+    EXPECT_TRUE(window.OnKeyPress(kKeyGrave, kModNone, u"`"));
+    EXPECT_FALSE(window.IsPeeking());
+    EXPECT_EQ(window.GetSidebar().Query(), u"`");
 }
