@@ -81,6 +81,7 @@ int Window::OnCreate() {
         std::make_unique<RenderCoordinator>(this, threadPool.get(), tileCache.get());
     pageView.SetRenderPipeline(renderCoordinator.get(), tileCache.get());
     pageView.SetFallbackMode(toolbarState.mode);
+    if (services) services->SetInterfaceMode(toolbarState.mode);
     LoadPictureRule();
     InstallCallbacks();
 
@@ -659,6 +660,7 @@ void Window::OnDpiChanged(std::uint32_t dpi, std::uint32_t width, std::uint32_t 
 
 void Window::ApplyReadingModeChoice(ReadingMode mode) {
     SetCurrentReadingMode(mode); // the theme colours follow at once
+    if (services) services->SetInterfaceMode(mode); // and the toolkit's dialogs
     toolbarState.mode = mode;
     if (renderCoordinator) renderCoordinator->SetReadingMode(peeking ? ReadingMode::Original : mode);
     pageView.SetFallbackMode(mode);

@@ -8,6 +8,7 @@
 #include "render/D2DContext.h"
 #include "render/RenderCoordinator.h"
 #include "window/KeyCodes.h"
+#include "window/PaletteHost.h"
 #include "window/Window.h"
 
 #include <QApplication>
@@ -487,6 +488,10 @@ std::u16string WindowHost::ShowSaveDialog(const std::u16string& suggestedName) {
     if (!suggestedName.empty()) dialog.selectFile(ToQString(suggestedName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front().toStdU16String();
+}
+
+void WindowHost::SetInterfaceMode(ReadingMode mode) {
+    ApplyApplicationPalette(mode);
 }
 
 void WindowHost::ShowWarning(const std::u16string& text, const std::u16string& caption) {

@@ -1238,3 +1238,12 @@ TEST_F(WindowPanelsTest, HoldingGraveShowsTheOriginalColoursUntilReleased) {
     EXPECT_FALSE(window.IsPeeking());
     EXPECT_EQ(window.GetSidebar().Query(), u"`");
 }
+
+TEST_F(WindowTest, TheToolkitsDialogsFollowEveryModeChange) {
+    Create();
+    ASSERT_EQ(fake.interfaceModes, std::vector<ReadingMode>{ReadingMode::SmartInvert});
+    ASSERT_TRUE(window.OnKeyDown('D', kModCtrl));
+    ASSERT_EQ(fake.interfaceModes.size(), 2u);
+    EXPECT_EQ(fake.interfaceModes.back(), window.GetToolbarState().mode);
+    EXPECT_NE(fake.interfaceModes.back(), ReadingMode::SmartInvert);
+}
