@@ -56,8 +56,8 @@ PageTimes RunPage(fz_context* ctx, fz_display_list* list, float zoom) {
     for (int ty = 0; ty < grid.height; ++ty) {
         for (int tx = 0; tx < grid.width; ++tx) {
             const PixelSize size = TilePixelSize(w, h, zoom, tx, ty);
-            const fz_matrix ctm = fz_concat(fz_scale(scale, scale),
-                                            fz_translate(-512.0f * tx, -512.0f * ty));
+            const fz_matrix ctm =
+                fz_concat(fz_scale(scale, scale), fz_translate(-512.0f * tx, -512.0f * ty));
             const int stride = size.width * 4;
             drawn.assign(static_cast<std::size_t>(stride) * size.height, 255);
             t0 = Clock::now();
@@ -79,7 +79,8 @@ PageTimes RunPage(fz_context* ctx, fz_display_list* list, float zoom) {
             work = drawn;
             t0 = Clock::now();
             ApplyReadingMode(work.data(), size.width, size.height, stride,
-                             &GetReadingModeInfo(ReadingMode::SmartInvert), ReadingMode::SmartInvert);
+                             &GetReadingModeInfo(ReadingMode::SmartInvert),
+                             ReadingMode::SmartInvert);
             t.formula += Ms(t0, Clock::now());
 
             work = drawn;
@@ -102,14 +103,19 @@ int main(int argc, char** argv) {
     std::string file;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--reps" && i + 1 < argc) reps = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--zoom" && i + 1 < argc) zoom = static_cast<float>(std::atof(argv[++i]));
-        else if (a.size() > 4 && a.substr(a.size() - 4) == ".pdf") file = a;
-        else if (!file.empty()) pages.emplace_back(file, std::atoi(a.c_str()));
+        if (a == "--reps" && i + 1 < argc)
+            reps = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--zoom" && i + 1 < argc)
+            zoom = static_cast<float>(std::atof(argv[++i]));
+        else if (a.size() > 4 && a.substr(a.size() - 4) == ".pdf")
+            file = a;
+        else if (!file.empty())
+            pages.emplace_back(file, std::atoi(a.c_str()));
     }
     if (pages.empty()) {
         const std::string guide = std::string(QM_SHARED_PDF_DIR) + "/reportlab-userguide.pdf";
-        for (int p : {0, 80, 88, 92, 99, 10}) pages.emplace_back(guide, p);
+        for (int p : {0, 80, 88, 92, 99, 10})
+            pages.emplace_back(guide, p);
     }
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx) return 1;
@@ -141,7 +147,8 @@ int main(int argc, char** argv) {
             formula.push_back(last.formula);
             tone.push_back(last.tone);
         }
-        const std::string name = path.substr(path.find_last_of('/') + 1) + " p" + std::to_string(index);
+        const std::string name =
+            path.substr(path.find_last_of('/') + 1) + " p" + std::to_string(index);
         std::printf("%-28s %5d %5d %9.2f %9.3f %6.1f%% %10.2f %10.2f %9.2f\n", name.c_str(),
                     last.tiles, last.tilesWithPictures, Median(draw), Median(bounds),
                     100.0 * Median(bounds) / Median(draw), Median(formula), Median(natural),

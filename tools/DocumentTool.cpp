@@ -25,16 +25,18 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: quillmere-inspect info FILE\n"
-                 "       quillmere-inspect render FILE PAGE [--mode N] [--zoom Z] [--pictures P] -o OUT.png\n"
-                 "       quillmere-inspect thumb FILE PAGE [--size S] [--mode N] [--pictures P] -o OUT.png\n"
-                 "       quillmere-inspect text FILE PAGE\n"
-                 "       quillmere-inspect links FILE PAGE\n"
-                 "       quillmere-inspect search FILE QUERY\n"
-                 "PAGE is 0-based; N is a reading mode 0..13 (13 = Original, the default).\n"
-                 "P is natural (pictures and dark pages keep their colours, as the reader shows\n"
-                 "them; the default) or recolour (every pixel through the mode's formula).\n");
+    std::fprintf(
+        stderr,
+        "usage: quillmere-inspect info FILE\n"
+        "       quillmere-inspect render FILE PAGE [--mode N] [--zoom Z] [--pictures P] -o "
+        "OUT.png\n"
+        "       quillmere-inspect thumb FILE PAGE [--size S] [--mode N] [--pictures P] -o OUT.png\n"
+        "       quillmere-inspect text FILE PAGE\n"
+        "       quillmere-inspect links FILE PAGE\n"
+        "       quillmere-inspect search FILE QUERY\n"
+        "PAGE is 0-based; N is a reading mode 0..13 (13 = Original, the default).\n"
+        "P is natural (pictures and dark pages keep their colours, as the reader shows\n"
+        "them; the default) or recolour (every pixel through the mode's formula).\n");
     return kExitUsage;
 }
 
@@ -88,9 +90,12 @@ bool Parse(int argc, char** argv, Options& options) {
             ++i;
         } else if (arg == "--pictures" && hasValue) {
             const std::string rule = argv[++i];
-            if (rule == "natural") options.pictures = PictureRule::Natural;
-            else if (rule == "recolour") options.pictures = PictureRule::Recolour;
-            else return false;
+            if (rule == "natural")
+                options.pictures = PictureRule::Natural;
+            else if (rule == "recolour")
+                options.pictures = PictureRule::Recolour;
+            else
+                return false;
         } else if (arg == "-o" && hasValue) {
             options.output = argv[++i];
         } else if (arg.size() > 1 && arg[0] == '-' &&
@@ -194,9 +199,8 @@ int Thumb(Document& doc, int pageIndex, const Options& options) {
     std::shared_ptr<Page> page = doc.GetPage(pageIndex);
     OwnContext own(doc);
     if (!page || !own.ctx) return Fail("cannot prepare page %s", std::to_string(pageIndex));
-    const RenderedTile thumb =
-        page->RenderThumbnail(own.ctx, options.size, static_cast<ReadingMode>(options.mode),
-                              options.pictures);
+    const RenderedTile thumb = page->RenderThumbnail(
+        own.ctx, options.size, static_cast<ReadingMode>(options.mode), options.pictures);
     if (thumb.pixels.empty()) return Fail("thumbnail of page %s failed", std::to_string(pageIndex));
     if (!SavePng(thumb, options.output)) return Fail("cannot write %s", options.output);
     std::fprintf(stderr, "%s: %d x %d pixels\n", options.output.c_str(), thumb.width, thumb.height);

@@ -60,7 +60,9 @@ struct BoundsDevice {
     Collector* collector;
 };
 
-Collector& Of(fz_device* dev) { return *reinterpret_cast<BoundsDevice*>(dev)->collector; }
+Collector& Of(fz_device* dev) {
+    return *reinterpret_cast<BoundsDevice*>(dev)->collector;
+}
 
 void ClipPath(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm, fz_rect) {
     Of(dev).PushClip(fz_bound_path(ctx, path, nullptr, ctm));
@@ -84,7 +86,9 @@ void ClipImageMask(fz_context*, fz_device* dev, fz_image*, fz_matrix ctm, fz_rec
     Of(dev).PushClip(fz_transform_rect(fz_unit_rect, ctm));
 }
 
-void PopClip(fz_context*, fz_device* dev) { Of(dev).PopClip(); }
+void PopClip(fz_context*, fz_device* dev) {
+    Of(dev).PopClip();
+}
 
 // A soft mask: what is drawn until end_mask shapes the mask and is not shown; afterwards the
 // mask clips like any other clip until its pop_clip.
@@ -168,12 +172,12 @@ bool FindPictureRects(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_
     return true;
 }
 
-bool FindPictureBoxes(fz_context* ctx, fz_display_list* list, fz_matrix ctm, int width,
-                      int height, std::vector<PixelBox>& out) {
+bool FindPictureBoxes(fz_context* ctx, fz_display_list* list, fz_matrix ctm, int width, int height,
+                      std::vector<PixelBox>& out) {
     out.clear();
     std::vector<fz_rect> rects;
-    const fz_rect area = fz_make_rect(0.0f, 0.0f, static_cast<float>(width),
-                                      static_cast<float>(height));
+    const fz_rect area =
+        fz_make_rect(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
     if (!FindPictureRects(ctx, list, ctm, area, rects)) return false;
     for (const fz_rect& r : rects) {
         const PixelBox box{RoundEdge(r.x0, width), RoundEdge(r.y0, height), RoundEdge(r.x1, width),

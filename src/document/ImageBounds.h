@@ -25,8 +25,8 @@ inline constexpr float kPageSizedImageShare = 0.85f;
 // is device pixel (0, 0), as boxes rounded to the nearest pixel edge and cut to the render.
 // Overlapping pictures give overlapping boxes. False after a MuPDF error (logged), with `out`
 // emptied: the caller then treats the render as holding no pictures.
-bool FindPictureBoxes(fz_context* ctx, fz_display_list* list, fz_matrix ctm, int width,
-                      int height, std::vector<PixelBox>& out);
+bool FindPictureBoxes(fz_context* ctx, fz_display_list* list, fz_matrix ctm, int width, int height,
+                      std::vector<PixelBox>& out);
 
 // The same search, returning the boxes unrounded in device space (tests, diagnostics).
 bool FindPictureRects(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_rect area,

@@ -174,8 +174,8 @@ void Page::EnsureLoaded(fz_context* wctx) {
     }
 }
 
-RenderedTile Page::RenderTile(fz_context* wctx, int tileX, int tileY, float zoom,
-                              ReadingMode mode, PictureRule pictures) {
+RenderedTile Page::RenderTile(fz_context* wctx, int tileX, int tileY, float zoom, ReadingMode mode,
+                              PictureRule pictures) {
     RenderedTile result;
     result.page = index;
     result.tileX = tileX;

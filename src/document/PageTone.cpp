@@ -29,8 +29,9 @@ PageBackground JudgeBackground(const std::uint8_t* pixels, int width, int height
             gr.b += p[0];
         }
     }
-    const Group& top = *std::max_element(groups.begin(), groups.end(),
-                                         [](const Group& a, const Group& b) { return a.count < b.count; });
+    const Group& top =
+        *std::max_element(groups.begin(), groups.end(),
+                          [](const Group& a, const Group& b) { return a.count < b.count; });
     if (top.count < kDarkCoverShare * static_cast<float>(width) * static_cast<float>(height))
         return PageBackground::Light;
     const float n = 255.0f * static_cast<float>(top.count);
@@ -60,7 +61,8 @@ PageBackground JudgePageBackground(fz_context* ctx, fz_display_list* list) {
             dev = fz_new_draw_device(ctx, ctm, pix);
             fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, nullptr);
             fz_close_device(ctx, dev);
-            result = JudgeBackground(fz_pixmap_samples(ctx, pix), pw, ph, fz_pixmap_stride(ctx, pix));
+            result =
+                JudgeBackground(fz_pixmap_samples(ctx, pix), pw, ph, fz_pixmap_stride(ctx, pix));
         }
     }
     fz_always(ctx) {

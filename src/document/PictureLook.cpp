@@ -28,10 +28,12 @@ const Looks& AllLooks() {
             const auto mode = static_cast<ReadingMode>(m);
             const float text = Luminance(Made(mode, 0.0f));
             const float paper = Luminance(Made(mode, 1.0f));
-            l.scale[m] = (mode != ReadingMode::Original && paper < text) ? std::min(text, 1.0f) : 1.0f;
+            l.scale[m] =
+                (mode != ReadingMode::Original && paper < text) ? std::min(text, 1.0f) : 1.0f;
             for (int v = 0; v < 256; ++v) {
                 const float out = LinearToSrgb(SrgbToLinear(v / 255.0f) * l.scale[m]);
-                l.table[m][v] = static_cast<std::uint8_t>(std::clamp(out * 255.0f, 0.0f, 255.0f) + 0.5f);
+                l.table[m][v] =
+                    static_cast<std::uint8_t>(std::clamp(out * 255.0f, 0.0f, 255.0f) + 0.5f);
             }
         }
         return l;
@@ -41,8 +43,9 @@ const Looks& AllLooks() {
 
 int Index(ReadingMode mode) {
     const auto m = static_cast<unsigned>(mode);
-    return m < static_cast<unsigned>(kReadingModeCount) ? static_cast<int>(m)
-                                                        : static_cast<int>(ReadingMode::SmartInvert);
+    return m < static_cast<unsigned>(kReadingModeCount)
+               ? static_cast<int>(m)
+               : static_cast<int>(ReadingMode::SmartInvert);
 }
 
 } // namespace
@@ -52,7 +55,9 @@ bool IsDarkMode(ReadingMode mode) {
     return Luminance(Made(mode, 1.0f)) < Luminance(Made(mode, 0.0f));
 }
 
-float PictureLightScale(ReadingMode mode) { return AllLooks().scale[Index(mode)]; }
+float PictureLightScale(ReadingMode mode) {
+    return AllLooks().scale[Index(mode)];
+}
 
 void ApplyPictureLook(std::uint8_t* pixels, int width, int height, int stride, ReadingMode mode) {
     if (!pixels) return;
@@ -74,7 +79,8 @@ void ApplyPictureLook(std::uint8_t* pixels, int width, int height, int stride, R
                 for (int c = 0; c < 3; ++c) {
                     const float straight = std::min(p[c] / 255.0f / af, 1.0f);
                     const float out = LinearToSrgb(SrgbToLinear(straight) * scale);
-                    p[c] = static_cast<std::uint8_t>(std::clamp(af * 255.0f * out, 0.0f, 255.0f) + 0.5f);
+                    p[c] = static_cast<std::uint8_t>(std::clamp(af * 255.0f * out, 0.0f, 255.0f) +
+                                                     0.5f);
                 }
             }
         }

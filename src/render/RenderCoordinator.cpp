@@ -36,9 +36,9 @@ void RenderCoordinator::RequestTiles(const std::vector<TileInfo>& tiles, float n
             std::lock_guard lock(tilesInFlightMutex);
             if (!tilesInFlight.emplace(key, gen).second) continue;
         }
-        pool->Submit([this, doc = document, key, mode = readingMode, pictures = pictureRule, gen] {
-            RunTileJob(doc, key, mode, pictures, gen);
-        }, false);
+        pool->Submit([this, doc = document, key, mode = readingMode, pictures = pictureRule,
+                      gen] { RunTileJob(doc, key, mode, pictures, gen); },
+                     false);
     }
 }
 
@@ -50,8 +50,8 @@ void RenderCoordinator::RequestThumbnail(int page, float size) {
         if (!thumbnailsInFlight.emplace(page, gen).second) return;
     }
     pool->Submit([this, doc = document, page, size, mode = readingMode, pictures = pictureRule,
-                  gen] { RunThumbnailJob(doc, page, size, mode, pictures, gen);
-    }, true);
+                  gen] { RunThumbnailJob(doc, page, size, mode, pictures, gen); },
+                 true);
 }
 
 void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey key,
@@ -71,8 +71,7 @@ void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey
     if (!page) {
         LogError("Worker: GetPage(%d) returned null", key.page);
     } else {
-        RenderedTile tile =
-            page->RenderTile(wctx, key.tileX, key.tileY, key.zoom, mode, pictures);
+        RenderedTile tile = page->RenderTile(wctx, key.tileX, key.tileY, key.zoom, mode, pictures);
         if (tile.pixels.empty()) {
             LogWarn("Worker: tile (%d, %d) returned empty pixels", key.tileX, key.tileY);
         } else {

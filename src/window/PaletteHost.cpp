@@ -7,7 +7,9 @@
 namespace Quillmere {
 namespace {
 
-QColor Q(const Color& c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); }
+QColor Q(const Color& c) {
+    return QColor::fromRgbF(c.r, c.g, c.b, c.a);
+}
 
 // `top` at its own alpha over the opaque `under`.
 QColor Over(const Color& top, const Color& under) {
@@ -38,8 +40,10 @@ QPalette PaletteForMode(ReadingMode mode) {
         p.setColor(group, QPalette::ToolTipText, Q(m.textColor));
         p.setColor(group, QPalette::Highlight, Over(m.accentColor, m.backgroundColor));
         p.setColor(group, QPalette::HighlightedText, Q(m.textColor));
-        p.setColor(group, QPalette::Link, Q(Color{m.accentColor.r, m.accentColor.g, m.accentColor.b, 1}));
-        p.setColor(group, QPalette::LinkVisited, Q(Color{m.accentColor.r, m.accentColor.g, m.accentColor.b, 1}));
+        p.setColor(group, QPalette::Link,
+                   Q(Color{m.accentColor.r, m.accentColor.g, m.accentColor.b, 1}));
+        p.setColor(group, QPalette::LinkVisited,
+                   Q(Color{m.accentColor.r, m.accentColor.g, m.accentColor.b, 1}));
         // The bevel shades: the border colour and the fills around it.
         p.setColor(group, QPalette::Light, Q(m.hoverColor).lighter(130));
         p.setColor(group, QPalette::Midlight, Q(m.hoverColor));

@@ -211,9 +211,10 @@ void Window::RegisterCommands() {
                                              RecolourPicturesLabel(pictureRule), u"", u"\uEB9F",
                                              [this] { TogglePictureRule(); }});
     // The peek is a held key, not a command: the palette says where it is.
-    commandPalette.AddCommand(PaletteCommand{
-        u"peek_original", u"Peek at Original Colours", u"Hold `", u"\uE706",
-        [this] { ShowNotice(u"Hold ` over the page to see it in its original colours"); }});
+    commandPalette.AddCommand(
+        PaletteCommand{u"peek_original", u"Peek at Original Colours", u"Hold `", u"\uE706", [this] {
+                           ShowNotice(u"Hold ` over the page to see it in its original colours");
+                       }});
 }
 
 bool Window::OnCloseRequest() {
@@ -662,7 +663,8 @@ void Window::ApplyReadingModeChoice(ReadingMode mode) {
     SetCurrentReadingMode(mode); // the theme colours follow at once
     if (services) services->SetInterfaceMode(mode); // and the toolkit's dialogs
     toolbarState.mode = mode;
-    if (renderCoordinator) renderCoordinator->SetReadingMode(peeking ? ReadingMode::Original : mode);
+    if (renderCoordinator)
+        renderCoordinator->SetReadingMode(peeking ? ReadingMode::Original : mode);
     pageView.SetFallbackMode(mode);
     statusInfo.modeName = GetReadingModeInfo(mode).name;
     Invalidate();
@@ -676,7 +678,9 @@ void Window::OnKeyRelease(int key) {
     if (key == kKeyGrave) SetPeek(false);
 }
 
-void Window::OnKeyboardLost() { SetPeek(false); }
+void Window::OnKeyboardLost() {
+    SetPeek(false);
+}
 
 void Window::SetPeek(bool on) {
     if (peeking == on) return;
@@ -697,7 +701,8 @@ void Window::LoadPictureRule() {
 }
 
 void Window::TogglePictureRule() {
-    pictureRule = pictureRule == PictureRule::Natural ? PictureRule::Recolour : PictureRule::Natural;
+    pictureRule =
+        pictureRule == PictureRule::Natural ? PictureRule::Recolour : PictureRule::Natural;
     const bool recolour = pictureRule == PictureRule::Recolour;
     LogInfo("Recolour pictures: %s", recolour ? "on" : "off");
     if (renderCoordinator) renderCoordinator->SetPictureRule(pictureRule);
@@ -706,8 +711,9 @@ void Window::TogglePictureRule() {
     if (document) RequestThumbnails(document->GetPageCount());
     std::string error;
     if (!settings.SetBool(kRecolourPicturesKey, recolour, &error))
-        ShowFailure(u"The choice to recolour pictures could not be remembered for the next start: " +
-                    FromUtf8(error) + u".");
+        ShowFailure(
+            u"The choice to recolour pictures could not be remembered for the next start: " +
+            FromUtf8(error) + u".");
     Invalidate();
 }
 

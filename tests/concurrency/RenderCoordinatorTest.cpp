@@ -4,9 +4,9 @@
 // document, drained queues, same mode).
 #include "render/RenderCoordinator.h"
 
+#include "app/StringConv.h"
 #include "render/D2DContext.h"
 #include "render/ThreadPool.h"
-#include "app/StringConv.h"
 #include "support/DocumentTestSupport.h"
 #include "support/PictureFixture.h"
 #include "support/TestSupport.h"
@@ -262,18 +262,20 @@ TEST(RenderCoordinator, TilesAndThumbnailsCarryThePictureRule) {
     Fixture f;
     f.coordinator.SetDocument(doc);
     ClonedContext own(*doc);
-    const RenderedTile naturalTile =
-        doc->GetPage(0)->RenderTile(own.get(), 0, 0, 0.25f, ReadingMode::SmartInvert, PictureRule::Natural);
-    const RenderedTile formulaTile =
-        doc->GetPage(0)->RenderTile(own.get(), 0, 0, 0.25f, ReadingMode::SmartInvert, PictureRule::Recolour);
+    const RenderedTile naturalTile = doc->GetPage(0)->RenderTile(
+        own.get(), 0, 0, 0.25f, ReadingMode::SmartInvert, PictureRule::Natural);
+    const RenderedTile formulaTile = doc->GetPage(0)->RenderTile(
+        own.get(), 0, 0, 0.25f, ReadingMode::SmartInvert, PictureRule::Recolour);
     ASSERT_NE(naturalTile.pixels, formulaTile.pixels);
     int posts = 0;
     for (PictureRule rule : {PictureRule::Natural, PictureRule::Recolour}) {
         const std::size_t cachedBefore = f.cache.HotCount();
         f.coordinator.SetPictureRule(rule);
         EXPECT_EQ(f.coordinator.CurrentPictureRule(), rule);
-        if (rule == PictureRule::Recolour) EXPECT_EQ(f.cache.HotCount(), 0u) << "a change drops the tiles";
-        else EXPECT_EQ(f.cache.HotCount(), cachedBefore);
+        if (rule == PictureRule::Recolour)
+            EXPECT_EQ(f.cache.HotCount(), 0u) << "a change drops the tiles";
+        else
+            EXPECT_EQ(f.cache.HotCount(), cachedBefore);
         f.coordinator.RequestTiles(TilesOfPage(0, 0.25f, 1, 1), 1.0f);
         f.coordinator.RequestThumbnail(0, 120.0f);
         ++posts;
@@ -290,7 +292,9 @@ TEST(RenderCoordinator, TilesAndThumbnailsCarryThePictureRule) {
         const RenderedTile wantThumb =
             doc->GetPage(0)->RenderThumbnail(own.get(), 120.0f, ReadingMode::SmartInvert, rule);
         ASSERT_EQ(thumbs[0].second->ByteSize(), wantThumb.pixels.size());
-        EXPECT_EQ(std::memcmp(thumbs[0].second->Pixels(), wantThumb.pixels.data(), wantThumb.pixels.size()), 0)
+        EXPECT_EQ(std::memcmp(thumbs[0].second->Pixels(), wantThumb.pixels.data(),
+                              wantThumb.pixels.size()),
+                  0)
             << "thumbnails follow the rule of the pages";
     }
 }

@@ -148,8 +148,7 @@ bool WritePictureFixture(const std::string& file) {
                 "BT /F1 12 Tf 30 250 Td (Plain text on white paper) Tj ET\n"
                 "0.85 g 30 120 240 80 re f\n"
                 "BT 0 g /F1 12 Tf 40 150 Td (Text in a shaded box) Tj ET\n");
-        AddPage(ctx, doc, resources,
-                "q /Masked gs 0.5 g 50 50 200 200 re f Q\n");
+        AddPage(ctx, doc, resources, "q /Masked gs 0.5 g 50 50 200 200 re f Q\n");
         pdf_save_document(ctx, doc, file.c_str(), nullptr);
         ok = true;
     }

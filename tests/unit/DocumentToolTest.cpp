@@ -178,12 +178,15 @@ TEST(InspectTool, PicturesFlagShowsWhatTheReaderShowsOrTheFormulaEverywhere) {
             image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             const RenderedTile want =
                 std::string(command) == "render"
-                    ? doc->GetPage(0)->RenderTile(own.get(), 0, 0, 0.25f, ReadingMode::SmartInvert, c.rule)
-                    : doc->GetPage(0)->RenderThumbnail(own.get(), 200.0f, ReadingMode::SmartInvert, c.rule);
+                    ? doc->GetPage(0)->RenderTile(own.get(), 0, 0, 0.25f, ReadingMode::SmartInvert,
+                                                  c.rule)
+                    : doc->GetPage(0)->RenderThumbnail(own.get(), 200.0f, ReadingMode::SmartInvert,
+                                                       c.rule);
             ASSERT_EQ(image.width(), want.width);
             ASSERT_EQ(image.height(), want.height);
             for (int row = 0; row < want.height; ++row)
-                ASSERT_EQ(std::memcmp(image.constScanLine(row), want.pixels.data() + row * want.stride,
+                ASSERT_EQ(std::memcmp(image.constScanLine(row),
+                                      want.pixels.data() + row * want.stride,
                                       static_cast<std::size_t>(want.width) * 4),
                           0)
                     << command << " " << (c.flag.empty() ? "default" : c.flag[1]) << " row " << row;
@@ -195,7 +198,8 @@ TEST(InspectTool, PicturesFlagShowsWhatTheReaderShowsOrTheFormulaEverywhere) {
     EXPECT_NE(images[1].pixel(100, 90), images[2].pixel(100, 90));
     EXPECT_EQ(images[0].pixel(100, 90), images[1].pixel(100, 90));
 
-    const ChildResult bad = Inspect({"render", pdf, "0", "--pictures", "sideways", "-o", "x.png"}, dir);
+    const ChildResult bad =
+        Inspect({"render", pdf, "0", "--pictures", "sideways", "-o", "x.png"}, dir);
     EXPECT_EQ(ExitCode(bad), 2);
     EXPECT_NE(bad.err.find("--pictures P"), std::string::npos) << bad.err;
 }

@@ -26,7 +26,9 @@ float Contrast(const QColor& a, const QColor& b) {
     return la > lb ? la / lb : lb / la;
 }
 
-QColor Q(const Color& c) { return QColor::fromRgbF(c.r, c.g, c.b, 1.0f); }
+QColor Q(const Color& c) {
+    return QColor::fromRgbF(c.r, c.g, c.b, 1.0f);
+}
 
 } // namespace
 

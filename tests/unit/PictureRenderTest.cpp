@@ -91,7 +91,8 @@ class PictureFixtureTest : public ::testing::Test {
 };
 
 const std::uint8_t* At(const RenderedTile& t, int x, int y) {
-    return t.pixels.data() + static_cast<std::size_t>(y) * t.stride + static_cast<std::size_t>(x) * 4;
+    return t.pixels.data() + static_cast<std::size_t>(y) * t.stride +
+           static_cast<std::size_t>(x) * 4;
 }
 
 RenderedTile Recoloured(RenderedTile t, ReadingMode mode) {
@@ -121,7 +122,8 @@ TEST_F(PictureFixtureTest, FindsPicturesNotStencilsMaskContentOrScans) {
         const char* what;
     };
     const Case cases[] = {
-        {0, {{20, 20, 140, 120}, {40, 200, 100, 260}},
+        {0,
+         {{20, 20, 140, 120}, {40, 200, 100, 260}},
          "the photo, and the second image cut to its clip; the red stencil is not a picture"},
         {1, {}, "a dark slide of vector fills and text holds no picture"},
         {2, {}, "an image covering the whole page is the page's paper (a scan)"},
@@ -152,15 +154,12 @@ TEST_F(PictureFixtureTest, PixelBoxesAreRoundedAndCutToTheTile) {
         std::vector<PixelBox> want;
     };
     const Case cases[] = {
-        {0, 0, {{106, 106, 512, 512}}},
-        {1, 0, {{0, 106, 227, 512}}},
-        {1, 1, {{0, 0, 227, 121}}},
-        {0, 2, {{211, 32, 512, 348}}},
-        {1, 2, {{0, 32, 16, 348}}},
-        {2, 2, {}},
+        {0, 0, {{106, 106, 512, 512}}}, {1, 0, {{0, 106, 227, 512}}}, {1, 1, {{0, 0, 227, 121}}},
+        {0, 2, {{211, 32, 512, 348}}},  {1, 2, {{0, 32, 16, 348}}},   {2, 2, {}},
     };
     for (const Case& c : cases) {
-        const fz_matrix ctm = fz_concat(fz_scale(s, s), fz_translate(-512.0f * c.tileX, -512.0f * c.tileY));
+        const fz_matrix ctm =
+            fz_concat(fz_scale(s, s), fz_translate(-512.0f * c.tileX, -512.0f * c.tileY));
         std::vector<PixelBox> got;
         ASSERT_TRUE(mu.Boxes(0, ctm, 512, 512, got));
         EXPECT_EQ(got, c.want) << "tile " << c.tileX << "," << c.tileY;
@@ -187,7 +186,8 @@ TEST_F(PictureFixtureTest, TileStraddlingAPictureEdgeIsRecolouredOnOneSideOnly) 
                 const bool inside = x >= photo.x0 && x < photo.x1 && y >= photo.y0 && y < photo.y1;
                 const RenderedTile& want = inside ? wantPicture : wantFormula;
                 ASSERT_EQ(std::memcmp(At(natural, x, y), At(want, x, y), 4), 0)
-                    << static_cast<int>(mode) << " at " << x << "," << y << (inside ? " inside" : " outside");
+                    << static_cast<int>(mode) << " at " << x << "," << y
+                    << (inside ? " inside" : " outside");
                 if (inside && std::memcmp(At(wantFormula, x, y), At(wantPicture, x, y), 4) != 0)
                     ++pictureDiffers;
             }

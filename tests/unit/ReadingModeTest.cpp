@@ -284,11 +284,11 @@ TEST(ReadingMode, TextOnAShadedBoxKeepsItsContrast) {
         float atLeast;
     };
     const Case cases[] = {
-        {ReadingMode::Forest, 8.8f},     {ReadingMode::Campfire, 2.5f},
-        {ReadingMode::Hunter, 11.3f},    {ReadingMode::Savanna, 8.6f},
-        {ReadingMode::Ocean, 9.0f},      {ReadingMode::Predator, 2.0f},
-        {ReadingMode::Autumn, 9.7f},     {ReadingMode::Glacier, 10.9f},
-        {ReadingMode::Twilight, 2.6f},   {ReadingMode::Synapse, 2.7f},
+        {ReadingMode::Forest, 8.8f},       {ReadingMode::Campfire, 2.5f},
+        {ReadingMode::Hunter, 11.3f},      {ReadingMode::Savanna, 8.6f},
+        {ReadingMode::Ocean, 9.0f},        {ReadingMode::Predator, 2.0f},
+        {ReadingMode::Autumn, 9.7f},       {ReadingMode::Glacier, 10.9f},
+        {ReadingMode::Twilight, 2.6f},     {ReadingMode::Synapse, 2.7f},
         {ReadingMode::SmartInvert, 12.7f}, {ReadingMode::FullInvert, 2.8f},
         {ReadingMode::Sepia, 7.2f},
     };
@@ -341,7 +341,8 @@ TEST(ReadingMode, PaperColourIsExactlyWhatTheModeMakesOfWhitePaper) {
     }
     // Smart Invert's catalogue fill (0x1F1F24) is lighter than its recoloured paper.
     EXPECT_EQ(PaperColor(ReadingMode::SmartInvert), ColorFromHex(0x0D0D0F));
-    EXPECT_NE(PaperColor(ReadingMode::SmartInvert), GetReadingModeInfo(ReadingMode::SmartInvert).pageColor);
+    EXPECT_NE(PaperColor(ReadingMode::SmartInvert),
+              GetReadingModeInfo(ReadingMode::SmartInvert).pageColor);
     EXPECT_EQ(PaperColor(ReadingMode::Original), ColorFromHex(0xFFFFFF));
     EXPECT_EQ(PaperColor(ReadingMode::Forest), ColorFromHex(0xE8F0E4));
 }

@@ -18,12 +18,16 @@ class ScopedEnv {
   public:
     ScopedEnv(const char* name, const char* value) : name(name) {
         if (const char* old = std::getenv(name)) saved = old, had = true;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnv() {
-        if (had) setenv(name, saved.c_str(), 1);
-        else unsetenv(name);
+        if (had)
+            setenv(name, saved.c_str(), 1);
+        else
+            unsetenv(name);
     }
 
   private:
@@ -60,8 +64,8 @@ TEST(Settings, MissingOrDamagedFilesGiveDefaults) {
     const Case cases[] = {
         {nullptr, true},
         {"{\"recolour_pictures\": true, \"other\": \"x\"}", true},
-        {"{\"recolour_pictures\": tr", false},   // cut short
-        {"[true]", false},                         // not an object
+        {"{\"recolour_pictures\": tr", false},      // cut short
+        {"[true]", false},                          // not an object
         {"{\"recolour_pictures\": \"yes\"}", true}, // a value of the wrong type reads its default
     };
     for (const Case& c : cases) {

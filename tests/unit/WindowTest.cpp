@@ -1155,7 +1155,8 @@ TEST(WindowSettings, RecolourPicturesToggleIsShownAppliedAndRememberedForTheNext
         EXPECT_NE(it, commands.end());
         const std::size_t index = static_cast<std::size_t>(it - commands.begin());
         const std::u16string notice = window.GetStatusInfo().notice;
-        for (int i = 0; i < toggles; ++i) commands[index].action();
+        for (int i = 0; i < toggles; ++i)
+            commands[index].action();
         return Seen{commands[index].label, window.Coordinator()->CurrentPictureRule(), notice,
                     window.GetMessageBar().Messages().size()};
     };
@@ -1190,8 +1191,10 @@ TEST(WindowSettings, RecolourPicturesToggleIsShownAppliedAndRememberedForTheNext
     EXPECT_EQ(blocked.rule, PictureRule::Recolour);
     EXPECT_EQ(blocked.failures, 1u);
 
-    if (saved) setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    if (saved)
+        setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(WindowPanelsTest, HoldingGraveShowsTheOriginalColoursUntilReleased) {
