@@ -57,6 +57,7 @@ class OffscreenServices final : public WindowServices {
         return UnsavedNotesChoice::Cancel;
     }
     std::u16string ShowSaveNotesDialog(const std::u16string&) override { return {}; }
+    void SetInterfaceMode(ReadingMode) override {}
     void ShowWarning(const std::u16string&, const std::u16string&) override {}
     bool OpenUri(const std::u16string&) override { return false; }
     void EnterFullscreen() override {}

@@ -1,6 +1,6 @@
 // Entry of the headless unit-test binary: a QGuiApplication on the offscreen platform so that
 // drawing-surface tests can paint text and images into QImages; everything else ignores it.
-// The user's data folder is a scratch folder of the run.
+// The user's data and settings folders are scratch folders of the run.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
     // scratch folder of this run, never the real one.
     char data[] = "/tmp/qmtest-data-XXXXXX";
     if (mkdtemp(data)) setenv("XDG_DATA_HOME", data, 1);
+    // The settings file too: a test that changes a remembered choice never touches the user's.
+    char config[] = "/tmp/qmtest-config-XXXXXX";
+    if (mkdtemp(config)) setenv("XDG_CONFIG_HOME", config, 1);
     QGuiApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

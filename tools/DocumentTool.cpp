@@ -25,14 +25,18 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: quillmere-inspect info FILE\n"
-                 "       quillmere-inspect render FILE PAGE [--mode N] [--zoom Z] -o OUT.png\n"
-                 "       quillmere-inspect thumb FILE PAGE [--size S] [--mode N] -o OUT.png\n"
-                 "       quillmere-inspect text FILE PAGE\n"
-                 "       quillmere-inspect links FILE PAGE\n"
-                 "       quillmere-inspect search FILE QUERY\n"
-                 "PAGE is 0-based; N is a reading mode 0..13 (13 = Original, the default).\n");
+    std::fprintf(
+        stderr,
+        "usage: quillmere-inspect info FILE\n"
+        "       quillmere-inspect render FILE PAGE [--mode N] [--zoom Z] [--pictures P] -o "
+        "OUT.png\n"
+        "       quillmere-inspect thumb FILE PAGE [--size S] [--mode N] [--pictures P] -o OUT.png\n"
+        "       quillmere-inspect text FILE PAGE\n"
+        "       quillmere-inspect links FILE PAGE\n"
+        "       quillmere-inspect search FILE QUERY\n"
+        "PAGE is 0-based; N is a reading mode 0..13 (13 = Original, the default).\n"
+        "P is natural (pictures and dark pages keep their colours, as the reader shows\n"
+        "them; the default) or recolour (every pixel through the mode's formula).\n");
     return kExitUsage;
 }
 
@@ -55,6 +59,7 @@ struct Options {
     std::string command;
     std::vector<std::string> positional;
     int mode = static_cast<int>(ReadingMode::Original);
+    PictureRule pictures = PictureRule::Natural;
     float zoom = 1.0f;
     float size = 200.0f;
     std::string output;
@@ -83,6 +88,14 @@ bool Parse(int argc, char** argv, Options& options) {
         } else if (arg == "--size" && hasValue && ParseNumber(argv[i + 1], value) && value > 0) {
             options.size = static_cast<float>(value);
             ++i;
+        } else if (arg == "--pictures" && hasValue) {
+            const std::string rule = argv[++i];
+            if (rule == "natural")
+                options.pictures = PictureRule::Natural;
+            else if (rule == "recolour")
+                options.pictures = PictureRule::Recolour;
+            else
+                return false;
         } else if (arg == "-o" && hasValue) {
             options.output = argv[++i];
         } else if (arg.size() > 1 && arg[0] == '-' &&
@@ -152,7 +165,8 @@ int Render(Document& doc, int pageIndex, const Options& options) {
     QImage stitched;
     for (int y = 0; y < grid.height; ++y) {
         for (int x = 0; x < grid.width; ++x) {
-            const RenderedTile tile = page->RenderTile(own.ctx, x, y, options.zoom, mode);
+            const RenderedTile tile =
+                page->RenderTile(own.ctx, x, y, options.zoom, mode, options.pictures);
             if (tile.pixels.empty())
                 return Fail("tile %s failed to render",
                             std::to_string(x) + "," + std::to_string(y));
@@ -186,8 +200,8 @@ int Thumb(Document& doc, int pageIndex, const Options& options) {
     std::shared_ptr<Page> page = doc.GetPage(pageIndex);
     OwnContext own(doc);
     if (!page || !own.ctx) return Fail("cannot prepare page %s", std::to_string(pageIndex));
-    const RenderedTile thumb =
-        page->RenderThumbnail(own.ctx, options.size, static_cast<ReadingMode>(options.mode));
+    const RenderedTile thumb = page->RenderThumbnail(
+        own.ctx, options.size, static_cast<ReadingMode>(options.mode), options.pictures);
     if (thumb.pixels.empty()) return Fail("thumbnail of page %s failed", std::to_string(pageIndex));
     if (!SavePng(thumb, options.output)) return Fail("cannot write %s", options.output);
     std::fprintf(stderr, "%s: %d x %d pixels\n", options.output.c_str(), thumb.width, thumb.height);

@@ -68,6 +68,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     windowSystemReady = true;
     QGuiApplication::setApplicationName(QStringLiteral("Quillmere PDF Reader"));
+    // A style that draws dialogs and message boxes from the application palette, which follows
+    // the reading mode (PaletteHost); platform styles may ignore it and open bright dialogs.
+    QApplication::setStyle(QStringLiteral("Fusion"));
     QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));
     // The loop ends only through the Window's destruction handler, with its exit code.
     QGuiApplication::setQuitOnLastWindowClosed(false);

@@ -7,6 +7,7 @@
 #include "app/StringConv.h"
 #include "document/MuPdfAllocator.h"
 #include "document/MuPdfLocks.h"
+#include "document/RenderRecolour.h"
 
 #include <mupdf/fitz.h>
 
@@ -19,11 +20,12 @@ namespace Quillmere {
 namespace {
 
 // Draws `list` through `ctm` into a white w × h BGRA pixmap laid over `out.pixels`, and
-// recolours it there in `mode`: MuPDF draws straight into the result, so the pixels are never
-// copied. False on any MuPDF failure, with `out.pixels` emptied.
+// recolours it there in `mode` under `pictures`: MuPDF draws straight into the result, so the
+// pixels are never copied. False on any MuPDF failure, with `out.pixels` emptied.
 bool DrawDisplayList(fz_context* wctx, fz_display_list* list, fz_matrix ctm, int w, int h,
-                     ReadingMode mode, RenderedTile& out,
-                     std::vector<std::uint8_t>* original = nullptr) {
+                     ReadingMode mode, PictureRule pictures, PageToneMemo& tone,
+                     RenderedTile& out, std::vector<std::uint8_t>* original = nullptr,
+                     RecolourPlan* plan = nullptr) {
     const int stride = w * 4;
     try {
         out.pixels.resize(static_cast<std::size_t>(h) * stride);
@@ -58,8 +60,16 @@ bool DrawDisplayList(fz_context* wctx, fz_display_list* list, fz_matrix ctm, int
         return false;
     }
     out.stride = stride;
-    if (original) *original = out.pixels; // before the colours change
-    ApplyReadingMode(samples, w, h, stride, &GetReadingModeInfo(mode), mode);
+    if (original) {
+        // Kept for another mode later: the pixels before the colours change, and the plan
+        // (dark page, pictures) that recolouring them will need.
+        *original = out.pixels;
+        RecolourPlan kept = PlanRecolour(wctx, list, ctm, w, h, tone);
+        ApplyRecolour(samples, w, h, stride, mode, pictures, kept);
+        if (plan) *plan = std::move(kept);
+    } else {
+        RecolourRender(wctx, list, ctm, samples, w, h, stride, mode, pictures, tone);
+    }
     return true;
 }
 
@@ -200,8 +210,9 @@ void Page::EnsureLoaded(fz_context* wctx) {
     }
 }
 
-RenderedTile Page::RenderTile(fz_context* wctx, int tileX, int tileY, float zoom,
-                              ReadingMode mode, std::vector<std::uint8_t>* original) {
+RenderedTile Page::RenderTile(fz_context* wctx, int tileX, int tileY, float zoom, ReadingMode mode,
+                              PictureRule pictures, std::vector<std::uint8_t>* original,
+                              RecolourPlan* plan) {
     RenderedTile result;
     result.page = index;
     result.tileX = tileX;
@@ -222,7 +233,8 @@ RenderedTile Page::RenderTile(fz_context* wctx, int tileX, int tileY, float zoom
 
     // Scale the page, then shift the tile's corner to the origin.
     const fz_matrix ctm = fz_concat(fz_scale(scale, scale), fz_translate(-ox, -oy));
-    if (!DrawDisplayList(wctx, list, ctm, size.width, size.height, mode, result, original)) {
+    if (!DrawDisplayList(wctx, list, ctm, size.width, size.height, mode, pictures, tone, result,
+                         original, plan)) {
         result.pixels.clear();
         if (original) original->clear();
         LogError("Failed to render tile (%d, %d) on page %d", tileX, tileY, index);
@@ -230,7 +242,8 @@ RenderedTile Page::RenderTile(fz_context* wctx, int tileX, int tileY, float zoom
     return result;
 }
 
-RenderedTile Page::RenderThumbnail(fz_context* wctx, float maxSize, ReadingMode mode) {
+RenderedTile Page::RenderThumbnail(fz_context* wctx, float maxSize, ReadingMode mode,
+                                   PictureRule pictures) {
     RenderedTile result;
     result.page = index;
     if (!wctx || !doc) return result;
@@ -246,7 +259,8 @@ RenderedTile Page::RenderThumbnail(fz_context* wctx, float maxSize, ReadingMode 
     result.height = size.height;
     result.stride = size.width * 4;
 
-    if (!DrawDisplayList(wctx, list, fz_scale(s, s), size.width, size.height, mode, result)) {
+    if (!DrawDisplayList(wctx, list, fz_scale(s, s), size.width, size.height, mode, pictures, tone,
+                         result)) {
         result.pixels.clear();
         LogError("Failed to render thumbnail for page %d", index);
     }
@@ -254,7 +268,7 @@ RenderedTile Page::RenderThumbnail(fz_context* wctx, float maxSize, ReadingMode 
 }
 
 RenderedTile Page::RenderPageImage(fz_context* wctx, int pixelWidth, int pixelHeight,
-                                   ReadingMode mode) {
+                                   ReadingMode mode, PictureRule pictures) {
     RenderedTile result;
     result.page = index;
     if (!wctx || !doc || pixelWidth < 1 || pixelHeight < 1 || !(width > 0.0f) ||
@@ -268,7 +282,7 @@ RenderedTile Page::RenderPageImage(fz_context* wctx, int pixelWidth, int pixelHe
     result.stride = pixelWidth * 4;
     const fz_matrix ctm = fz_scale(static_cast<float>(pixelWidth) / width,
                                    static_cast<float>(pixelHeight) / height);
-    if (!DrawDisplayList(wctx, list, ctm, pixelWidth, pixelHeight, mode, result)) {
+    if (!DrawDisplayList(wctx, list, ctm, pixelWidth, pixelHeight, mode, pictures, tone, result)) {
         result.pixels.clear();
         LogError("Failed to render the image of page %d", index);
     }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "document/PageGeometry.h"
+#include "document/PageTone.h"
+#include "document/PictureRule.h"
 #include "document/ReadingMode.h"
 #include "document/RenderedTile.h"
 #include "document/TextTypes.h"
@@ -22,6 +24,8 @@ struct fz_page;
 struct fz_display_list;
 
 namespace Quillmere {
+
+struct RecolourPlan; // RenderRecolour.h
 
 // Every operation takes the calling thread's MuPDF context `wctx`: a clone from
 // Document::CloneContext on a worker, the base context on the UI thread. A null `wctx` makes it
@@ -49,20 +53,24 @@ class Page {
     // Loads the MuPDF page if it is not loaded yet ("Failed to load page %d" on failure).
     void EnsureLoaded(fz_context* wctx);
 
-    // Tile (tileX, tileY) of the 512-pixel grid at `zoom`, recoloured in `mode`. Empty pixels
-    // when the display list cannot be built or drawing fails (the size fields still hold the
-    // computed values after a drawing failure). With `original`, that receives a copy of the
-    // pixels as drawn, before the recolouring (same layout), so that the tile can be recoloured
-    // in another mode without drawing it again.
+    // Tile (tileX, tileY) of the 512-pixel grid at `zoom`, recoloured in `mode`; `pictures`
+    // says whether raster pictures and a dark page keep their colours (RenderRecolour). Empty
+    // pixels when the display list cannot be built or drawing fails (the size fields still
+    // hold the computed values after a drawing failure). With `original`, that receives a copy
+    // of the pixels as drawn, before the recolouring (same layout), and `plan` what recolouring
+    // them needs, so that the tile can be recoloured in another mode without drawing it again.
     RenderedTile RenderTile(fz_context* wctx, int tileX, int tileY, float zoom, ReadingMode mode,
-                            std::vector<std::uint8_t>* original = nullptr);
-    // The whole page with its longer side `maxSize` pixels, recoloured in `mode`.
-    RenderedTile RenderThumbnail(fz_context* wctx, float maxSize, ReadingMode mode);
+                            PictureRule pictures = PictureRule::Natural,
+                            std::vector<std::uint8_t>* original = nullptr,
+                            RecolourPlan* plan = nullptr);
+    // The whole page with its longer side `maxSize` pixels, recoloured as a tile is.
+    RenderedTile RenderThumbnail(fz_context* wctx, float maxSize, ReadingMode mode,
+                                 PictureRule pictures = PictureRule::Natural);
     // The whole page scaled into exactly `pixelWidth` × `pixelHeight` pixels (each side scaled
-    // on its own, so an image drawn into a box of that size is drawn 1:1), recoloured in
-    // `mode`: page previews and sidebar thumbnails. Empty pixels for a size below 1.
+    // on its own, so an image drawn into a box of that size is drawn 1:1), recoloured as a tile
+    // is: page previews and sidebar thumbnails. Empty pixels for a size below 1.
     RenderedTile RenderPageImage(fz_context* wctx, int pixelWidth, int pixelHeight,
-                                 ReadingMode mode);
+                                 ReadingMode mode, PictureRule pictures = PictureRule::Natural);
 
     // The page's characters in reading order with the line-feed rule of TextChar. Uses only the
     // display list, so it takes no document-wide lock. Partial text after a MuPDF error.
@@ -91,6 +99,7 @@ class Page {
     fz_page* fzPage = nullptr;              // owned; set once by EnsureLoaded
     fz_display_list* displayList = nullptr; // owned; set once by EnsureDisplayList
     std::atomic<std::size_t> displayListBytes{0};
+    PageToneMemo tone;                      // whether the page's own background is dark
 };
 
 } // namespace Quillmere

@@ -100,7 +100,11 @@ const ClassicConstants& Classic() {
 ColorF4 Transform(ColorF4 s, const Rgb& src, const Rgb& inkLin, const Rgb& pageLin,
                   ReadingMode mode) {
     const float y = 0.7152f * src.g + 0.2126f * src.r + 0.0722f * src.b;
-    const float e = std::sqrt((s.g - y) * (s.g - y) + (s.r - y) * (s.r - y) + (s.b - y) * (s.b - y));
+    // Colourfulness: the linear components against the linear luminance, one space, so every
+    // neutral (paper, ink, grey fills, anti-aliased glyph edges) measures 0 and falls on the
+    // mode's ramp; only real colour passes through.
+    const float e = std::sqrt((src.g - y) * (src.g - y) + (src.r - y) * (src.r - y) +
+                              (src.b - y) * (src.b - y));
 
     Rgb out{};
     switch (mode) {
@@ -170,6 +174,12 @@ ColorF4 TransformColor(ColorF4 source, const ReadingModeInfo* info, ReadingMode 
     if (!info || mode == ReadingMode::Original) return source;
     const Rgb src{SrgbToLinear(source.r), SrgbToLinear(source.g), SrgbToLinear(source.b)};
     return Transform(source, src, Linear(info->inkColor), Linear(info->pageColor), mode);
+}
+
+Color PaperColor(ReadingMode mode) {
+    std::uint8_t px[4] = {255, 255, 255, 255};
+    ApplyReadingMode(px, 1, 1, 4, &GetReadingModeInfo(mode), mode);
+    return Color{px[2] / 255.0f, px[1] / 255.0f, px[0] / 255.0f, 1.0f};
 }
 
 void ApplyReadingMode(std::uint8_t* pixels, int width, int height, int stride,

@@ -67,6 +67,11 @@ ColorF4 TransformColor(ColorF4 source, const ReadingModeInfo* info, ReadingMode 
 void ApplyReadingMode(std::uint8_t* pixels, int width, int height, int stride,
                       const ReadingModeInfo* info, ReadingMode mode);
 
+// What `mode` makes of opaque white paper, exactly as a rendered tile holds it (each channel a
+// whole byte over 255): the fill drawn under a page until its pixels arrive, so a page turn
+// shows no lighter or darker flash. Original gives white.
+Color PaperColor(ReadingMode mode);
+
 float SrgbToLinear(float c);
 float LinearToSrgb(float c);
 

@@ -168,7 +168,9 @@ Color D2DContext::CanvasColor() const {
     return CurrentModeInfo().canvasColor;
 }
 Color D2DContext::PageColor() const {
-    return CurrentModeInfo().pageColor;
+    // What the mode makes of white paper, not the catalogue's page colour: the two differ in
+    // the classic modes (Smart Invert's catalogue fill is lighter than its recoloured paper).
+    return PaperColor(CurrentReadingMode());
 }
 Color D2DContext::BorderColor() const {
     return CurrentModeInfo().borderColor;

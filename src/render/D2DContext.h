@@ -81,7 +81,7 @@ class D2DContext {
     // --- Interface colours of the active reading mode, read at each call -----------------
     Color BackgroundColor() const;
     Color CanvasColor() const;
-    Color PageColor() const;
+    Color PageColor() const; // what the mode makes of white paper (PaperColor)
     Color BorderColor() const;
     Color TextColor() const;
     Color MutedTextColor() const;  // textColor at alpha 0.5

@@ -11,7 +11,7 @@ namespace Quillmere {
 namespace {
 
 // Sorted by codePoint for the binary search below.
-constexpr std::array<IconGlyph, 33> kIconGlyphs{{
+constexpr std::array<IconGlyph, 34> kIconGlyphs{{
     {0xE1A3, 0xE8FF, "zoom_in"},               // zoom in (command palette)
     {0xE1D6, 0xE900, "zoom_out"},              // zoom out (command palette)
     {0xE703, 0xE43B, "photo_filter"},          // Sepia: warm photo filter
@@ -45,6 +45,7 @@ constexpr std::array<IconGlyph, 33> kIconGlyphs{{
     {0xE9E9, 0xEA10, "fit_screen"},            // fit to width (command palette)
     {0xEA15, 0xEF55, "local_fire_department"}, // Campfire
     {0xEA80, 0xEA4A, "psychology"},            // Synapse: a mind
+    {0xEB9F, 0xE3F4, "image"},                 // recolour pictures (command palette)
 }};
 
 static_assert(std::is_sorted(kIconGlyphs.begin(), kIconGlyphs.end(),

@@ -15,6 +15,8 @@
 
 namespace Quillmere {
 
+struct RecolourPlan; // document/RenderRecolour.h
+
 // One tile's original pixels: BGRA premultiplied rows of `stride` bytes.
 struct OriginalTile {
     TileKey key;
@@ -22,6 +24,9 @@ struct OriginalTile {
     int height = 0;
     int stride = 0;
     std::shared_ptr<const std::vector<std::uint8_t>> pixels;
+    // Whether the page is dark and where its pictures are in the tile: what recolouring the
+    // pixels for another mode needs besides the mode.
+    std::shared_ptr<const RecolourPlan> plan;
 };
 
 class OriginalTileStore {

@@ -6,6 +6,7 @@
 
 #include "app/Logger.h"
 #include "document/Page.h"
+#include "document/RenderRecolour.h"
 #include "render/D2DContext.h"
 #include "render/ThreadPool.h"
 
@@ -100,8 +101,8 @@ void RenderCoordinator::SubmitTiles(const std::vector<TileInfo>& tiles, bool low
         std::lock_guard lock(tilesInFlightMutex);
         if (tilesInFlight.count(key)) continue;
         auto control = pool->TrySubmit(
-            [this, doc = document, key, mode = readingMode, gen] {
-                RunTileJob(doc, key, mode, gen);
+            [this, doc = document, key, mode = readingMode, pictures = pictureRule, gen] {
+                RunTileJob(doc, key, mode, pictures, gen);
             },
             lowPriority);
         if (!control) {
@@ -124,8 +125,8 @@ void RenderCoordinator::SubmitPreviews(const std::vector<PreviewRequest>& wanted
         std::lock_guard lock(tilesInFlightMutex);
         if (previewsInFlight.count(request.page)) continue;
         auto control = pool->TrySubmit(
-            [this, doc = document, request, mode = readingMode, gen] {
-                RunPreviewJob(doc, request, mode, gen);
+            [this, doc = document, request, mode = readingMode, pictures = pictureRule, gen] {
+                RunPreviewJob(doc, request, mode, pictures, gen);
             },
             true);
         if (!control) {
@@ -170,7 +171,9 @@ void RenderCoordinator::FeedThumbnails() {
         if (thumbnailsInFlight.count(page)) continue;
         auto control = pool->TrySubmit(
             [this, doc = document, page, w = thumbnailWidth, h = thumbnailHeight,
-             mode = readingMode, gen] { RunThumbnailJob(doc, page, 0.0f, w, h, mode, gen); },
+             mode = readingMode, pictures = pictureRule, gen] {
+                RunThumbnailJob(doc, page, 0.0f, w, h, mode, pictures, gen);
+            },
             true);
         if (!control) {
             // Asked for again when a running thumbnail ends or the sidebar asks anew.
@@ -189,8 +192,8 @@ void RenderCoordinator::RequestThumbnail(int page, float size) {
     std::lock_guard lock(thumbnailsMutex);
     if (thumbnailsInFlight.count(page)) return;
     auto control = pool->TrySubmit(
-        [this, doc = document, page, size, mode = readingMode, gen] {
-            RunThumbnailJob(doc, page, size, 0, 0, mode, gen);
+        [this, doc = document, page, size, mode = readingMode, pictures = pictureRule, gen] {
+            RunThumbnailJob(doc, page, size, 0, 0, mode, pictures, gen);
         },
         true);
     if (!control) {
@@ -202,7 +205,7 @@ void RenderCoordinator::RequestThumbnail(int page, float size) {
 }
 
 void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey key,
-                                   ReadingMode mode, std::uint64_t gen) {
+                                   ReadingMode mode, PictureRule pictures, std::uint64_t gen) {
     // Work for a document or mode replaced since the request is dropped before it costs
     // anything; its mark was cleared with the change.
     if (generation.load(std::memory_order_relaxed) != gen) return;
@@ -219,8 +222,10 @@ void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey
         LogError("Worker: GetPage(%d) returned null", key.page);
     } else {
         auto original = std::make_shared<std::vector<std::uint8_t>>();
+        auto plan = std::make_shared<RecolourPlan>();
         RenderedTile tile =
-            page->RenderTile(wctx, key.tileX, key.tileY, key.zoom, mode, original.get());
+            page->RenderTile(wctx, key.tileX, key.tileY, key.zoom, mode, pictures, original.get(),
+                             plan.get());
         tilesRendered.fetch_add(1, std::memory_order_relaxed);
         if (tile.pixels.empty()) {
             LogWarn("Worker: tile (%d, %d) returned empty pixels", key.tileX, key.tileY);
@@ -230,7 +235,8 @@ void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey
             {
                 std::lock_guard lock(completedTilesMutex);
                 completedTiles.push_back(
-                    Result{std::move(tile), gen, ResultKind::Tile, std::move(original)});
+                    Result{std::move(tile), gen, ResultKind::Tile, std::move(original),
+                           std::move(plan)});
             }
             queued = true;
             if (host) host->PostMessage(WM_TILES_READY);
@@ -243,7 +249,7 @@ void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey
 }
 
 void RenderCoordinator::RunRecolourJob(OriginalTile original, ReadingMode mode,
-                                       std::uint64_t gen) {
+                                       PictureRule pictures, std::uint64_t gen) {
     if (generation.load(std::memory_order_relaxed) != gen) return;
     RenderedTile tile;
     tile.page = original.key.page;
@@ -254,13 +260,19 @@ void RenderCoordinator::RunRecolourJob(OriginalTile original, ReadingMode mode,
     tile.height = original.height;
     tile.stride = original.stride;
     tile.pixels = *original.pixels;
-    ApplyReadingMode(tile.pixels.data(), tile.width, tile.height, tile.stride,
-                     &GetReadingModeInfo(mode), mode);
+    // The same colour step a fresh render takes (the plan holds its dark page and pictures).
+    if (original.plan)
+        ApplyRecolour(tile.pixels.data(), tile.width, tile.height, tile.stride, mode, pictures,
+                      *original.plan);
+    else
+        ApplyReadingMode(tile.pixels.data(), tile.width, tile.height, tile.stride,
+                         &GetReadingModeInfo(mode), mode);
     tilesRecoloured.fetch_add(1, std::memory_order_relaxed);
     {
         std::lock_guard lock(completedTilesMutex);
         completedTiles.push_back(
-            Result{std::move(tile), gen, ResultKind::Tile, std::move(original.pixels)});
+            Result{std::move(tile), gen, ResultKind::Tile, std::move(original.pixels),
+                   std::move(original.plan)});
     }
     if (host) host->PostMessage(WM_TILES_READY);
 }
@@ -273,8 +285,9 @@ void RenderCoordinator::RecolourKeptTiles() {
         std::lock_guard lock(tilesInFlightMutex);
         if (tilesInFlight.count(key)) continue;
         auto control = pool->TrySubmit(
-            [this, original = std::move(original), mode = readingMode, gen]() mutable {
-                RunRecolourJob(std::move(original), mode, gen);
+            [this, original = std::move(original), mode = readingMode, pictures = pictureRule,
+             gen]() mutable {
+                RunRecolourJob(std::move(original), mode, pictures, gen);
             },
             false);
         if (!control) {
@@ -289,7 +302,7 @@ void RenderCoordinator::RecolourKeptTiles() {
 
 void RenderCoordinator::RunPreviewJob(const std::shared_ptr<Document>& doc,
                                       PreviewRequest request, ReadingMode mode,
-                                      std::uint64_t gen) {
+                                      PictureRule pictures, std::uint64_t gen) {
     if (generation.load(std::memory_order_relaxed) != gen) return;
     fz_context* wctx = doc->CloneContext();
     if (!wctx) {
@@ -299,12 +312,13 @@ void RenderCoordinator::RunPreviewJob(const std::shared_ptr<Document>& doc,
     }
     bool queued = false;
     if (std::shared_ptr<Page> page = doc->GetPage(request.page)) {
-        RenderedTile image = page->RenderPageImage(wctx, request.width, request.height, mode);
+        RenderedTile image =
+            page->RenderPageImage(wctx, request.width, request.height, mode, pictures);
         previewsRendered.fetch_add(1, std::memory_order_relaxed);
         if (!image.pixels.empty()) {
             {
                 std::lock_guard lock(completedTilesMutex);
-                completedTiles.push_back(Result{std::move(image), gen, ResultKind::Preview, nullptr});
+                completedTiles.push_back(Result{std::move(image), gen, ResultKind::Preview, nullptr, nullptr});
             }
             queued = true;
             if (host) host->PostMessage(WM_TILES_READY);
@@ -318,16 +332,18 @@ void RenderCoordinator::RunPreviewJob(const std::shared_ptr<Document>& doc,
 
 void RenderCoordinator::RunThumbnailJob(const std::shared_ptr<Document>& doc, int pageIndex,
                                         float size, int width, int height, ReadingMode mode,
-                                        std::uint64_t gen) {
+                                        PictureRule pictures, std::uint64_t gen) {
     if (generation.load(std::memory_order_relaxed) != gen) return;
     if (fz_context* wctx = doc->CloneContext()) {
         if (std::shared_ptr<Page> page = doc->GetPage(pageIndex)) {
-            RenderedTile thumb = width > 0 ? page->RenderPageImage(wctx, width, height, mode)
-                                           : page->RenderThumbnail(wctx, size, mode);
+            RenderedTile thumb = width > 0
+                                     ? page->RenderPageImage(wctx, width, height, mode, pictures)
+                                     : page->RenderThumbnail(wctx, size, mode, pictures);
             thumbnailsRendered.fetch_add(1, std::memory_order_relaxed);
             if (!thumb.pixels.empty()) {
                 std::lock_guard lock(thumbnailsMutex);
-                completedThumbnails.push_back(Result{std::move(thumb), gen, ResultKind::Tile, nullptr});
+                completedThumbnails.push_back(
+                    Result{std::move(thumb), gen, ResultKind::Tile, nullptr, nullptr});
             }
         }
         fz_drop_context(wctx);
@@ -396,7 +412,7 @@ void RenderCoordinator::ProcessCompletedTiles(D2DContext* context) {
         const TileKey key{page, r.tile.tileX, r.tile.tileY, r.tile.zoom};
         if (r.original)
             originals.Store(OriginalTile{key, r.tile.width, r.tile.height, r.tile.stride,
-                                         std::move(r.original)});
+                                         std::move(r.original), std::move(r.plan)});
         std::shared_ptr<Bitmap> bitmap = MakeBitmap(dc, r.tile);
         if (bitmap) {
             cache->Store(key, std::move(bitmap), PerfCounter());
@@ -434,6 +450,16 @@ RenderCoordinator::ProcessCompletedThumbnails(D2DContext* context) {
 void RenderCoordinator::SetReadingMode(ReadingMode mode) {
     if (mode == readingMode) return;
     readingMode = mode;
+    RecolourEverything();
+}
+
+void RenderCoordinator::SetPictureRule(PictureRule rule) {
+    if (rule == pictureRule) return;
+    pictureRule = rule;
+    RecolourEverything();
+}
+
+void RenderCoordinator::RecolourEverything() {
     // Thumbnails keep the colours they were made in; the ones still wanted (in flight, whose
     // results are now stale, and not yet fed) are made in the new mode.
     std::vector<int> stillWanted;

@@ -29,6 +29,7 @@
 #pragma once
 
 #include "document/Document.h"
+#include "document/PictureRule.h"
 #include "document/ReadingMode.h"
 #include "render/Bitmap.h"
 #include "render/OriginalTileStore.h"
@@ -130,6 +131,9 @@ public:
     void RequestThumbnail(int page, float size);
     void SetDocument(std::shared_ptr<Document> document);
     void SetReadingMode(ReadingMode mode);
+    // Whether pictures and dark pages keep their colours; a change recolours the kept tiles and
+    // asks for the thumbnails again, as a mode change does.
+    void SetPictureRule(PictureRule rule);
     // Cancels every queued job, forgets every mark and waiting result, starts a new generation.
     void ClearPending();
 
@@ -142,6 +146,7 @@ public:
     std::vector<std::pair<int, std::shared_ptr<Bitmap>>> ProcessCompletedThumbnails(D2DContext* context);
 
     ReadingMode CurrentMode() const { return readingMode; }
+    PictureRule CurrentPictureRule() const { return pictureRule; }
     const std::shared_ptr<Document>& CurrentDocument() const { return document; }
     PreviewCache& Previews() { return previews; }
     const OriginalTileStore& Originals() const { return originals; }
@@ -157,8 +162,10 @@ private:
         RenderedTile tile;
         std::uint64_t generation;
         ResultKind kind = ResultKind::Tile;
-        // The tile's pixels before recolouring (tiles only; kept for the next mode change).
+        // The tile's pixels before recolouring (tiles only; kept for the next mode change) and
+        // what recolouring them needs.
         std::shared_ptr<const std::vector<std::uint8_t>> original;
+        std::shared_ptr<const RecolourPlan> plan;
     };
     struct Mark {
         std::uint64_t generation = 0;
@@ -169,14 +176,20 @@ private:
     void SubmitPreviews(const std::vector<PreviewRequest>& wanted, std::uint64_t gen);
     void FeedThumbnails();
     void RunTileJob(const std::shared_ptr<Document>& doc, TileKey key, ReadingMode mode,
-                    std::uint64_t generation);
-    void RunRecolourJob(OriginalTile original, ReadingMode mode, std::uint64_t generation);
+                    PictureRule pictures, std::uint64_t generation);
+    void RunRecolourJob(OriginalTile original, ReadingMode mode, PictureRule pictures,
+                        std::uint64_t generation);
     void RecolourKeptTiles();
+    // A mode or picture rule changed: kept tiles recoloured, previews and thumbnails again.
+    void RecolourEverything();
+    // The thumbnails still wanted (in flight, whose results are now stale, and not yet fed) are
+    // made again in the current mode and picture rule.
+    void RequestThumbnailsAgain();
     void RunPreviewJob(const std::shared_ptr<Document>& doc, PreviewRequest request,
-                       ReadingMode mode, std::uint64_t generation);
+                       ReadingMode mode, PictureRule pictures, std::uint64_t generation);
     void RunThumbnailJob(const std::shared_ptr<Document>& doc, int page, float size, int width,
-                         int height, ReadingMode mode, std::uint64_t generation);
-    void FinishTile(const TileKey& key, std::uint64_t generation);
+                         int height, ReadingMode mode, PictureRule pictures,
+                         std::uint64_t generation);    void FinishTile(const TileKey& key, std::uint64_t generation);
     void FinishPreview(int page, std::uint64_t generation);
     void FinishThumbnail(int page, std::uint64_t generation);
     std::shared_ptr<Bitmap> MakeBitmap(DeviceContext* dc, RenderedTile& tile) const;
@@ -190,6 +203,7 @@ private:
     std::unordered_set<TileKey, TileKeyHash> lastWanted;
     std::shared_ptr<Document> document;
     ReadingMode readingMode = ReadingMode::SmartInvert;
+    PictureRule pictureRule = PictureRule::Natural;
     float dpr = 1.0f;
     // Read by workers to drop superseded results early; written on the UI thread.
     std::atomic<std::uint64_t> generation{1};

@@ -55,6 +55,12 @@ void CommandPalette::AddCommand(PaletteCommand command) {
     model.AddCommand(std::move(command));
 }
 
+bool CommandPalette::SetCommandLabel(std::u16string_view id, std::u16string label) {
+    if (!model.SetLabel(id, std::move(label))) return false;
+    if (onInvalidate) onInvalidate();
+    return true;
+}
+
 void CommandPalette::SetOpen(bool open) {
     model.SetOpen(open);
     if (onInvalidate) onInvalidate();

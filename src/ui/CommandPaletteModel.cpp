@@ -22,6 +22,16 @@ void CommandPaletteModel::AddCommand(PaletteCommand command) {
     Refilter();
 }
 
+bool CommandPaletteModel::SetLabel(std::u16string_view id, std::u16string label) {
+    for (PaletteCommand& command : commands) {
+        if (command.id != id) continue;
+        command.label = std::move(label);
+        Refilter();
+        return true;
+    }
+    return false;
+}
+
 void CommandPaletteModel::SetOpen(bool value) {
     open = value;
     if (open) {

@@ -26,6 +26,9 @@ class CommandPaletteModel {
   public:
     // Appends the command (moved in) and refilters.
     void AddCommand(PaletteCommand command);
+    // Gives the command `id` a new label (a toggle showing its state) and refilters; false when
+    // no command has that id.
+    bool SetLabel(std::u16string_view id, std::u16string label);
     // Opening empties the query, selects the first row and refilters; closing keeps the query.
     void SetOpen(bool open);
     // Rebuilds the filtered list: every command for an empty query, otherwise the commands

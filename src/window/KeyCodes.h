@@ -35,6 +35,7 @@ enum KeyCode : int {
     kKeyF12 = 0x7B,
     kKeyPlus = 0xBB,  // the main keyboard's + / = key
     kKeyMinus = 0xBD, // the main keyboard's - key
+    kKeyGrave = 0xC0, // the ` key left of 1: held, it shows the pages in their original colours
 };
 
 // Modifier flags held while a key or wheel event arrives.

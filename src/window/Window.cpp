@@ -81,6 +81,8 @@ int Window::OnCreate() {
         std::make_unique<RenderCoordinator>(this, threadPool.get(), tileCache.get());
     pageView.SetRenderPipeline(renderCoordinator.get(), tileCache.get());
     pageView.SetFallbackMode(toolbarState.mode);
+    if (services) services->SetInterfaceMode(toolbarState.mode);
+    LoadPictureRule();
     InstallCallbacks();
 
     commandPalette.Init(&d2d);
@@ -217,6 +219,14 @@ void Window::RegisterCommands() {
     };
     for (const Entry& e : entries)
         commandPalette.AddCommand(PaletteCommand{e.id, e.label, e.shortcut, e.icon, e.action});
+    commandPalette.AddCommand(PaletteCommand{kRecolourPicturesCommand,
+                                             RecolourPicturesLabel(pictureRule), u"", u"\uEB9F",
+                                             [this] { TogglePictureRule(); }});
+    // The peek is a held key, not a command: the palette says where it is.
+    commandPalette.AddCommand(
+        PaletteCommand{u"peek_original", u"Peek at Original Colours", u"Hold `", u"\uE706", [this] {
+                           ShowNotice(u"Hold ` over the page to see it in its original colours");
+                       }});
 }
 
 bool Window::OnCloseRequest() {
@@ -746,10 +756,59 @@ void Window::OnDpiChanged(std::uint32_t dpi, std::uint32_t width, std::uint32_t 
 
 void Window::ApplyReadingModeChoice(ReadingMode mode) {
     SetCurrentReadingMode(mode); // the theme colours follow at once
+    if (services) services->SetInterfaceMode(mode); // and the toolkit's dialogs
     toolbarState.mode = mode;
-    if (renderCoordinator) renderCoordinator->SetReadingMode(mode);
+    if (renderCoordinator)
+        renderCoordinator->SetReadingMode(peeking ? ReadingMode::Original : mode);
     pageView.SetFallbackMode(mode);
     statusInfo.modeName = GetReadingModeInfo(mode).name;
+    Invalidate();
+}
+
+std::u16string RecolourPicturesLabel(PictureRule rule) {
+    return rule == PictureRule::Recolour ? u"Recolour Pictures: On" : u"Recolour Pictures: Off";
+}
+
+void Window::OnKeyRelease(int key) {
+    if (key == kKeyGrave) SetPeek(false);
+}
+
+void Window::OnKeyboardLost() {
+    SetPeek(false);
+}
+
+void Window::SetPeek(bool on) {
+    if (peeking == on) return;
+    peeking = on;
+    LogInfo("Peek at the original colours: %s", on ? "on" : "off");
+    if (renderCoordinator)
+        renderCoordinator->SetReadingMode(on ? ReadingMode::Original : toolbarState.mode);
+    Invalidate();
+}
+
+void Window::LoadPictureRule() {
+    std::string problem;
+    if (!settings.Load(&problem))
+        ShowNotice(u"Settings not read (" + FromUtf8(problem) + u"): defaults apply");
+    pictureRule = settings.GetBool(kRecolourPicturesKey, false) ? PictureRule::Recolour
+                                                                : PictureRule::Natural;
+    if (renderCoordinator) renderCoordinator->SetPictureRule(pictureRule);
+}
+
+void Window::TogglePictureRule() {
+    pictureRule =
+        pictureRule == PictureRule::Natural ? PictureRule::Recolour : PictureRule::Natural;
+    const bool recolour = pictureRule == PictureRule::Recolour;
+    LogInfo("Recolour pictures: %s", recolour ? "on" : "off");
+    if (renderCoordinator) renderCoordinator->SetPictureRule(pictureRule);
+    commandPalette.SetCommandLabel(kRecolourPicturesCommand, RecolourPicturesLabel(pictureRule));
+    // Thumbnails follow the same rule as the pages.
+    if (document) RequestThumbnails(document->GetPageCount());
+    std::string error;
+    if (!settings.SetBool(kRecolourPicturesKey, recolour, &error))
+        ShowFailure(
+            u"The choice to recolour pictures could not be remembered for the next start: " +
+            FromUtf8(error) + u".");
     Invalidate();
 }
 
@@ -868,6 +927,12 @@ Window::KeyFocus Window::CurrentKeyFocus() const {
 
 bool Window::OnKeyPress(int key, KeyModifiers modifiers, std::u16string_view text) {
     const KeyFocus before = CurrentKeyFocus();
+    // ` over the page peeks at the original colours; its text goes nowhere. Where text is typed
+    // (search box, note, palette) it is just a character.
+    if (key == kKeyGrave && before == KeyFocus::Page && (modifiers & (kModCtrl | kModAlt)) == 0) {
+        SetPeek(true);
+        return true;
+    }
     bool taken = key != kKeyNone && OnKeyDown(key, modifiers);
     if ((modifiers & (kModCtrl | kModAlt)) == kModCtrl) return taken;
     if (CurrentKeyFocus() != before) return true; // the key moved the focus: its text is spent

@@ -7,7 +7,9 @@
 // Coordinates: physical client pixels (the host multiplies event positions by the ratio).
 #pragma once
 
+#include "app/Settings.h"
 #include "document/Document.h"
+#include "document/PictureRule.h"
 #include "notes/Bookmark.h"
 #include "notes/NotesKeeper.h"
 #include "render/Bitmap.h"
@@ -68,6 +70,13 @@ inline constexpr char16_t kOpenFailedCaption[] =
     u"Quillmere PDF Reader \u2014 Cannot Open Document";
 inline constexpr char16_t kProductName[] = u"Quillmere PDF Reader";
 
+// The palette command that turns the recolouring of pictures on and off, and the settings key
+// that remembers it (true: pictures and dark pages go through the mode's formula too).
+inline constexpr char16_t kRecolourPicturesCommand[] = u"recolour_pictures";
+inline constexpr char kRecolourPicturesKey[] = "recolour_pictures";
+// The command's label with its state: "Recolour Pictures: Off" while pictures keep their colours.
+std::u16string RecolourPicturesLabel(PictureRule rule);
+
 class Window final : public RenderHost {
   public:
     Window();
@@ -117,6 +126,12 @@ class Window final : public RenderHost {
     // Enter in the palette, Escape in the search box) types nothing into what lies under it.
     // Ctrl combinations type nothing. True when the key or its text was taken.
     bool OnKeyPress(int key, KeyModifiers modifiers, std::u16string_view text);
+    // A key let go. Releasing ` ends the peek at the original colours.
+    void OnKeyRelease(int key);
+    // The window lost the keyboard: a held key will not be released here.
+    void OnKeyboardLost();
+    // True while ` is held over the page: the pages are shown in Original colours.
+    bool IsPeeking() const { return peeking; }
     // True when the key was handled. The key map in its precedence order: open palette,
     // picker Escape, focused search box, note editing, Ctrl combinations, navigation keys.
     bool OnKeyDown(int key, KeyModifiers modifiers);
@@ -248,6 +263,13 @@ class Window final : public RenderHost {
 
     // Actions shared by keys, commands and callbacks.
     void ApplyReadingModeChoice(ReadingMode mode);
+    // The "Recolour pictures" choice: read from the settings at start, flipped by the palette
+    // command (shown with its state) and written back at once.
+    void LoadPictureRule();
+    void TogglePictureRule();
+    // Shows the pages in Original colours (on) or back in the mode (off); the interface keeps
+    // the mode's colours.
+    void SetPeek(bool on);
     void CycleReadingMode();
     void ToggleSidebar();
     void ToggleNotesPanel();
@@ -298,6 +320,9 @@ class Window final : public RenderHost {
     int passwordTries = 0;
     std::u16string lastDialogFolder; // folder of the last path chosen in a dialog
     bool notesDiscarded = false; // the user chose to close without notes that could not be saved
+    Settings settings{Settings::DefaultPath()};
+    PictureRule pictureRule = PictureRule::Natural; // pictures and dark pages keep their colours
+    bool peeking = false;                           // ` held: pages in Original colours
     // The sidebar's document search; posts WM_SEARCH_READY through `services`.
     std::unique_ptr<SearchRunner> searchRunner;
 };

@@ -8,6 +8,7 @@
 #include "render/D2DContext.h"
 #include "render/RenderCoordinator.h"
 #include "window/KeyCodes.h"
+#include "window/PaletteHost.h"
 #include "window/Window.h"
 
 #include <QApplication>
@@ -93,6 +94,8 @@ int TranslateKey(int key, Qt::KeyboardModifiers m) {
         return kKeyPlus;
     case Qt::Key_Minus:
         return keypad ? kKeyNumpadSubtract : kKeyMinus;
+    case Qt::Key_QuoteLeft:
+        return kKeyGrave;
     default:
         return kKeyNone;
     }
@@ -282,6 +285,20 @@ class WindowHost::Widget final : public QWidget {
             return;
         }
         QWidget::keyPressEvent(e);
+    }
+
+    // Releases matter only for keys held down (the peek at the original colours); a held key's
+    // automatic repeats are not releases.
+    void keyReleaseEvent(QKeyEvent* e) override {
+        if (closed || e->isAutoRepeat()) return QWidget::keyReleaseEvent(e);
+        window.OnKeyRelease(TranslateKey(e->key(), e->modifiers()));
+        QWidget::keyReleaseEvent(e);
+    }
+
+    // A key held while the window loses the keyboard is never released here.
+    void focusOutEvent(QFocusEvent* e) override {
+        if (!closed) window.OnKeyboardLost();
+        QWidget::focusOutEvent(e);
     }
 
     // Tab would otherwise move the focus; the window uses it to commit a note.
@@ -498,6 +515,10 @@ std::u16string WindowHost::ShowSaveDialog(const std::u16string& folder,
     if (!suggestedName.empty()) dialog.selectFile(ToQString(suggestedName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front().toStdU16String();
+}
+
+void WindowHost::SetInterfaceMode(ReadingMode mode) {
+    ApplyApplicationPalette(mode);
 }
 
 void WindowHost::ShowWarning(const std::u16string& text, const std::u16string& caption) {

@@ -53,6 +53,7 @@ class WindowHost final : public WindowServices {
                                   const std::u16string& suggestedName) override;
     UnsavedNotesChoice AskAboutUnsavedNotes(const std::u16string& text) override;
     std::u16string ShowSaveNotesDialog(const std::u16string& suggestedName) override;
+    void SetInterfaceMode(ReadingMode mode) override;
     void ShowWarning(const std::u16string& text, const std::u16string& caption) override;
     bool OpenUri(const std::u16string& uri) override;
     void EnterFullscreen() override;

@@ -5,6 +5,7 @@
 // the UI thread except PostMessage, which any thread may call. Sizes are physical pixels.
 #pragma once
 
+#include "document/ReadingMode.h"
 #include "render/HResult.h"
 
 #include <cstdint>
@@ -69,6 +70,8 @@ class WindowServices {
     // Modal save dialog for a copy of the notes file ("Notes Files (*.json)"); the chosen path,
     // or empty when cancelled.
     virtual std::u16string ShowSaveNotesDialog(const std::u16string& suggestedName) = 0;
+    // The toolkit's own dialogs and message boxes take `mode`'s colours from now on.
+    virtual void SetInterfaceMode(ReadingMode mode) = 0;
     // Modal warning box with an OK button.
     virtual void ShowWarning(const std::u16string& text, const std::u16string& caption) = 0;
     // Hands a URI to the user's default handler. False when it could not be handed over.

@@ -1,11 +1,15 @@
 // RenderCoordinator with a real document, a real one-worker pool and the real cache: request
 // de-duplication, re-requests after empty renders, results of superseded work discarded,
-// thumbnails in page order, and the quiet paths (no document, drained queues, same mode).
+// thumbnails in page order, the picture rule carried by every job, and the quiet paths (no
+// document, drained queues, same mode).
 #include "render/RenderCoordinator.h"
 
+#include "app/StringConv.h"
 #include "render/D2DContext.h"
 #include "render/ThreadPool.h"
 #include "support/DocumentTestSupport.h"
+#include "support/PictureFixture.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -396,4 +400,49 @@ TEST(RenderCoordinator, ThumbnailsAreFedAFewAtATimeInTheOrderWanted) {
     }
     EXPECT_EQ(arrived, (std::vector<int>{3, 1, 0, 2}));
     EXPECT_EQ(f.coordinator.ThumbnailsInFlight(), 0u);
+}
+
+TEST(RenderCoordinator, TilesAndThumbnailsCarryThePictureRule) {
+    // Both rules on a page with a photo: each job's pixels equal the page rendered directly
+    // with the rule the coordinator held when the job was requested.
+    TempDir dir;
+    const std::string file = (dir.path() / "pictures.pdf").string();
+    ASSERT_TRUE(WritePictureFixture(file));
+    auto doc = std::make_shared<Document>();
+    ASSERT_TRUE(doc->Open(FromUtf8(file)));
+    Fixture f;
+    f.coordinator.SetDocument(doc);
+    ClonedContext own(*doc);
+    const RenderedTile naturalTile = doc->GetPage(0)->RenderTile(
+        own.get(), 0, 0, 0.25f, ReadingMode::SmartInvert, PictureRule::Natural);
+    const RenderedTile formulaTile = doc->GetPage(0)->RenderTile(
+        own.get(), 0, 0, 0.25f, ReadingMode::SmartInvert, PictureRule::Recolour);
+    ASSERT_NE(naturalTile.pixels, formulaTile.pixels);
+    int posts = 0;
+    for (PictureRule rule : {PictureRule::Natural, PictureRule::Recolour}) {
+        // A change keeps the tiles shown as stand-ins until their recoloured twins arrive; what
+        // is checked is what the cache holds once the work has settled.
+        f.coordinator.SetPictureRule(rule);
+        EXPECT_EQ(f.coordinator.CurrentPictureRule(), rule);
+        f.coordinator.RequestTiles(TilesOfPage(0, 0.25f, 1, 1), 1.0f);
+        f.coordinator.RequestThumbnail(0, 120.0f);
+        ++posts;
+        ASSERT_TRUE(f.host.WaitFor(posts, posts));
+        Drain(f.pool);
+        f.coordinator.ProcessCompletedTiles(&f.d2d);
+        const auto tile = f.cache.Lookup(TileKey{0, 0, 0, 0.25f});
+        ASSERT_TRUE(tile);
+        const RenderedTile& want = rule == PictureRule::Natural ? naturalTile : formulaTile;
+        ASSERT_EQ(tile->ByteSize(), want.pixels.size());
+        EXPECT_EQ(std::memcmp(tile->Pixels(), want.pixels.data(), want.pixels.size()), 0);
+        const auto thumbs = f.coordinator.ProcessCompletedThumbnails(&f.d2d);
+        ASSERT_EQ(thumbs.size(), 1u);
+        const RenderedTile wantThumb =
+            doc->GetPage(0)->RenderThumbnail(own.get(), 120.0f, ReadingMode::SmartInvert, rule);
+        ASSERT_EQ(thumbs[0].second->ByteSize(), wantThumb.pixels.size());
+        EXPECT_EQ(std::memcmp(thumbs[0].second->Pixels(), wantThumb.pixels.data(),
+                              wantThumb.pixels.size()),
+                  0)
+            << "thumbnails follow the rule of the pages";
+    }
 }

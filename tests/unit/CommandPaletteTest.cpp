@@ -365,3 +365,15 @@ TEST(CommandPalette, FrameAtKnownPixels) {
 }
 
 } // namespace
+
+TEST(CommandPalette, AToggleCommandShowsItsNewStateAndIsFoundByIt) {
+    Palette p;
+    p.palette.SetOpen(true);
+    const int before = p.invalidations;
+    EXPECT_TRUE(p.palette.SetCommandLabel(u"sidebar", u"Sidebar: Hidden"));
+    EXPECT_GT(p.invalidations, before);
+    EXPECT_FALSE(p.palette.SetCommandLabel(u"no_such_command", u"x"));
+    p.Type(u"hidden");
+    EXPECT_EQ(p.Labels(), std::vector<std::u16string>{u"Sidebar: Hidden"});
+    EXPECT_EQ(p.palette.Model().Commands().size(), static_cast<std::size_t>(kCommandCount));
+}

@@ -260,7 +260,8 @@ TEST(D2DContext, InterfaceColoursFollowTheCurrentMode) {
         const ReadingModeInfo& r = GetReadingModeInfo(static_cast<ReadingMode>(m));
         EXPECT_EQ(ctx.BackgroundColor(), r.backgroundColor);
         EXPECT_EQ(ctx.CanvasColor(), r.canvasColor);
-        EXPECT_EQ(ctx.PageColor(), r.pageColor);
+        // The page fill is what the mode makes of white paper, so nothing flashes as tiles land.
+        EXPECT_EQ(ctx.PageColor(), PaperColor(static_cast<ReadingMode>(m)));
         EXPECT_EQ(ctx.BorderColor(), r.borderColor);
         EXPECT_EQ(ctx.TextColor(), r.textColor);
         EXPECT_EQ(ctx.HoverColor(), r.hoverColor);
@@ -270,7 +271,10 @@ TEST(D2DContext, InterfaceColoursFollowTheCurrentMode) {
         EXPECT_EQ(ctx.AccentTintColor(),
                   (Color{r.accentColor.r, r.accentColor.g, r.accentColor.b, 0.2f}));
     }
+    SetCurrentReadingMode(ReadingMode::SmartInvert);
+    EXPECT_EQ(ctx.PageColor(), ColorFromHex(0x0D0D0F)); // not the catalogue's 0x1F1F24
     SetCurrentReadingMode(ReadingMode::Forest);
+    EXPECT_EQ(ctx.PageColor(), ColorFromHex(0xE8F0E4));
     EXPECT_EQ(ctx.AccentColor(), ColorFromHex(0xFFD700, 0.35f));
     EXPECT_EQ(ctx.MutedTextColor(), ColorFromHex(0xC8DCC0, 0.5f));
     EXPECT_EQ(ctx.AccentTintColor(), ColorFromHex(0xFFD700, 0.2f));

@@ -4,6 +4,7 @@
 #include "app/StringConv.h"
 #include "document/Document.h"
 #include "support/DocumentTestSupport.h"
+#include "support/PictureFixture.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,65 @@ TEST(InspectTool, ThumbnailHasTheFittedSize) {
     ASSERT_TRUE(image.load(QString::fromStdString((dir.path() / "t.png").string())));
     EXPECT_EQ(image.width(), 199);
     EXPECT_EQ(image.height(), 154);
+}
+
+TEST(InspectTool, PicturesFlagShowsWhatTheReaderShowsOrTheFormulaEverywhere) {
+    // The picture fixture's page 0 at zoom 0.25 is one 395-pixel tile; its photo spans
+    // 26..185 across, 26..158 down. Each image must equal the page rendered in-process with the
+    // same rule; the default is natural, as in the reader.
+    TempDir dir;
+    const std::string pdf = (dir.path() / "pictures.pdf").string();
+    ASSERT_TRUE(WritePictureFixture(pdf));
+    auto doc = std::make_shared<Document>();
+    ASSERT_TRUE(doc->Open(FromUtf8(pdf)));
+    ClonedContext own(*doc);
+    struct Case {
+        std::vector<std::string> flag;
+        PictureRule rule;
+    };
+    const Case cases[] = {
+        {{}, PictureRule::Natural},
+        {{"--pictures", "natural"}, PictureRule::Natural},
+        {{"--pictures", "recolour"}, PictureRule::Recolour},
+    };
+    std::vector<QImage> images;
+    for (const char* command : {"render", "thumb"}) {
+        for (const Case& c : cases) {
+            std::vector<std::string> args{command, pdf, "0", "--mode", "10"};
+            args.insert(args.end(), c.flag.begin(), c.flag.end());
+            if (std::string(command) == "render") args.insert(args.end(), {"--zoom", "0.25"});
+            args.insert(args.end(), {"-o", "out.png"});
+            const ChildResult r = Inspect(args, dir);
+            ASSERT_EQ(ExitCode(r), 0) << r.err;
+            QImage image;
+            ASSERT_TRUE(image.load(QString::fromStdString((dir.path() / "out.png").string())));
+            image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const RenderedTile want =
+                std::string(command) == "render"
+                    ? doc->GetPage(0)->RenderTile(own.get(), 0, 0, 0.25f, ReadingMode::SmartInvert,
+                                                  c.rule)
+                    : doc->GetPage(0)->RenderThumbnail(own.get(), 200.0f, ReadingMode::SmartInvert,
+                                                       c.rule);
+            ASSERT_EQ(image.width(), want.width);
+            ASSERT_EQ(image.height(), want.height);
+            for (int row = 0; row < want.height; ++row)
+                ASSERT_EQ(std::memcmp(image.constScanLine(row),
+                                      want.pixels.data() + row * want.stride,
+                                      static_cast<std::size_t>(want.width) * 4),
+                          0)
+                    << command << " " << (c.flag.empty() ? "default" : c.flag[1]) << " row " << row;
+            if (std::string(command) == "render") images.push_back(image);
+        }
+    }
+    // The two rules really differ over the photo: its middle keeps its colour only in natural.
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_NE(images[1].pixel(100, 90), images[2].pixel(100, 90));
+    EXPECT_EQ(images[0].pixel(100, 90), images[1].pixel(100, 90));
+
+    const ChildResult bad =
+        Inspect({"render", pdf, "0", "--pictures", "sideways", "-o", "x.png"}, dir);
+    EXPECT_EQ(ExitCode(bad), 2);
+    EXPECT_NE(bad.err.find("--pictures P"), std::string::npos) << bad.err;
 }
 
 TEST(InspectTool, BadFileOrPageExitsWithOneAndAMessage) {

@@ -32,6 +32,7 @@ class FakeWindowServices final : public Quillmere::WindowServices {
     int paintsNow = 0;
     std::map<int, int> timers; // running timers: id -> period
     std::vector<std::u16string> titles;
+    std::vector<Quillmere::ReadingMode> interfaceModes; // SetInterfaceMode calls, in order
     std::vector<std::u16string> warningTexts;
     std::vector<std::u16string> warningCaptions;
     std::u16string openDialogResult;
@@ -88,6 +89,7 @@ class FakeWindowServices final : public Quillmere::WindowServices {
     std::u16string ShowSaveNotesDialog(const std::u16string&) override {
         return saveNotesDialogResult;
     }
+    void SetInterfaceMode(Quillmere::ReadingMode mode) override { interfaceModes.push_back(mode); }
     void ShowWarning(const std::u16string& text, const std::u16string& caption) override {
         warningTexts.push_back(text);
         warningCaptions.push_back(caption);

@@ -406,7 +406,7 @@ TEST_F(PageViewFrame, SearchHitsAndNoteMarkers) {
     const RectF rect{0, 0, 800, 600};
     Open("search.pdf", rect);
     view.GetViewport().SetZoom(0.15f); // several pages in view
-    const Color pageFill = GetReadingModeInfo(ReadingMode::SmartInvert).pageColor;
+    const Color pageFill = PaperColor(ReadingMode::SmartInvert);
     const HighlightPalette palette = GetHighlightPalette(ReadingMode::SmartInvert);
     view.GetViewport().SetSearchResults({SearchResult{0, PageRect{100, 300, 300, 400}, u"a"},
                                          SearchResult{0, PageRect{100, 500, 300, 600}, u"b"}});
@@ -449,7 +449,7 @@ TEST_F(PageViewFrame, SelectionIsFilledWithTheSelectionColour) {
                                            {OnScreen(0).left, OnScreen(0).top}, 1.0f);
     ASSERT_EQ(runs.size(), 1u);
     const Color fill = GetHighlightPalette(ReadingMode::SmartInvert).selectionFill;
-    const Color pageFill = GetReadingModeInfo(ReadingMode::SmartInvert).pageColor;
+    const Color pageFill = PaperColor(ReadingMode::SmartInvert);
     // Just inside the run's left edge, left of the first letter's ink: fill over the page.
     EXPECT_LE(Diff(Px(runs[0].left + 2.5f, runs[0].top + runs[0].Height() / 2),
                    Blend(fill, Opaque(pageFill))),

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -102,13 +103,13 @@ TEST(ReadingMode, SmartInvertJumpsAtLuminance065) {
     const float below = SrgbToLinear(210 / 255.0f), above = SrgbToLinear(211 / 255.0f);
     ASSERT_LT(below, 0.65f);
     ASSERT_GT(above, 0.65f);
-    // Colourfulness compares the sRGB components with the linear luminance, so a light grey
-    // counts as partly colourful (F ~0.65) and keeps part of its own value: hand-computed,
-    // 211 gives 175 (dark ramp start 0.12 pulled towards the grey), 210 gives 185.
+    // Colourfulness compares linear components with the linear luminance, so a grey measures
+    // 0 and lands on the ramp itself: 211 at the very start of the dark ramp (sRGB 0.12, byte
+    // 30.5), 210 at the very end of the light one (sRGB 0.456, byte 116.3); hand-computed.
     const Bgra dark = Recolour({211, 211, 211, 255}, ReadingMode::SmartInvert);
     const Bgra mid = Recolour({210, 210, 210, 255}, ReadingMode::SmartInvert);
-    EXPECT_NEAR(dark.r, 175, 1);
-    EXPECT_NEAR(mid.r, 185, 1);
+    EXPECT_NEAR(dark.r, 31, 1);
+    EXPECT_NEAR(mid.r, 116, 1);
     EXPECT_LT(dark.r, mid.r);
     // Without the pass-through (white and black are colourless) the ramps' ends show directly.
     const ColorF4 paper = TransformColor({1, 1, 1, 1}, &GetReadingModeInfo(ReadingMode::SmartInvert),
@@ -211,4 +212,137 @@ TEST(ReadingMode, BlockRecolourAgreesWithTransformColor) {
             ASSERT_EQ(got.b, pack(t.b)) << m;
         }
     }
+}
+
+namespace {
+
+float Luminance(const ColorF4& c) {
+    return 0.7152f * SrgbToLinear(c.g) + 0.2126f * SrgbToLinear(c.r) + 0.0722f * SrgbToLinear(c.b);
+}
+
+float Contrast(const ColorF4& a, const ColorF4& b) {
+    const float la = Luminance(a) + 0.05f, lb = Luminance(b) + 0.05f;
+    return la > lb ? la / lb : lb / la;
+}
+
+// Where a neutral grey of sRGB value `v` must land: the mode's ramp at its linear luminance,
+// with nothing of the grey's own value passed through.
+ColorF4 RampTarget(ReadingMode mode, float v) {
+    const ReadingModeInfo& info = GetReadingModeInfo(mode);
+    const float y = SrgbToLinear(v);
+    auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
+    auto on = [&](float ink, float page) {
+        return LinearToSrgb(lerp(SrgbToLinear(ink), SrgbToLinear(page), y));
+    };
+    switch (mode) {
+    case ReadingMode::SmartInvert: {
+        const bool light = y > 0.65f;
+        const float t = light ? std::min((y - 0.65f) / 0.35000002f, 1.0f) : y / 0.65f;
+        const float rg = light ? lerp(SrgbToLinear(0.12f), SrgbToLinear(0.051f), t)
+                               : lerp(SrgbToLinear(0.88f), SrgbToLinear(0.45f), t);
+        const float b = light ? lerp(SrgbToLinear(0.14f), SrgbToLinear(0.059f), t)
+                              : lerp(SrgbToLinear(0.90f), SrgbToLinear(0.48f), t);
+        return {LinearToSrgb(rg), LinearToSrgb(rg), LinearToSrgb(b), 1};
+    }
+    case ReadingMode::Sepia:
+        return {on(0.263f, 0.957f), on(0.204f, 0.925f), on(0.133f, 0.847f), 1};
+    case ReadingMode::FullInvert: {
+        const float c = LinearToSrgb(1.0f - y);
+        return {c, c, c, 1};
+    }
+    default:
+        return {on(info.inkColor.r, info.pageColor.r), on(info.inkColor.g, info.pageColor.g),
+                on(info.inkColor.b, info.pageColor.b), 1};
+    }
+}
+
+} // namespace
+
+TEST(ReadingMode, EveryNeutralGreyFallsOnTheModesRamp) {
+    // Shaded boxes and the anti-aliased edges of glyphs are greys: none of them may keep part of
+    // its own value (which pulls a light box towards light text in dark modes).
+    for (int m = 0; m < kReadingModeCount - 1; ++m) {
+        const auto mode = static_cast<ReadingMode>(m);
+        for (int v = 0; v < 256; ++v) {
+            const ColorF4 want = RampTarget(mode, v / 255.0f);
+            const Bgra got = Recolour({v, v, v, 255}, mode);
+            ASSERT_NEAR(got.r, Byte(want.r), 1) << "mode " << m << " grey " << v;
+            ASSERT_NEAR(got.g, Byte(want.g), 1) << "mode " << m << " grey " << v;
+            ASSERT_NEAR(got.b, Byte(want.b), 1) << "mode " << m << " grey " << v;
+        }
+    }
+}
+
+TEST(ReadingMode, TextOnAShadedBoxKeepsItsContrast) {
+    // Black text on the light-grey fill of a code box or typeset example (sRGB 0.85): the
+    // contrast each mode gives it now, hand-computed from the ramp (with the old colourfulness
+    // the box kept part of its own grey: Smart Invert gave 1.4:1). The ramp sets the ceiling:
+    // the dark palette modes lerp in linear light, so a light box lands a quarter to a third of
+    // the way to the ink, and Predator's ink is only 4.1:1 against its page at best.
+    struct Case {
+        ReadingMode mode;
+        float atLeast;
+    };
+    const Case cases[] = {
+        {ReadingMode::Forest, 8.8f},       {ReadingMode::Campfire, 2.5f},
+        {ReadingMode::Hunter, 11.3f},      {ReadingMode::Savanna, 8.6f},
+        {ReadingMode::Ocean, 9.0f},        {ReadingMode::Predator, 2.0f},
+        {ReadingMode::Autumn, 9.7f},       {ReadingMode::Glacier, 10.9f},
+        {ReadingMode::Twilight, 2.6f},     {ReadingMode::Synapse, 2.7f},
+        {ReadingMode::SmartInvert, 12.7f}, {ReadingMode::FullInvert, 2.8f},
+        {ReadingMode::Sepia, 7.2f},
+    };
+    const float box = 0.85f;
+    for (const Case& c : cases) {
+        const ReadingModeInfo* info = &GetReadingModeInfo(c.mode);
+        const ColorF4 text = TransformColor({0, 0, 0, 1}, info, c.mode);
+        const ColorF4 fill = TransformColor({box, box, box, 1}, info, c.mode);
+        EXPECT_GE(Contrast(text, fill), c.atLeast) << static_cast<int>(c.mode);
+    }
+    // Every light shade from 0.85 to white keeps 7:1 in the light palette modes, Sepia and
+    // Smart Invert.
+    for (ReadingMode mode : {ReadingMode::Forest, ReadingMode::Hunter, ReadingMode::Savanna,
+                             ReadingMode::Ocean, ReadingMode::Autumn, ReadingMode::Glacier,
+                             ReadingMode::Sepia, ReadingMode::SmartInvert}) {
+        const ReadingModeInfo* info = &GetReadingModeInfo(mode);
+        const ColorF4 text = TransformColor({0, 0, 0, 1}, info, mode);
+        for (int v = 217; v <= 255; ++v) {
+            const float g = v / 255.0f;
+            EXPECT_GE(Contrast(text, TransformColor({g, g, g, 1}, info, mode)), 7.0f)
+                << static_cast<int>(mode) << " shade " << v;
+        }
+    }
+}
+
+TEST(ReadingMode, ColouredPixelsStillPassThrough) {
+    // The mend changes where colourfulness is measured, not what colour does: a saturated blue
+    // link and a pale yellow highlight still move away from the grey ramp towards themselves.
+    for (int m = 0; m < kReadingModeCount - 1; ++m) {
+        const auto mode = static_cast<ReadingMode>(m);
+        if (mode == ReadingMode::FullInvert) continue; // a plain inversion passes nothing through
+        const ReadingModeInfo* info = &GetReadingModeInfo(mode);
+        const ColorF4 blue = TransformColor({0.1f, 0.2f, 0.9f, 1}, info, mode);
+        const ColorF4 grey = RampTarget(mode, LinearToSrgb(0.7152f * SrgbToLinear(0.2f) +
+                                                           0.2126f * SrgbToLinear(0.1f) +
+                                                           0.0722f * SrgbToLinear(0.9f)));
+        EXPECT_GT(blue.b - blue.r, grey.b - grey.r + 0.1f) << m;
+    }
+}
+
+TEST(ReadingMode, PaperColourIsExactlyWhatTheModeMakesOfWhitePaper) {
+    for (int m = 0; m < kReadingModeCount; ++m) {
+        const auto mode = static_cast<ReadingMode>(m);
+        const Bgra white = Recolour({255, 255, 255, 255}, mode);
+        const Color paper = PaperColor(mode);
+        EXPECT_EQ(Byte(paper.r), white.r) << m;
+        EXPECT_EQ(Byte(paper.g), white.g) << m;
+        EXPECT_EQ(Byte(paper.b), white.b) << m;
+        EXPECT_EQ(paper.a, 1.0f) << m;
+    }
+    // Smart Invert's catalogue fill (0x1F1F24) is lighter than its recoloured paper.
+    EXPECT_EQ(PaperColor(ReadingMode::SmartInvert), ColorFromHex(0x0D0D0F));
+    EXPECT_NE(PaperColor(ReadingMode::SmartInvert),
+              GetReadingModeInfo(ReadingMode::SmartInvert).pageColor);
+    EXPECT_EQ(PaperColor(ReadingMode::Original), ColorFromHex(0xFFFFFF));
+    EXPECT_EQ(PaperColor(ReadingMode::Forest), ColorFromHex(0xE8F0E4));
 }

@@ -674,9 +674,10 @@ TEST_F(SidebarFrameTest, PagesPlaceholderCurrentTintAndThumbnail) {
     EXPECT_LE(Diff(Px(6, box1Top + 100), Blend(tintColour, Bg())), 2);
     EXPECT_EQ(Px(3, box1Top + 100), Bg()); // outside the ring
     // Placeholder: page colour inside, the page number centred in muted text.
-    EXPECT_EQ(Px(20, box1Top + 20), Opaque(info->pageColor));
+    EXPECT_EQ(Px(20, box1Top + 20), Opaque(PaperColor(CurrentReadingMode())));
     const int mid = box1Top + static_cast<int>(h / 2);
-    const PixelBox number = Ink(PixelBox{20, mid - 30, 280, mid + 30}, Opaque(info->pageColor));
+    const PixelBox number =
+        Ink(PixelBox{20, mid - 30, 280, mid + 30}, Opaque(PaperColor(CurrentReadingMode())));
     EXPECT_GT(number.bottom - number.top, 5);
     EXPECT_NEAR((number.left + number.right) / 2.0, 8 + 283 / 2.0, 3.0);
     // Nothing below the content: box 2 starts beyond the panel.

@@ -719,6 +719,8 @@ TEST_F(WindowPanelsTest, CommandTableInOrderAndRunnable) {
         {u"next_page", u"Next Page", u"PgDn"},
         {u"prev_page", u"Previous Page", u"PgUp"},
         {u"fullscreen", u"Toggle Fullscreen", u"F11"},
+        {u"recolour_pictures", u"Recolour Pictures: Off", u""},
+        {u"peek_original", u"Peek at Original Colours", u"Hold `"},
     };
     ASSERT_EQ(commands.size(), std::size(table));
     for (std::size_t i = 0; i < commands.size(); ++i) {
@@ -766,6 +768,8 @@ TEST_F(WindowPanelsTest, CommandTableInOrderAndRunnable) {
     EXPECT_TRUE(std::filesystem::exists(pdf + ".quillmere_notes.json"));
     run(10); // no notes: no dialog
     EXPECT_TRUE(fake.saveSuggestions.empty());
+    run(15); // the peek is a held key: the command says which
+    EXPECT_NE(window.GetStatusInfo().notice.find(u"Hold `"), std::u16string::npos);
 }
 
 TEST_F(WindowPanelsTest, ToolbarZoomIsClampedAndNegativeFits) {
@@ -1266,4 +1270,127 @@ TEST_F(WindowPanelsTest, AClickAfterAWheelScrollFollowsOnlyWhatIsUnderThePointer
     window.OnLButtonUp(onLink);
     EXPECT_EQ(Page(), 0);
     EXPECT_LT(v.ScrollY(), v.Pages()[4].top - 1.0f); // not taken to the link's page
+}
+
+TEST(WindowSettings, RecolourPicturesToggleIsShownAppliedAndRememberedForTheNextStart) {
+    TempDir config;
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedValue = saved ? saved : "";
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    const std::filesystem::path file = config.path() / "quillmere" / "settings.json";
+
+    // One start of the window: its palette command (label, rule) after `toggles` runs.
+    struct Seen {
+        std::u16string label;
+        PictureRule rule;
+        std::u16string notice;
+        std::size_t failures;
+    };
+    auto start = [&](int toggles) {
+        FakeWindowServices fake;
+        Window window;
+        fake.window = &window;
+        window.Bind(&fake);
+        EXPECT_EQ(window.OnCreate(), 0);
+        const auto& commands = window.GetCommandPalette().Model().Commands();
+        const auto it = std::find_if(commands.begin(), commands.end(), [](const PaletteCommand& c) {
+            return c.id == kRecolourPicturesCommand;
+        });
+        EXPECT_NE(it, commands.end());
+        const std::size_t index = static_cast<std::size_t>(it - commands.begin());
+        const std::u16string notice = window.GetStatusInfo().notice;
+        for (int i = 0; i < toggles; ++i)
+            commands[index].action();
+        return Seen{commands[index].label, window.Coordinator()->CurrentPictureRule(), notice,
+                    window.GetMessageBar().Messages().size()};
+    };
+
+    Seen first = start(0);
+    EXPECT_EQ(first.label, u"Recolour Pictures: Off");
+    EXPECT_EQ(first.rule, PictureRule::Natural);
+    EXPECT_FALSE(std::filesystem::exists(file)); // nothing written until something changes
+
+    first = start(1);
+    EXPECT_EQ(first.label, u"Recolour Pictures: On");
+    EXPECT_EQ(first.rule, PictureRule::Recolour);
+    EXPECT_NE(ReadFile(file).find("\"recolour_pictures\": true"), std::string::npos);
+
+    Seen second = start(0); // the next start remembers
+    EXPECT_EQ(second.label, u"Recolour Pictures: On");
+    EXPECT_EQ(second.rule, PictureRule::Recolour);
+    second = start(1);
+    EXPECT_EQ(second.rule, PictureRule::Natural);
+    EXPECT_NE(ReadFile(file).find("\"recolour_pictures\": false"), std::string::npos);
+
+    // A damaged file: defaults, and the status bar says so.
+    WriteFile(file, "{ damaged");
+    const Seen damaged = start(0);
+    EXPECT_EQ(damaged.rule, PictureRule::Natural);
+    EXPECT_NE(damaged.notice.find(u"Settings not read"), std::u16string::npos);
+
+    // A choice that cannot be written is still applied, and the user is told.
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    const Seen blocked = start(1);
+    EXPECT_EQ(blocked.rule, PictureRule::Recolour);
+    EXPECT_EQ(blocked.failures, 1u);
+
+    if (saved)
+        setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(WindowPanelsTest, HoldingGraveShowsTheOriginalColoursUntilReleased) {
+    Create();
+    OpenSixPages();
+    ASSERT_TRUE(PaintUntilComplete());
+    const Viewport& v = window.GetPageView().GetViewport();
+    const PageLayout& first = v.Pages()[0];
+    // Blank paper near the first page's top-left corner, clear of its rounded edge.
+    const PointF margin{first.left + v.Rect().left - v.ScrollX() + 12.0f,
+                        first.top + v.Rect().top - v.ScrollY() + 12.0f};
+    const std::uint32_t modePaper = Px(margin.x, margin.y);
+    EXPECT_EQ(modePaper, Opaque(PaperColor(ReadingMode::SmartInvert)));
+
+    // Held: the pages are rendered in Original colours; the interface keeps the mode.
+    EXPECT_TRUE(window.OnKeyPress(kKeyGrave, kModNone, u"`"));
+    EXPECT_TRUE(window.IsPeeking());
+    EXPECT_EQ(window.Coordinator()->CurrentMode(), ReadingMode::Original);
+    EXPECT_EQ(window.GetToolbarState().mode, ReadingMode::SmartInvert);
+    EXPECT_EQ(CurrentReadingMode(), ReadingMode::SmartInvert);
+    ASSERT_TRUE(PaintUntilComplete());
+    EXPECT_EQ(Px(margin.x, margin.y), Opaque(Color{1, 1, 1, 1}));
+    // Auto-repeated presses change nothing; a mode chosen meanwhile waits for the release.
+    EXPECT_TRUE(window.OnKeyPress(kKeyGrave, kModNone, u"`"));
+    ASSERT_TRUE(window.OnKeyDown('D', kModCtrl));
+    EXPECT_EQ(window.Coordinator()->CurrentMode(), ReadingMode::Original);
+
+    window.OnKeyRelease(kKeyGrave);
+    EXPECT_FALSE(window.IsPeeking());
+    EXPECT_EQ(window.Coordinator()->CurrentMode(), window.GetToolbarState().mode);
+    EXPECT_NE(window.GetToolbarState().mode, ReadingMode::SmartInvert);
+    ASSERT_TRUE(PaintUntilComplete());
+    EXPECT_EQ(Px(margin.x, margin.y), Opaque(PaperColor(window.GetToolbarState().mode)));
+
+    // Losing the keyboard while holding it ends the peek too.
+    EXPECT_TRUE(window.OnKeyPress(kKeyGrave, kModNone, u"`"));
+    window.OnKeyboardLost();
+    EXPECT_FALSE(window.IsPeeking());
+
+    // Where text is typed, ` is a character: in the focused search box it is typed, no peek.
+    window.OnKeyDown('F', kModCtrl);
+    ASSERT_EQ(window.CurrentKeyFocus(), Window::KeyFocus::SearchBox);
+    EXPECT_TRUE(window.OnKeyPress(kKeyGrave, kModNone, u"`"));
+    EXPECT_FALSE(window.IsPeeking());
+    EXPECT_EQ(window.GetSidebar().Query(), u"`");
+}
+
+TEST_F(WindowTest, TheToolkitsDialogsFollowEveryModeChange) {
+    Create();
+    ASSERT_EQ(fake.interfaceModes, std::vector<ReadingMode>{ReadingMode::SmartInvert});
+    ASSERT_TRUE(window.OnKeyDown('D', kModCtrl));
+    ASSERT_EQ(fake.interfaceModes.size(), 2u);
+    EXPECT_EQ(fake.interfaceModes.back(), window.GetToolbarState().mode);
+    EXPECT_NE(fake.interfaceModes.back(), ReadingMode::SmartInvert);
 }
