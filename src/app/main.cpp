@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/CrashReporter.h"
 #include "app/Logger.h"
+#include "app/MemoryTuning.h"
 #include "window/Window.h"
 #include "window/WindowHost.h"
 
@@ -17,6 +18,7 @@
 int main(int argc, char** argv) {
     Quillmere::InstallCrashReporter(); // first: even a crash during start-up leaves a report
     using namespace Quillmere;
+    const bool tuned = TuneAllocatorForTiles(); // before any thread allocates
 
     // The windowing system. Qt takes its own options out of argv here; per-monitor pixel
     // ratios are its default.
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
 
     LogInfo("Quillmere PDF Reader starting (build: %s %s)", __DATE__, __TIME__);
     const std::int64_t startCounter = PerfCounter();
+    if (!tuned) LogWarn("The allocator refused its tile settings; tiles are allocated afresh");
     const CommandLineOptions options = ParseCommandLine(argc, argv);
     if (!options.error.empty()) LogWarn("Command line: %s", options.error.c_str());
 

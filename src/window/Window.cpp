@@ -350,6 +350,8 @@ void Window::DrawAll(DeviceContext* dc) {
     const float width = static_cast<float>(d2d.PhysicalWidth());
     const float height = static_cast<float>(d2d.PhysicalHeight());
     pageView.Draw(dc, layout.pageViewRect); // also requests the missing visible tiles
+    const PageViewFrameStats& frame = pageView.LastFrame();
+    if (frame.visibleTiles > 0 && frame.tilesMissing == 0) StartDocumentBackgroundWork();
     if (sidebarVisible) sidebar.Draw(dc, layout.sidebarRect);
     if (notesPanel.IsVisible()) notesPanel.Draw(dc, layout.notesRect);
     const bool chromeShown = !fullscreen || chromeRevealed;
@@ -364,6 +366,10 @@ void Window::DrawAll(DeviceContext* dc) {
 }
 
 void Window::OnTimer(int id) {
+    if (id == kBackgroundWorkTimerId) {
+        StartDocumentBackgroundWork(); // the first screen took too long to wait for
+        return;
+    }
     if (id == kTooltipTimerId) {
         // Single shot: the toolbar asks again when it needs another tick.
         if (services) services->StopTimer(kTooltipTimerId);
@@ -439,6 +445,13 @@ void Window::OnTilesReady() {
     renderCoordinator->ProcessCompletedTiles(&d2d); // invalidates when it stored any
 }
 
+void Window::StartDocumentBackgroundWork() {
+    if (!backgroundWorkPending) return;
+    backgroundWorkPending = false;
+    if (services) services->StopTimer(kBackgroundWorkTimerId);
+    if (document) document->StartBackgroundWork([this] { PostMessage(WM_DOCUMENT_PROGRESS); });
+}
+
 void Window::OnDocumentProgress() {
     if (!document) return;
     if (auto outline = document->TakeOutline()) sidebar.SetOutlineRows(FlattenOutline(*outline));
@@ -489,9 +502,11 @@ void Window::OpenFile(const std::u16string& path) {
     document = std::move(opened);
 
     if (renderCoordinator) renderCoordinator->SetDocument(document);
-    // The outline and the sizes of the later pages come from the document's own thread, so
-    // that the first screen does not wait for them.
-    document->StartBackgroundWork([this] { PostMessage(WM_DOCUMENT_PROGRESS); });
+    // The outline and the sizes of the later pages come from the document's own thread once
+    // the first screen is complete (or a second has passed): loading them holds the document
+    // lock, which the first screen's pages need for their display lists.
+    backgroundWorkPending = true;
+    if (services) services->StartTimer(kBackgroundWorkTimerId, kBackgroundWorkDelayMs);
     if (searchRunner) searchRunner->Cancel();
     ShowPageView(document);
     sidebar.SetOutlineRows({});

@@ -50,6 +50,10 @@ inline constexpr int kTooltipTimerId = 2;
 // visible for a whole phase) and stops at the first tick after the edit ended.
 inline constexpr int kCaretTimerId = 3;
 inline constexpr int kCaretTimerPeriodMs = 500;
+// Single shot after a document opened: starts the document's background work (outline, page
+// sizes) if the first screen has not completed by then.
+inline constexpr int kBackgroundWorkTimerId = 4;
+inline constexpr int kBackgroundWorkDelayMs = 1000;
 
 // Posted by the search runner's thread when the results of the last query are ready; taken on
 // the UI thread (WM_APP + 0x67).
@@ -195,6 +199,8 @@ class Window final : public RenderHost {
     void OnThumbnailReady();
     // The document's background thread loaded the outline or measured more pages.
     void OnDocumentProgress();
+    // Starts the open document's background work once (first complete screen or the timer).
+    void StartDocumentBackgroundWork();
     void OnSearchReady();
     void RunSearch(const std::u16string& query);
     void CopyZoomToRecords();
@@ -243,6 +249,7 @@ class Window final : public RenderHost {
     ToolbarState toolbarState;
     StatusInfo statusInfo;
     bool sidebarVisible = true;
+    bool backgroundWorkPending = false; // the open document's background work not started yet
     bool notesVisible = false;
     bool fullscreen = false;
     bool chromeRevealed = false; // fullscreen: toolbar and status bar shown
