@@ -44,6 +44,13 @@ Color WithAlpha(Color c, float a) {
     return c;
 }
 
+// The part of `r` inside `bounds` (empty when they do not meet).
+RectF Clip(const RectF& r, const RectF& bounds) {
+    return RectF{std::max(r.left, bounds.left), std::max(r.top, bounds.top),
+                 std::max(std::max(r.left, bounds.left), std::min(r.right, bounds.right)),
+                 std::max(std::max(r.top, bounds.top), std::min(r.bottom, bounds.bottom))};
+}
+
 // Edges rounded to whole pixels, halves away from zero.
 RectF RoundRect(float l, float t, float r, float b) {
     return RectF{std::round(l), std::round(t), std::round(r), std::round(b)};
@@ -475,17 +482,24 @@ bool PageView::DrawPage(DeviceContext* dc, const PageLayout& page, FrameRequest&
     ++lastFrame.pagesDrawn;
     const float dpr = viewport.Dpr();
 
-    // Shadow: four offset layers, darkest closest to the page.
+    // Shadow: four offset layers, darkest closest to the page. Only their strips right of and
+    // below the page can be seen, so only those are filled: filling page-sized rounded shapes
+    // four times cost several milliseconds a frame at fit width.
     for (int n = 4; n >= 1; --n) {
         const float offset = static_cast<float>(n) * 1.5f;
-        const RectF r{onScreen.left + offset, onScreen.top + offset, onScreen.right + offset,
-                      onScreen.bottom + offset};
-        dc->FillRoundedRectangle(
-            {r, kPageRadius, kPageRadius},
-            context->GetBrush(Color{0.0f, 0.0f, 0.0f, static_cast<float>(5 - n) * 0.06f}));
+        Brush* shade =
+            context->GetBrush(Color{0.0f, 0.0f, 0.0f, static_cast<float>(5 - n) * 0.06f});
+        dc->FillRectangle(Clip(RectF{onScreen.right, onScreen.top + offset,
+                                     onScreen.right + offset, onScreen.bottom},
+                               view),
+                          shade);
+        dc->FillRectangle(Clip(RectF{onScreen.left + offset, onScreen.bottom,
+                                     onScreen.right + offset, onScreen.bottom + offset},
+                               view),
+                          shade);
     }
-    dc->FillRoundedRectangle({onScreen, kPageRadius, kPageRadius},
-                             context->GetBrush(context->PageColor()));
+    // The paper under the tiles, where it can be seen.
+    dc->FillRectangle(Clip(onScreen, view), context->GetBrush(context->PageColor()));
 
     const bool blank = DrawTiles(dc, page, onScreen, request);
     if (blank && labelFormat) {
