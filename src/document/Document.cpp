@@ -20,9 +20,9 @@ namespace Quillmere {
 
 namespace {
 
-// MuPDF's store (decoded images, fonts, shared by the base context's clones): 64 MiB keeps a
+// MuPDF's store (decoded images, fonts, shared by the base context's clones): 32 MiB keeps a
 // long document's images from filling memory while paging through it.
-constexpr std::size_t kStoreLimit = std::size_t{64} << 20;
+constexpr std::size_t kStoreLimit = std::size_t{32} << 20;
 constexpr int kMeasureBatch = 64;              // pages measured per DocumentLock hold
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr float kFallbackWidth = 612.0f;       // US Letter, for pages that cannot be loaded
