@@ -300,19 +300,9 @@ void Document::BackgroundLoop(std::stop_token stop, std::function<void()> onProg
         LogError("Document: cannot start its background work (outline, page sizes)");
         return;
     }
-    // With the PDF page tree loaded, looking up a page object no longer walks the tree.
-    pdf_document* pdf = nullptr;
-    {
-        std::lock_guard<std::mutex> docLock(DocumentLock);
-        fz_var(pdf);
-        fz_try(own) {
-            pdf = pdf_document_from_fz_document(own, measuredDoc.get());
-            if (pdf) pdf_load_page_tree(own, pdf);
-        }
-        fz_catch(own) {
-            pdf = nullptr;
-        }
-    }
+    // The outline first, the sizes after it. (The PDF page tree is not loaded for the
+    // measuring: in MuPDF 1.21 a pdf_load_page_tree matched by pdf_drop_page_tree still left
+    // the document's objects allocated.)
     if (loadOutline && !stop.stop_requested()) {
         std::vector<OutlineItem> outline = LoadOutline();
         {
@@ -330,10 +320,6 @@ void Document::BackgroundLoop(std::stop_token stop, std::function<void()> onProg
             lastNotice = now;
             onProgress();
         }
-    }
-    if (pdf) {
-        std::lock_guard<std::mutex> docLock(DocumentLock);
-        pdf_drop_page_tree(own, pdf);
     }
     fz_drop_context(own);
     if (onProgress && !stop.stop_requested()) onProgress();
