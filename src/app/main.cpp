@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/CrashReporter.h"
 #include "app/Logger.h"
+#include "app/MemoryTuning.h"
 #include "render/ThreadPlatform.h"
 #include "window/Window.h"
 #include "window/TerminationSignals.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     // Every thread the reader starts gets the crash handler's stack of its own.
     Quillmere::SetThreadStartHook([] { Quillmere::InstallCrashAltStackForThisThread(); });
     using namespace Quillmere;
+    const bool tuned = TuneAllocatorForTiles(); // before any thread allocates
 
     // Without a display there is nothing to show a window on: say so in one line and end with
     // 1, not with Qt's abort (which would also leave a crash report for what is no crash).
@@ -77,6 +79,7 @@ int main(int argc, char** argv) {
 
     LogInfo("Quillmere PDF Reader starting (build: %s %s)", __DATE__, __TIME__);
     const std::int64_t startCounter = PerfCounter();
+    if (!tuned) LogWarn("The allocator refused its tile settings; tiles are allocated afresh");
     const CommandLineOptions options = ParseCommandLine(argc, argv);
     if (!options.error.empty()) LogWarn("Command line: %s", options.error.c_str());
 

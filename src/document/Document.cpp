@@ -20,9 +20,9 @@ namespace Quillmere {
 
 namespace {
 
-// MuPDF's store (decoded images, fonts, shared by the base context's clones): 64 MiB keeps a
+// MuPDF's store (decoded images, fonts, shared by the base context's clones): 32 MiB keeps a
 // long document's images from filling memory while paging through it.
-constexpr std::size_t kStoreLimit = std::size_t{64} << 20;
+constexpr std::size_t kStoreLimit = std::size_t{32} << 20;
 constexpr int kMeasureBatch = 64;              // pages measured per DocumentLock hold
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr float kFallbackWidth = 612.0f;       // US Letter, for pages that cannot be loaded
@@ -347,19 +347,9 @@ void Document::BackgroundLoop(std::stop_token stop, std::function<void()> onProg
         LogError("Document: cannot start its background work (outline, page sizes)");
         return;
     }
-    // With the PDF page tree loaded, looking up a page object no longer walks the tree.
-    pdf_document* pdf = nullptr;
-    {
-        std::lock_guard<std::mutex> docLock(DocumentLock);
-        fz_var(pdf);
-        fz_try(own) {
-            pdf = pdf_document_from_fz_document(own, measuredDoc.get());
-            if (pdf) pdf_load_page_tree(own, pdf);
-        }
-        fz_catch(own) {
-            pdf = nullptr;
-        }
-    }
+    // The outline first, the sizes after it. (The PDF page tree is not loaded for the
+    // measuring: in MuPDF 1.21 a pdf_load_page_tree matched by pdf_drop_page_tree still left
+    // the document's objects allocated.)
     if (loadOutline && !stop.stop_requested()) {
         std::vector<OutlineItem> outline = LoadOutline();
         {
@@ -377,10 +367,6 @@ void Document::BackgroundLoop(std::stop_token stop, std::function<void()> onProg
             lastNotice = now;
             onProgress();
         }
-    }
-    if (pdf) {
-        std::lock_guard<std::mutex> docLock(DocumentLock);
-        pdf_drop_page_tree(own, pdf);
     }
     fz_drop_context(own);
     if (onProgress && !stop.stop_requested()) onProgress();

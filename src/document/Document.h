@@ -56,7 +56,7 @@ class Document {
     // Pages measured by Open itself; the others start with the size of the last of these.
     static constexpr int kPagesMeasuredAtOpen = 16;
     // Bytes of display lists the page cache keeps beyond the pages KeepPages protects.
-    static constexpr std::size_t kPageCacheBudget = std::size_t{48} << 20;
+    static constexpr std::size_t kPageCacheBudget = std::size_t{24} << 20;
 
     // Closes whatever is open, then opens `path`. True only when a document with at least one
     // page is open; logs "MuPDF failed to open document: %s" when MuPDF cannot open it. The

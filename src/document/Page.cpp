@@ -28,7 +28,8 @@ bool DrawDisplayList(fz_context* wctx, fz_display_list* list, fz_matrix ctm, int
                      RecolourPlan* plan = nullptr) {
     const int stride = w * 4;
     try {
-        out.pixels.resize(static_cast<std::size_t>(h) * stride);
+        // Opaque white, in one pass: the pixmap is not cleared again below.
+        out.pixels.assign(static_cast<std::size_t>(h) * stride, 255);
     } catch (const std::bad_alloc&) {
         out.pixels.clear();
         return false;
@@ -42,7 +43,6 @@ bool DrawDisplayList(fz_context* wctx, fz_display_list* list, fz_matrix ctm, int
     fz_var(drawn);
     fz_try(wctx) {
         pix = fz_new_pixmap_with_data(wctx, fz_device_bgr(wctx), w, h, nullptr, 1, stride, samples);
-        fz_clear_pixmap_with_value(wctx, pix, 255);
         dev = fz_new_draw_device(wctx, ctm, pix);
         fz_run_display_list(wctx, list, dev, fz_identity, fz_infinite_rect, nullptr);
         fz_close_device(wctx, dev);

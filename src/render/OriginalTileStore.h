@@ -31,7 +31,7 @@ struct OriginalTile {
 
 class OriginalTileStore {
   public:
-    static constexpr std::uint64_t kDefaultBudget = std::uint64_t{24} << 20; // 24 MiB
+    static constexpr std::uint64_t kDefaultBudget = std::uint64_t{12} << 20; // 12 MiB
 
     explicit OriginalTileStore(std::uint64_t budget = kDefaultBudget);
     OriginalTileStore(const OriginalTileStore&) = delete;

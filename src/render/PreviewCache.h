@@ -17,7 +17,7 @@ namespace Quillmere {
 
 class PreviewCache {
   public:
-    static constexpr std::uint64_t kDefaultBudget = std::uint64_t{16} << 20; // 16 MiB
+    static constexpr std::uint64_t kDefaultBudget = std::uint64_t{8} << 20; // 8 MiB
 
     explicit PreviewCache(std::uint64_t budget = kDefaultBudget);
     PreviewCache(const PreviewCache&) = delete;

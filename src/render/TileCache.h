@@ -38,8 +38,8 @@ struct TileCacheEntry {
 // bytes (a full 512 × 512 tile is 1 MiB, an edge tile less).
 class TileCache {
   public:
-    static constexpr std::uint64_t kDefaultTileBudget = std::uint64_t{48} << 20;   // 48 MiB
-    static constexpr std::uint64_t kDefaultRecentBudget = std::uint64_t{16} << 20; // 16 MiB
+    static constexpr std::uint64_t kDefaultTileBudget = std::uint64_t{32} << 20;   // 32 MiB
+    static constexpr std::uint64_t kDefaultRecentBudget = std::uint64_t{8} << 20;  // 8 MiB
 
     explicit TileCache(std::uint64_t tileBudget = kDefaultTileBudget,
                        std::uint64_t recentBudget = kDefaultRecentBudget);

@@ -120,7 +120,7 @@ class Sidebar {
     // --- Thumbnails ---------------------------------------------------------------------------
     // Bytes of thumbnail bitmaps the sidebar holds at most (thumbnails far from the rows on
     // view are dropped beyond it, and made again when the reader scrolls back to them).
-    static constexpr std::uint64_t kThumbnailBudget = std::uint64_t{24} << 20;
+    static constexpr std::uint64_t kThumbnailBudget = std::uint64_t{8} << 20;
     // Raised by Draw (Pages tab) when the rows on view or the thumbnail size changed: the
     // pages whose thumbnails are missing, the rows on view first, then rows further out as long
     // as everything held fits kThumbnailBudget; each thumbnail `width` × `height` pixels, the

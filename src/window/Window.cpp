@@ -476,6 +476,8 @@ void Window::DrawAll(DeviceContext* dc) {
     const float height = static_cast<float>(d2d.PhysicalHeight());
     pageView.Draw(dc, layout.pageViewRect); // also requests the missing visible tiles
     messageBar.Draw(dc, layout.pageViewRect);
+    const PageViewFrameStats& frame = pageView.LastFrame();
+    if (frame.visibleTiles > 0 && frame.tilesMissing == 0) StartDocumentBackgroundWork();
     if (sidebarVisible) sidebar.Draw(dc, layout.sidebarRect);
     if (notesPanel.IsVisible()) notesPanel.Draw(dc, layout.notesRect);
     const bool chromeShown = !fullscreen || chromeRevealed;
@@ -491,6 +493,10 @@ void Window::DrawAll(DeviceContext* dc) {
 }
 
 void Window::OnTimer(int id) {
+    if (id == kBackgroundWorkTimerId) {
+        StartDocumentBackgroundWork(); // the first screen took too long to wait for
+        return;
+    }
     if (id == kTooltipTimerId) {
         // Single shot: the toolbar asks again when it needs another tick.
         if (services) services->StopTimer(kTooltipTimerId);
@@ -570,6 +576,13 @@ void Window::OnSearchReady() {
 void Window::OnTilesReady() {
     if (!renderCoordinator || !d2d.GetDeviceContext() || !tileCache) return;
     renderCoordinator->ProcessCompletedTiles(&d2d); // invalidates when it stored any
+}
+
+void Window::StartDocumentBackgroundWork() {
+    if (!backgroundWorkPending) return;
+    backgroundWorkPending = false;
+    if (services) services->StopTimer(kBackgroundWorkTimerId);
+    if (document) document->StartBackgroundWork([this] { PostMessage(WM_DOCUMENT_PROGRESS); });
 }
 
 void Window::OnDocumentProgress() {
@@ -666,9 +679,11 @@ void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::u16strin
     document = std::move(opened);
 
     if (renderCoordinator) renderCoordinator->SetDocument(document);
-    // The outline and the sizes of the later pages come from the document's own thread, so
-    // that the first screen does not wait for them.
-    document->StartBackgroundWork([this] { PostMessage(WM_DOCUMENT_PROGRESS); });
+    // The outline and the sizes of the later pages come from the document's own thread once
+    // the first screen is complete (or a second has passed): loading them holds the document
+    // lock, which the first screen's pages need for their display lists.
+    backgroundWorkPending = true;
+    if (services) services->StartTimer(kBackgroundWorkTimerId, kBackgroundWorkDelayMs);
     // Nothing of the document left lingers: its search, selection, hovered link and the
     // sidebar's scroll.
     if (searchRunner) searchRunner->Cancel();

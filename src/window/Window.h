@@ -57,6 +57,10 @@ inline constexpr int kCaretTimerPeriodMs = 500;
 // A notice in the status bar ("Notes saved") goes after this long (single shot).
 inline constexpr int kNoticeTimerId = 4;
 inline constexpr int kNoticeTimerPeriodMs = 6000;
+// Single shot after a document opened: starts the document's background work (outline, page
+// sizes) if the first screen has not completed by then.
+inline constexpr int kBackgroundWorkTimerId = 5;
+inline constexpr int kBackgroundWorkDelayMs = 1000;
 
 // Posted by the search runner's thread when the results of the last query are ready; taken on
 // the UI thread (WM_APP + 0x67).
@@ -250,6 +254,8 @@ class Window final : public RenderHost {
     void OnThumbnailReady();
     // The document's background thread loaded the outline or measured more pages.
     void OnDocumentProgress();
+    // Starts the open document's background work once (first complete screen or the timer).
+    void StartDocumentBackgroundWork();
     void OnSearchReady();
     void RunSearch(const std::u16string& query);
     void CopyZoomToRecords();
@@ -305,6 +311,7 @@ class Window final : public RenderHost {
     ToolbarState toolbarState;
     StatusInfo statusInfo;
     bool sidebarVisible = true;
+    bool backgroundWorkPending = false; // the open document's background work not started yet
     bool notesVisible = false;
     bool fullscreen = false;
     bool chromeRevealed = false; // fullscreen: toolbar and status bar shown

@@ -105,6 +105,9 @@ struct Fixture {
     RenderCoordinator coordinator{&host, &pool, &cache};
     D2DContext d2d;
     Fixture() { d2d.InitOffscreen(16, 16, 96); }
+    // Jobs refer to the coordinator: whatever a test left queued or running (a mode change's
+    // recolour jobs, say) ends before the coordinator goes.
+    ~Fixture() { Drain(pool); }
 };
 
 std::uint32_t FirstPixel(const std::shared_ptr<Bitmap>& bitmap) {

@@ -233,7 +233,9 @@ TEST_F(WindowTest, SecondDocumentReplacesTheFirstWithOutlineAndThumbnails) {
     window.OpenFile(FixturePath("links.pdf"));
     EXPECT_EQ(window.GetToolbarState().pageCount, 6);
     EXPECT_EQ(window.GetPageView().GetViewport().Pages().size(), 6u);
-    // The outline is loaded on the document's own thread and arrives by a posted message.
+    // The outline is loaded on the document's own thread, started once the first screen is
+    // complete, and arrives by a posted message.
+    fake.Paint();
     ASSERT_TRUE(fake.Pump([&] { return !window.OutlineRows().empty(); }));
     const auto& rows = window.OutlineRows();
     ASSERT_EQ(rows.size(), 6u);
