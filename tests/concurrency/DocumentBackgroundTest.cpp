@@ -18,26 +18,10 @@
 using namespace Quillmere;
 using namespace QuillmereTest;
 
-namespace {
-
-std::u16string WriteDocument(const TempDir& dir, int pages) {
-    const std::filesystem::path path = dir.path() / "many.pdf";
-    EXPECT_TRUE(WriteManyPagesPdf(path.string(), pages));
-    std::u16string wide;
-    for (const char c : path.string()) wide.push_back(static_cast<char16_t>(c));
-    return wide;
-}
-
-bool Landscape(int page) {
-    return page % 10 == 9;
-}
-
-} // namespace
-
 TEST(LongDocument, OpenMeasuresTheFirstPagesAndTheRestOnDemandOrInTheBackground) {
     TempDir dir;
     Document doc;
-    ASSERT_TRUE(doc.Open(WriteDocument(dir, 200)));
+    ASSERT_TRUE(doc.Open(WriteManyPagesDocument(dir.path(), 200)));
     EXPECT_EQ(doc.GetPageCount(), 200);
     EXPECT_EQ(doc.MeasuredPageCount(), Document::kPagesMeasuredAtOpen);
     auto sizes = doc.GetPageSizes();
@@ -67,15 +51,15 @@ TEST(LongDocument, OpenMeasuresTheFirstPagesAndTheRestOnDemandOrInTheBackground)
     EXPECT_GT(doc.SizesVersion(), version);
     sizes = doc.GetPageSizes();
     for (int i = 0; i < 200; ++i) {
-        EXPECT_EQ(sizes[static_cast<std::size_t>(i)].width, Landscape(i) ? 792.0f : 612.0f) << i;
-        EXPECT_EQ(sizes[static_cast<std::size_t>(i)].height, Landscape(i) ? 612.0f : 792.0f);
+        EXPECT_EQ(sizes[static_cast<std::size_t>(i)].width, IsLandscapePage(i) ? 792.0f : 612.0f) << i;
+        EXPECT_EQ(sizes[static_cast<std::size_t>(i)].height, IsLandscapePage(i) ? 612.0f : 792.0f);
     }
 }
 
 TEST(LongDocument, PageCacheKeepsToItsBudgetButNeverDropsTheKeptPages) {
     TempDir dir;
     auto doc = std::make_shared<Document>();
-    ASSERT_TRUE(doc->Open(WriteDocument(dir, 120)));
+    ASSERT_TRUE(doc->Open(WriteManyPagesDocument(dir.path(), 120)));
     constexpr std::size_t kBudget = 64 * 1024;
     doc->SetPageCacheBudget(kBudget);
     doc->KeepPages(50, 52);

@@ -1,13 +1,21 @@
 // A PDF of many pages written on the fly into a file (tests and benchmarks of very long
 // documents; never committed): ten distinct text pages repeated, every tenth page landscape,
-// all pages kids of one flat page tree. Header-only so that the benchmarks can use it too.
+// all pages kids of one flat page tree.
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
+
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace QuillmereTest {
+
+// Every tenth page (9, 19, ...) is landscape, 792 × 612 points; the others 612 × 792.
+inline bool IsLandscapePage(int page) {
+    return page % 10 == 9;
+}
 
 // Writes a `pageCount`-page PDF to `path`; false when the file cannot be written.
 inline bool WriteManyPagesPdf(const std::string& path, int pageCount) {
@@ -36,7 +44,7 @@ inline bool WriteManyPagesPdf(const std::string& path, int pageCount) {
                "endstream");
     }
     for (int i = 0; i < pageCount; ++i) {
-        const bool landscape = i % kDistinct == kDistinct - 1;
+        const bool landscape = IsLandscapePage(i);
         object(std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ") +
                (landscape ? "792 612" : "612 792") + "] /Contents " +
                std::to_string(4 + i % kDistinct) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
@@ -54,6 +62,16 @@ inline bool WriteManyPagesPdf(const std::string& path, int pageCount) {
     if (!file) return false;
     const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
     return std::fclose(file) == 0 && written;
+}
+
+// "many.pdf" of `pageCount` pages written into `dir`, its path as the program passes paths
+// (a test directory's path is ASCII). A failed write is a test failure.
+inline std::u16string WriteManyPagesDocument(const std::filesystem::path& dir, int pageCount) {
+    const std::filesystem::path path = dir / "many.pdf";
+    EXPECT_TRUE(WriteManyPagesPdf(path.string(), pageCount));
+    std::u16string wide;
+    for (const char c : path.string()) wide.push_back(static_cast<char16_t>(c));
+    return wide;
 }
 
 } // namespace QuillmereTest

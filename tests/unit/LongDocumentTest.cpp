@@ -14,25 +14,9 @@
 using namespace Quillmere;
 using namespace QuillmereTest;
 
-namespace {
-
-std::u16string WriteDocument(const TempDir& dir, int pages) {
-    const std::filesystem::path path = dir.path() / "many.pdf";
-    EXPECT_TRUE(WriteManyPagesPdf(path.string(), pages));
-    std::u16string wide;
-    for (const char c : path.string()) wide.push_back(static_cast<char16_t>(c));
-    return wide;
-}
-
-bool Landscape(int page) {
-    return page % 10 == 9;
-}
-
-} // namespace
-
 TEST(LongDocument, TenThousandPagesOpenWithoutWaitingOnTheQueue) {
     TempDir dir;
-    const std::u16string path = WriteDocument(dir, 10000);
+    const std::u16string path = WriteManyPagesDocument(dir.path(), 10000);
     FakeWindowServices fake;
     Window window;
     fake.window = &window;
@@ -60,7 +44,7 @@ TEST(LongDocument, TenThousandPagesOpenWithoutWaitingOnTheQueue) {
     const Viewport& v = window.GetPageView().GetViewport();
     auto laidOutAsMeasured = [&] {
         for (int i = 0; i < 10000; ++i)
-            if (v.Pages()[static_cast<std::size_t>(i)].widthPt != (Landscape(i) ? 792.0f : 612.0f))
+            if (v.Pages()[static_cast<std::size_t>(i)].widthPt != (IsLandscapePage(i) ? 792.0f : 612.0f))
                 return false;
         return true;
     };

@@ -4,6 +4,8 @@
 // resizes and opening, navigation and hit testing.
 #include "ui/Viewport.h"
 
+#include "unit/ViewportTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -110,20 +112,6 @@ TEST(Viewport, ZoomKeepsTheAnchoredDocumentPointInPlace) {
 
 namespace {
 
-// The page whose vertical centre is nearest the middle of the view, worked out here from the
-// layout (the rule the viewport's current page follows).
-int PageAtMiddleOf(const Viewport& v) {
-    const float middle = v.ScrollY() + v.Rect().Height() / 2;
-    int best = 0;
-    for (std::size_t i = 1; i < v.Pages().size(); ++i) {
-        const PageLayout& p = v.Pages()[i];
-        const PageLayout& b = v.Pages()[static_cast<std::size_t>(best)];
-        if (std::fabs((p.top + p.bottom) / 2 - middle) < std::fabs((b.top + b.bottom) / 2 - middle))
-            best = static_cast<int>(i);
-    }
-    return best;
-}
-
 // Mixed page sizes, as real documents have: letter, A5 and landscape pages in turn.
 std::vector<PageSize> MixedPages(int n) {
     std::vector<PageSize> sizes;
@@ -229,7 +217,7 @@ TEST(Viewport, EveryZoomFitAndResizeKeepsThePagePointAtItsAnchorAndTheCurrentPag
         if (c.zoomBefore > 0) v.SetZoom(c.zoomBefore);
         v.GoToPage(150);
         v.ScrollBy(c.scrollXBefore, 100);
-        ASSERT_EQ(v.CurrentPage(), PageAtMiddleOf(v));
+        ASSERT_EQ(v.CurrentPage(), QuillmereTest::PageAtMiddleOf(v));
         const PointF at = anchorIn(v, c.anchor);
         const auto before = v.HitTestPage(at.x, at.y);
         ASSERT_TRUE(before);
@@ -250,7 +238,7 @@ TEST(Viewport, EveryZoomFitAndResizeKeepsThePagePointAtItsAnchorAndTheCurrentPag
         if (c.keepsX) {
             EXPECT_NEAR((after->x - before->x) * v.Scale(), 0.0f, 1.0f);
         }
-        EXPECT_EQ(v.CurrentPage(), PageAtMiddleOf(v));
+        EXPECT_EQ(v.CurrentPage(), QuillmereTest::PageAtMiddleOf(v));
         EXPECT_EQ(r.pages, v.CurrentPage() == pageBefore ? std::vector<int>{}
                                                          : std::vector<int>{v.CurrentPage()});
     }
@@ -289,7 +277,7 @@ TEST(Viewport, ASlidingPanelKeepsTheZoomUntilTheResizeThatFollowsFitsOnce) {
     ASSERT_TRUE(fitted);
     EXPECT_EQ(fitted->page, top->page);
     EXPECT_NEAR((fitted->y - top->y) * v.Scale(), 0.0f, 1.0f);
-    EXPECT_EQ(v.CurrentPage(), PageAtMiddleOf(v));
+    EXPECT_EQ(v.CurrentPage(), QuillmereTest::PageAtMiddleOf(v));
 }
 
 TEST(Viewport, OpeningADocumentResetsAndReportsTheCurrentPage) {

@@ -12,6 +12,8 @@
 #include "support/TestSupport.h"
 #include "unit/FakeWindowServices.h"
 
+#include "unit/ViewportTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -53,19 +55,6 @@ struct Reader {
     Window window;
     bool created = false;
 };
-
-// The page whose vertical centre is nearest the middle of the view, worked out from the layout.
-int PageAtMiddle(const Viewport& v) {
-    const float middle = v.ScrollY() + v.Rect().Height() / 2;
-    int best = 0;
-    for (std::size_t i = 1; i < v.Pages().size(); ++i) {
-        const PageLayout& p = v.Pages()[i];
-        const PageLayout& b = v.Pages()[static_cast<std::size_t>(best)];
-        if (std::fabs((p.top + p.bottom) / 2 - middle) < std::fabs((b.top + b.bottom) / 2 - middle))
-            best = static_cast<int>(i);
-    }
-    return best;
-}
 
 // Every place that shows the current page shows the viewport's.
 void ExpectCurrentPageShown(Window& window) {
@@ -174,7 +163,7 @@ TEST(WindowReadingPosition, ZoomKeysWheelResizesAndTheNotesSlideKeepThePlace) {
         if (c.keepsX) {
             EXPECT_NEAR((after->x - before->x) * v.Scale(), 0.0f, 1.5f);
         }
-        EXPECT_EQ(v.CurrentPage(), PageAtMiddle(v));
+        EXPECT_EQ(v.CurrentPage(), PageAtMiddleOf(v));
         ExpectCurrentPageShown(r.window);
         EXPECT_FLOAT_EQ(r.window.GetToolbarState().zoom, v.Zoom());
         EXPECT_FLOAT_EQ(r.window.GetStatusInfo().zoom, v.Zoom());
