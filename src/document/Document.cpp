@@ -7,7 +7,7 @@
 #include "app/StringConv.h"
 #include "document/MuPdfAllocator.h"
 #include "document/MuPdfLocks.h"
-#include "document/SearchSnippet.h"
+#include "document/SearchMatcher.h"
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -577,52 +577,10 @@ std::vector<PageLink> Document::GetPageLinks(int page) {
     return links;
 }
 
-namespace {
-
-constexpr int kMaxHitsPerPage = 64;
-constexpr int kMaxResults = 100;
-
-// Bounding boxes of the hits of `needle` on one page, at most `room` of them. A MuPDF error
-// ends the page's search with the boxes found before it. MuPDF joins words hyphenated across a
-// line end for the search; its 1.21 release keeps one reference too many to the font of each
-// such join, so a font of a searched page may stay allocated after the document is closed.
-std::vector<PageRect> SearchOnePage(fz_context* c, fz_document* d, int index, const char* needle,
-                                    int room) {
-    fz_quad quads[kMaxHitsPerPage];
-    int hits = 0;
-    fz_page* page = nullptr;
-    fz_var(hits);
-    fz_var(page);
-    {
-        std::lock_guard<std::mutex> docLock(DocumentLock);
-        fz_try(c) {
-            page = fz_load_page(c, d, index);
-            if (page) hits = fz_search_page(c, page, needle, nullptr, quads, kMaxHitsPerPage);
-        }
-        fz_always(c) {
-            fz_drop_page(c, page);
-        }
-        fz_catch(c) {
-            hits = 0;
-        }
-    }
-    std::vector<PageRect> rects;
-    for (int i = 0; i < hits && i < kMaxHitsPerPage && static_cast<int>(rects.size()) < room; ++i) {
-        const fz_quad& q = quads[i];
-        rects.push_back(PageRect{std::min({q.ul.x, q.ur.x, q.ll.x, q.lr.x}),
-                                 std::min({q.ul.y, q.ur.y, q.ll.y, q.lr.y}),
-                                 std::max({q.ul.x, q.ur.x, q.ll.x, q.lr.x}),
-                                 std::max({q.ul.y, q.ur.y, q.ll.y, q.lr.y})});
-    }
-    return rects;
-}
-
-} // namespace
-
-std::vector<SearchResult> Document::Search(const std::u16string& query,
-                                           const SearchCancelled& cancelled) {
-    std::vector<SearchResult> results;
-    if (query.empty() || !ctx) return results;
+bool Document::SearchPages(const std::u16string& query, const SearchOptions& options,
+                           const SearchCancelled& cancelled, const SearchPageDone& onPage) {
+    const SearchMatcher matcher(query, options);
+    if (matcher.Blank() || !ctx) return true;
     std::shared_ptr<fz_document> searched;
     int count = 0;
     {
@@ -630,23 +588,38 @@ std::vector<SearchResult> Document::Search(const std::u16string& query,
         searched = doc;
         count = pageCount;
     }
-    if (!searched) return results;
-    const std::string needle = ToUtf8(query);
-    if (needle.empty()) return results;
-
+    if (!searched) return true;
     fz_context* own = CloneContext();
-    if (!own) return results;
-    for (int page = 0; page < count && static_cast<int>(results.size()) < kMaxResults; ++page) {
-        if (cancelled && cancelled()) break;
-        const int room = kMaxResults - static_cast<int>(results.size());
-        const std::vector<PageRect> rects =
-            SearchOnePage(own, searched.get(), page, needle.c_str(), room);
-        if (rects.empty()) continue;
-        const std::vector<TextChar> text = GetPageText(page);
-        for (const PageRect& rect : rects)
-            results.push_back(SearchResult{page, rect, BuildSearchSnippet(text, rect, query)});
+    if (!own) {
+        LogError("Search: no MuPDF context for the search thread");
+        return true;
+    }
+    bool complete = true;
+    int unreadable = 0;
+    for (int page = 0; page < count; ++page) {
+        if (cancelled && cancelled()) {
+            complete = false;
+            break;
+        }
+        bool failed = false;
+        const std::vector<TextChar> text = Page::ReadText(own, searched.get(), page, &failed);
+        if (failed) ++unreadable;
+        std::vector<SearchResult> hits = matcher.FindAll(page, text);
+        if (onPage) onPage(page, count, std::move(hits));
     }
     fz_drop_context(own);
+    if (unreadable > 0)
+        LogWarn("Search: the text of %d of %d pages could not be read", unreadable, count);
+    return complete;
+}
+
+std::vector<SearchResult> Document::Search(const std::u16string& query,
+                                           const SearchCancelled& cancelled,
+                                           const SearchOptions& options) {
+    std::vector<SearchResult> results;
+    SearchPages(query, options, cancelled, [&results](int, int, std::vector<SearchResult> hits) {
+        for (SearchResult& hit : hits) results.push_back(std::move(hit));
+    });
     return results;
 }
 

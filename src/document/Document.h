@@ -31,6 +31,8 @@ namespace Quillmere {
 
 // Polled by Search between pages; returning true abandons the search.
 using SearchCancelled = std::function<bool()>;
+// Told after each page of a search: the page, the document's page count, the page's hits.
+using SearchPageDone = std::function<void(int page, int pageCount, std::vector<SearchResult> hits)>;
 
 // Always held through std::shared_ptr: the window holds the current document and every render
 // job its own reference, so the document is destroyed on whichever thread lets go last.
@@ -115,13 +117,19 @@ class Document {
     std::vector<TextChar> GetPageText(int page);
     std::vector<PageLink> GetPageLinks(int page);
 
-    // Hits of `query` in page order (at most 64 per page, 100 in all), each with a snippet of
-    // the surrounding text. Runs on a context cloned for the call, so it may run on a worker
-    // thread. `cancelled`, when given, is polled before each page; once it returns true the
-    // search stops and returns what it has found so far, which the caller normally discards.
-    // An empty query returns nothing without touching any page.
+    // Every hit of `query` in page order, page by page: after each page is searched,
+    // `onPage(page, pageCount, hits)` gets that page's hits (often none), so a caller can show
+    // them while the rest are being looked for. Each page's text is read for the call and not
+    // kept. Runs on a context cloned for the call, so it may run on a worker thread.
+    // `cancelled`, when given, is polled before each page; once it returns true the search
+    // stops. True when every page was searched (a blank query searches nothing and is done);
+    // false when cancelled. A page whose text cannot be read has no hits and is logged.
+    bool SearchPages(const std::u16string& query, const SearchOptions& options,
+                     const SearchCancelled& cancelled, const SearchPageDone& onPage);
+    // Every hit at once, as SearchPages finds them.
     std::vector<SearchResult> Search(const std::u16string& query,
-                                     const SearchCancelled& cancelled = {});
+                                     const SearchCancelled& cancelled = {},
+                                     const SearchOptions& options = {});
 
     const std::u16string& GetPath() const { return path; }
     const std::u16string& GetTitle() const { return title; }

@@ -73,7 +73,8 @@ bool DrawDisplayList(fz_context* wctx, fz_display_list* list, fz_matrix ctm, int
     return true;
 }
 
-// Appends the characters of one structured-text page in reading order. Plain walking of
+// Appends the characters of one structured-text page in reading order, lines and blocks
+// separated by one line feed. Plain walking of
 // MuPDF's structures: nothing here can throw a MuPDF error.
 void AppendStextChars(fz_stext_page* text, std::vector<TextChar>& chars) {
     for (fz_stext_block* block = text->first_block; block; block = block->next) {
@@ -91,14 +92,17 @@ void AppendStextChars(fz_stext_page* text, std::vector<TextChar>& chars) {
                     chars.push_back({static_cast<char16_t>(c & 0xFFFF), x0, y0, x1, y1});
                 }
             }
-            // A line break between two lines of one block, carrying the previous box.
-            if (line->next && !chars.empty() && chars.back().ch != u'\n') {
+            // A line break after every line, the last of a block included, carrying the
+            // previous box: a heading and the paragraph after it are two blocks, and their
+            // words must not run together in a snippet or a copied selection.
+            if (!chars.empty() && chars.back().ch != u'\n') {
                 TextChar lf = chars.back();
                 lf.ch = u'\n';
                 chars.push_back(lf);
             }
         }
     }
+    if (!chars.empty() && chars.back().ch == u'\n') chars.pop_back();
 }
 
 // The 0-based page an internal link leads to, or -1 (a web link, or MuPDF failed).
@@ -325,6 +329,44 @@ std::vector<TextChar> Page::ExtractText(fz_context* wctx) {
             chars.clear();
             LogWarn("Out of memory extracting text for page %d", index);
         }
+    }
+    fz_drop_stext_page(wctx, text);
+    return chars;
+}
+
+std::vector<TextChar> Page::ReadText(fz_context* wctx, fz_document* document, int index,
+                                     bool* failed) {
+    std::vector<TextChar> chars;
+    if (failed) *failed = false;
+    if (!wctx || !document) return chars;
+    fz_page* page = nullptr;
+    fz_stext_page* text = nullptr;
+    fz_var(page);
+    fz_var(text);
+    {
+        std::lock_guard<std::mutex> docLock(DocumentLock);
+        fz_try(wctx) {
+            page = fz_load_page(wctx, document, index);
+            const fz_stext_options options = {};
+            text = fz_new_stext_page_from_page(wctx, page, &options);
+        }
+        fz_always(wctx) {
+            fz_drop_page(wctx, page);
+        }
+        fz_catch(wctx) {
+            text = nullptr;
+        }
+    }
+    if (!text) {
+        if (failed) *failed = true;
+        return chars;
+    }
+    // Filled outside the try block, as in ExtractText.
+    try {
+        AppendStextChars(text, chars);
+    } catch (const std::bad_alloc&) {
+        chars.clear();
+        if (failed) *failed = true;
     }
     fz_drop_stext_page(wctx, text);
     return chars;

@@ -75,6 +75,12 @@ class Page {
     // The page's characters in reading order with the line-feed rule of TextChar. Uses only the
     // display list, so it takes no document-wide lock. Partial text after a MuPDF error.
     std::vector<TextChar> ExtractText(fz_context* wctx);
+    // The characters of page `index` of `document`, as ExtractText gives them, read straight
+    // from a page loaded for the call and dropped after it: nothing is kept, so a search of
+    // every page leaves no display lists behind. Holds DocumentLock while MuPDF reads the page.
+    // `failed` (when given) is set when MuPDF could not read the page.
+    static std::vector<TextChar> ReadText(fz_context* wctx, fz_document* document, int index,
+                                          bool* failed = nullptr);
     // The page's links with internal targets resolved to 0-based pages (-1 for external links
     // and for targets outside the document). Holds DocumentLock while MuPDF reads the links.
     std::vector<PageLink> ExtractLinks(fz_context* wctx);

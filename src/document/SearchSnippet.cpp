@@ -30,7 +30,13 @@ std::u16string BuildSearchSnippet(const std::vector<TextChar>& text, const PageR
         }
     }
     if (first < 0) return query;
+    const std::u16string snippet = BuildSearchSnippetAt(text, first, last);
+    return snippet.empty() ? query : snippet;
+}
 
+std::u16string BuildSearchSnippetAt(const std::vector<TextChar>& text, int first, int last) {
+    const int n = static_cast<int>(text.size());
+    if (n == 0 || first < 0 || last < first || last >= n) return {};
     int start = first - kSnippetReach;
     if (start < 0) start = 0;
     int end = last + kSnippetReach;
@@ -38,14 +44,19 @@ std::u16string BuildSearchSnippet(const std::vector<TextChar>& text, const PageR
     if (start > 0 && IsLowSurrogate(text[start].ch) && IsHighSurrogate(text[start - 1].ch)) --start;
     if (end < n - 1 && IsHighSurrogate(text[end].ch) && IsLowSurrogate(text[end + 1].ch)) ++end;
 
-    std::u16string snippet;
-    if (start > 0) snippet += u"...";
+    std::u16string cut;
     for (int i = start; i <= end; ++i) {
         const char16_t c = text[i].ch;
-        snippet += (c == u'\n' || c == u'\r') ? u' ' : c;
+        const bool blank = c == u'\n' || c == u'\r' || c == u' ' || c == u'\t';
+        if (!blank) {
+            cut += c;
+        } else if (!cut.empty() && cut.back() != u' ') {
+            cut += u' ';
+        }
     }
-    if (end < n - 1) snippet += u"...";
-    return snippet.empty() ? query : snippet;
+    if (!cut.empty() && cut.back() == u' ') cut.pop_back();
+    if (cut.empty()) return cut;
+    return (start > 0 ? u"..." : u"") + cut + (end < n - 1 ? u"..." : u"");
 }
 
 } // namespace Quillmere

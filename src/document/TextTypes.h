@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Quillmere {
 
@@ -21,8 +22,8 @@ struct PageRect {
 // corners. A character outside the Basic Multilingual Plane becomes two entries, its high and
 // then its low surrogate, each with the character's box, so the text of a page joins into valid
 // UTF-16 and selection indices count UTF-16 units like every other string of the program.
-// A line break between two lines of one block is the entry 10 (line feed) carrying the box of
-// the character before it.
+// A line break between two lines, and between two blocks of text, is the entry 10 (line feed)
+// carrying the box of the character before it.
 struct TextChar {
     char16_t ch = 0;
     float x0 = 0.0f;
@@ -39,12 +40,22 @@ struct PageLink {
     std::u16string uri;
 };
 
-// One search hit: its page, the bounding box of its quad, and a snippet of the page text around
-// it (or the query itself when no snippet could be built).
+// One search hit: its page, the box of its characters on the line where it starts, the boxes of
+// the lines it runs on to (rarely any), and a short snippet of the page text around it (or the
+// query itself when no snippet could be built).
 struct SearchResult {
     int page = 0;
     PageRect rect;
     std::u16string context;
+    std::vector<PageRect> more;
+};
+
+// How a query is matched. Both off: case is ignored and a hit may start or end inside a word.
+struct SearchOptions {
+    bool matchCase = false;
+    bool wholeWords = false;
+
+    friend bool operator==(const SearchOptions&, const SearchOptions&) = default;
 };
 
 } // namespace Quillmere

@@ -571,21 +571,29 @@ void PageView::DrawSearchHits(DeviceContext* dc, const PageLayout& page, const R
     if (hits.empty()) return;
     const float s = viewport.Scale();
     const float dpr = viewport.Dpr();
-    for (std::size_t i = 0; i < hits.size(); ++i) {
-        const SearchResult& hit = hits[i];
-        if (hit.page != page.page) continue;
-        const RectF r{hit.rect.x0 * s + onScreen.left, hit.rect.y0 * s + onScreen.top,
-                      hit.rect.x1 * s + onScreen.left, hit.rect.y1 * s + onScreen.top};
-        if (static_cast<int>(i) == viewport.SelectedResult()) {
-            const float g = 2.0f * dpr;
-            const RoundedRectF grown{
-                {r.left - g, r.top - g, r.right + g, r.bottom + g}, 3.0f * dpr, 3.0f * dpr};
-            dc->FillRoundedRectangle(grown, context->GetBrush(palette.currentHitFill));
-            dc->DrawRoundedRectangle(grown, context->GetBrush(palette.currentHitOutline),
-                                     1.5f * dpr);
-        } else {
-            dc->FillRoundedRectangle({r, 2.0f, 2.0f}, context->GetBrush(palette.hitFill));
-        }
+    const auto toScreen = [&](const PageRect& box) {
+        return RectF{box.x0 * s + onScreen.left, box.y0 * s + onScreen.top,
+                     box.x1 * s + onScreen.left, box.y1 * s + onScreen.top};
+    };
+    // Hits come in page order: only this page's run is visited.
+    const auto first = std::lower_bound(hits.begin(), hits.end(), page.page,
+                                        [](const SearchResult& h, int p) { return h.page < p; });
+    for (auto it = first; it != hits.end() && it->page == page.page; ++it) {
+        const bool current = static_cast<int>(it - hits.begin()) == viewport.SelectedResult();
+        const auto mark = [&](const RectF& r) {
+            if (current) {
+                const float g = 2.0f * dpr;
+                const RoundedRectF grown{
+                    {r.left - g, r.top - g, r.right + g, r.bottom + g}, 3.0f * dpr, 3.0f * dpr};
+                dc->FillRoundedRectangle(grown, context->GetBrush(palette.currentHitFill));
+                dc->DrawRoundedRectangle(grown, context->GetBrush(palette.currentHitOutline),
+                                         1.5f * dpr);
+            } else {
+                dc->FillRoundedRectangle({r, 2.0f, 2.0f}, context->GetBrush(palette.hitFill));
+            }
+        };
+        mark(toScreen(it->rect));
+        for (const PageRect& line : it->more) mark(toScreen(line));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "ui/SearchRunner.h"
 
 #include "document/Document.h"
+#include "document/SearchMatcher.h"
 #include "render/ThreadPlatform.h"
 
 #include <utility>
@@ -30,16 +31,19 @@ SearchRunner::~SearchRunner() {
     worker.join();
 }
 
-bool SearchRunner::Submit(std::shared_ptr<Document> document, std::u16string query) {
+bool SearchRunner::Submit(std::shared_ptr<Document> document, std::u16string query,
+                          SearchOptions options) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         const std::uint64_t current = generation.fetch_add(1, std::memory_order_acq_rel) + 1;
         completed.reset();
-        if (!document || query.empty()) {
+        firstTaken = false;
+        postPending = false;
+        if (!document || SearchMatcher(query, options).Blank()) {
             pending.reset();
             return false;
         }
-        pending = Request{current, std::move(document), std::move(query)};
+        pending = Request{current, std::move(document), std::move(query), options};
     }
     wake.notify_one();
     return true;
@@ -50,19 +54,50 @@ void SearchRunner::Cancel() {
     generation.fetch_add(1, std::memory_order_acq_rel);
     pending.reset();
     completed.reset();
+    firstTaken = false;
+    postPending = false;
 }
 
 std::optional<SearchOutcome> SearchRunner::TakeResults() {
     std::lock_guard<std::mutex> lock(mutex);
+    postPending = false;
     if (!completed) return std::nullopt;
     std::optional<SearchOutcome> outcome = std::move(completed);
     completed.reset();
     if (outcome->generation != generation.load(std::memory_order_acquire)) return std::nullopt;
+    if (outcome->first) firstTaken = true;
     return outcome;
 }
 
 void SearchRunner::Report(SearchStage stage, std::uint64_t generationOfSearch) const {
     if (hook) hook(stage, generationOfSearch);
+}
+
+SearchRunner::Gathered SearchRunner::Gather(const Request& request,
+                                            std::vector<SearchResult> hits, int pagesSearched,
+                                            int pageCount, bool finished) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (stopping || generation.load(std::memory_order_acquire) != request.generation)
+        return Gathered::Stale;
+    if (!completed) {
+        completed = SearchOutcome{request.generation, request.query, request.options, {},
+                                  !firstTaken, 0, 0, false};
+    }
+    const bool found = !hits.empty();
+    if (completed->results.empty()) {
+        completed->results = std::move(hits);
+    } else {
+        for (SearchResult& hit : hits) completed->results.push_back(std::move(hit));
+    }
+    completed->pagesSearched = pagesSearched;
+    completed->pageCount = pageCount;
+    completed->finished = finished;
+    const auto now = std::chrono::steady_clock::now();
+    if (postPending || !(found || finished || now - lastPost >= kProgressPostInterval))
+        return Gathered::Stored;
+    postPending = true;
+    lastPost = now;
+    return Gathered::StoredPost;
 }
 
 void SearchRunner::Run() {
@@ -82,25 +117,34 @@ void SearchRunner::Run() {
         const SearchCancelled stale = [this, mine] {
             return generation.load(std::memory_order_acquire) != mine;
         };
-        std::vector<SearchResult> results;
-        if (!stale()) results = request.document->Search(request.query, stale);
+        bool complete = false;
+        std::vector<SearchResult> lastHits;
+        int pageCount = 0;
+        if (!stale()) {
+            complete = request.document->SearchPages(
+                request.query, request.options, stale,
+                [&](int page, int count, std::vector<SearchResult> hits) {
+                    pageCount = count;
+                    // The last page is told with the end, below, so "finished" comes once.
+                    if (page + 1 >= count) {
+                        lastHits = std::move(hits);
+                        return;
+                    }
+                    if (Gather(request, std::move(hits), page + 1, count, false) ==
+                            Gathered::StoredPost &&
+                        post)
+                        post();
+                });
+        }
         Report(SearchStage::Finished, mine);
 
-        bool deliver = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            deliver = !stopping && generation.load(std::memory_order_acquire) == mine;
-            if (deliver)
-                completed = SearchOutcome{mine, std::move(request.query), std::move(results)};
-        }
+        const Gathered end = complete ? Gather(request, std::move(lastHits), pageCount, pageCount,
+                                               true)
+                                      : Gathered::Stale;
         // The last reference to a document replaced meanwhile may go here, on this thread.
         request.document.reset();
-        if (deliver) {
-            if (post) post();
-            Report(SearchStage::Delivered, mine);
-        } else {
-            Report(SearchStage::Dropped, mine);
-        }
+        if (end == Gathered::StoredPost && post) post();
+        Report(end == Gathered::Stale ? SearchStage::Dropped : SearchStage::Delivered, mine);
     }
 }
 

@@ -33,6 +33,11 @@ constexpr char16_t kPagesEmpty[] = u"Open a PDF to\nsee page thumbnails";
 constexpr char16_t kOutlineEmpty[] = u"No outline available";
 constexpr char16_t kSearchNoMatches[] = u"No matches found";
 constexpr char16_t kSearchPrompt[] = u"Type to search";
+constexpr char16_t kSearchSearching[] = u"Searching...";
+// The toggles' faces: a capital and a small letter for matching case, a word between bars for
+// whole words.
+constexpr char16_t kMatchCaseFace[] = u"Aa";
+constexpr char16_t kWholeWordsFace[] = u"|ab|";
 constexpr char16_t kBookmarksEmpty[] = u"No bookmarks yet\nPress Ctrl+Shift+B or click above";
 constexpr char16_t kBookmarkedCaption[] = u"\u2605 Page Bookmarked";
 constexpr char16_t kBookmarkCaption[] = u"+ Bookmark Current Page";
@@ -147,6 +152,15 @@ bool Sidebar::ClickContent(PointF p, const SidebarLayout& layout) {
 }
 
 bool Sidebar::ClickSearch(PointF p, const SidebarLayout& layout) {
+    if (const int toggle = layout.SearchToggleAt(p); toggle >= 0) {
+        bool& option = toggle == 0 ? searchOptions.matchCase : searchOptions.wholeWords;
+        option = !option;
+        LogInfo("Sidebar: search %s %s", toggle == 0 ? "matching case" : "for whole words",
+                option ? "on" : "off");
+        Invalidate();
+        if (!query.empty() && onQueryChanged) onQueryChanged(query);
+        return true;
+    }
     if (layout.InSearchBox(p)) {
         searchFocused = true;
         Invalidate();
@@ -263,7 +277,7 @@ bool Sidebar::OnKeyDown(int key) {
     }
     if (key == kKeyEscape) {
         query.clear();
-        searchResults.clear();
+        ClearSearchResults();
         searchFocused = false;
         Invalidate();
         return true;
@@ -351,16 +365,48 @@ bool Sidebar::SetSearchResults(const std::u16string& forQuery,
                                const std::vector<SearchResult>& results) {
     if (forQuery != query) return false;
     searchResults.clear();
-    searchResults.reserve(results.size());
-    for (const SearchResult& r : results)
-        searchResults.push_back(SidebarSearchResult{r.page, r.context, r.rect});
+    currentResult = -1;
     scroll = 0.0f;
+    return AppendSearchResults(forQuery, results);
+}
+
+bool Sidebar::AppendSearchResults(const std::u16string& forQuery,
+                                  const std::vector<SearchResult>& more) {
+    if (forQuery != query) return false;
+    searchResults.reserve(searchResults.size() + more.size());
+    for (const SearchResult& r : more)
+        searchResults.push_back(SidebarSearchResult{r.page, r.context, r.rect});
     Invalidate();
     return true;
 }
 
+void Sidebar::SetSearchProgress(int searched, int total, bool finished) {
+    searchPagesDone = searched;
+    searchPageCount = total;
+    searchFinished = finished;
+    Invalidate();
+}
+
+void Sidebar::SetCurrentSearchResult(int index) {
+    currentResult = index >= 0 && index < static_cast<int>(searchResults.size()) ? index : -1;
+    followCurrentResult = currentResult >= 0;
+    Invalidate();
+}
+
+std::u16string Sidebar::SearchStatusText() const {
+    if (query.empty()) return {};
+    const int n = static_cast<int>(searchResults.size());
+    if (n == 0) return searchFinished ? std::u16string{} : std::u16string{kSearchSearching};
+    const std::u16string total = FromUtf8(std::to_string(n));
+    if (currentResult >= 0) return FromUtf8(std::to_string(currentResult + 1)) + u" of " + total;
+    return total + (n == 1 ? u" result" : u" results");
+}
+
 void Sidebar::ClearSearchResults() {
     searchResults.clear();
+    currentResult = -1;
+    searchFinished = true;
+    searchPagesDone = searchPageCount = 0;
     scroll = 0.0f;
     Invalidate();
 }
@@ -368,9 +414,7 @@ void Sidebar::ClearSearchResults() {
 void Sidebar::ResetForNewDocument() {
     query.clear();
     searchFocused = false;
-    searchResults.clear();
-    scroll = 0.0f;
-    Invalidate();
+    ClearSearchResults();
 }
 
 void Sidebar::SetCurrentPage(int page) {
@@ -397,6 +441,21 @@ void Sidebar::FollowCurrentPage(const RectF& rect) {
         scroll += ((box.bottom + margin) - content.bottom) / dpr;
 }
 
+void Sidebar::FollowCurrentResult(const RectF& rect) {
+    if (!followCurrentResult) return;
+    followCurrentResult = false;
+    if (activeTab != SidebarTab::Search || currentResult < 0 ||
+        currentResult >= static_cast<int>(searchResults.size()))
+        return;
+    const SidebarLayout layout(rect, dpr, scroll);
+    const RectF area = layout.SearchResultArea();
+    const RectF card = layout.SearchCard(currentResult);
+    if (card.top < area.top)
+        scroll -= (area.top - card.top) / dpr;
+    else if (card.bottom > area.bottom)
+        scroll += (card.bottom - area.bottom) / dpr;
+}
+
 // --- Drawing --------------------------------------------------------------------------------
 
 Brush* Sidebar::Paint(const Color& colour) const {
@@ -406,6 +465,7 @@ Brush* Sidebar::Paint(const Color& colour) const {
 void Sidebar::Draw(DeviceContext* dc, const RectF& rect) {
     if (!context || !dc || rect.IsEmpty()) return;
     FollowCurrentPage(rect);
+    FollowCurrentResult(rect);
     ClampScroll(SidebarLayout(rect, dpr, scroll));
     const SidebarLayout layout(rect, dpr, scroll);
 
@@ -610,20 +670,30 @@ void Sidebar::DrawSearch(DeviceContext* dc, const SidebarLayout& layout) {
                      Paint(context->MutedTextColor()), DrawTextOptions::Clip);
     }
 
+    DrawSearchBar(dc, layout);
+
     const RectF area = layout.SearchResultArea();
     if (searchResults.empty()) {
-        DrawEmptyState(dc, area, kTabs[2].glyph, query.empty() ? kSearchPrompt : kSearchNoMatches);
+        DrawEmptyState(dc, area, kTabs[2].glyph,
+                       query.empty()     ? kSearchPrompt
+                       : searchFinished ? kSearchNoMatches
+                                        : kSearchSearching);
         return;
     }
     dc->PushAxisAlignedClip(area, AntialiasMode::Aliased);
-    for (std::size_t i = 0; i < searchResults.size(); ++i) {
-        const RectF card = layout.SearchCard(static_cast<int>(i));
+    // Only the rows on view are visited: a common word gives thousands of results.
+    const float row = SidebarLayout::kSearchRowHeight * s;
+    const int count = static_cast<int>(searchResults.size());
+    const int firstRow = std::clamp(static_cast<int>(layout.ScrollPx() / row), 0, count);
+    for (int i = firstRow; i < count; ++i) {
+        const RectF card = layout.SearchCard(i);
         const float y = card.top;
-        if (y + SidebarLayout::kSearchRowHeight * s < area.top) continue;
         if (y > area.bottom) break;
-        const SidebarSearchResult& result = searchResults[i];
-        dc->FillRoundedRectangle(RoundedRectF{card, 4.0f * s, 4.0f * s},
-                                 Paint(context->BackgroundColor()));
+        const SidebarSearchResult& result = searchResults[static_cast<std::size_t>(i)];
+        const RoundedRectF cardShape{card, 4.0f * s, 4.0f * s};
+        dc->FillRoundedRectangle(cardShape, Paint(i == currentResult ? context->ActiveColor()
+                                                                     : context->BackgroundColor()));
+        if (i == currentResult) dc->DrawRoundedRectangle(cardShape, Paint(context->AccentColor()), 1.0f);
         dc->DrawText(
             PageLabel(result.page), captionFormat.get(),
             RectF{area.left + 14.0f * s, y + 4.0f * s, area.right - 14.0f * s, y + 22.0f * s},
@@ -634,6 +704,36 @@ void Sidebar::DrawSearch(DeviceContext* dc, const SidebarLayout& layout) {
             Paint(context->TextColor()), DrawTextOptions::Clip);
     }
     dc->PopAxisAlignedClip();
+}
+
+void Sidebar::DrawSearchBar(DeviceContext* dc, const SidebarLayout& layout) {
+    const float s = layout.S();
+    const char16_t* faces[] = {kMatchCaseFace, kWholeWordsFace};
+    const bool on[] = {searchOptions.matchCase, searchOptions.wholeWords};
+    for (int i = 0; i < 2; ++i) {
+        const RoundedRectF toggle{layout.SearchToggle(i), 4.0f * s, 4.0f * s};
+        dc->FillRoundedRectangle(toggle, Paint(on[i] ? context->ActiveColor()
+                                                     : context->BackgroundColor()));
+        dc->DrawRoundedRectangle(toggle, Paint(on[i] ? context->AccentColor()
+                                                     : context->BorderColor()),
+                                 1.0f);
+        dc->DrawText(faces[i], captionFormat.get(), toggle.rect,
+                     Paint(on[i] ? context->AccentColor() : context->MutedTextColor()));
+    }
+    if (IsSearching() && searchPageCount > 0) {
+        const RectF bar = layout.SearchProgressBar();
+        const float done = static_cast<float>(searchPagesDone) / static_cast<float>(searchPageCount);
+        dc->FillRectangle(bar, Paint(context->BorderColor()));
+        dc->FillRectangle(RectF{bar.left, bar.top, bar.left + bar.Width() * std::clamp(done, 0.0f, 1.0f),
+                                bar.bottom},
+                          Paint(context->AccentColor()));
+    }
+    const std::u16string status = SearchStatusText();
+    if (!status.empty()) {
+        const RectF line = layout.SearchStatusLine();
+        dc->DrawText(status, bodyFormat.get(), RectF{line.left + 2.0f * s, line.top, line.right, line.bottom},
+                     Paint(context->MutedTextColor()), DrawTextOptions::Clip);
+    }
 }
 
 void Sidebar::DrawBookmarks(DeviceContext* dc, const SidebarLayout& layout) {

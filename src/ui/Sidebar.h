@@ -142,6 +142,24 @@ class Sidebar {
     // Escape, or edited meanwhile) are refused and false is returned, so that the caller does
     // not hand them to the page view either.
     bool SetSearchResults(const std::u16string& query, const std::vector<SearchResult>& results);
+    // More results of the same search, added after those shown (the scroll stays). Refused,
+    // as SetSearchResults, for a query that is not the box's.
+    bool AppendSearchResults(const std::u16string& query, const std::vector<SearchResult>& more);
+    // How far the search of the box's query has got: `searched` of `total` pages; `finished`
+    // once every page was searched. The bar under the box fills while it is not finished.
+    void SetSearchProgress(int searched, int total, bool finished);
+    // The hit the page view shows as current (F3, a click), -1 for none: its card is marked,
+    // scrolled into view at the next draw, and counted in the status line ("37 of 398").
+    void SetCurrentSearchResult(int index);
+    int CurrentSearchResult() const { return currentResult; }
+    // The line under the box: "" with no query, "Searching..." before the first hit,
+    // "398 results" (or "1 result"), "37 of 398" with a current hit; "No matches found" only
+    // shows as the empty list's message.
+    std::u16string SearchStatusText() const;
+    bool IsSearching() const { return !query.empty() && !searchFinished; }
+    // The case and whole-word toggles beside the box, both off at first. A click on either
+    // flips it and raises onQueryChanged with the box's query so the search runs again.
+    const SearchOptions& GetSearchOptions() const { return searchOptions; }
     // Empties the result list (an empty query).
     void ClearSearchResults();
     // Another document was opened: the search text, its results and the box's focus go, and the
@@ -170,6 +188,8 @@ class Sidebar {
     void ClampScroll(const SidebarLayout& layout);
     // Scrolls the Pages list so that the current page's thumbnail shows, once per page change.
     void FollowCurrentPage(const RectF& rect);
+    // Scrolls the result list so that the current hit's card shows, once per change.
+    void FollowCurrentResult(const RectF& rect);
     bool ClickContent(PointF p, const SidebarLayout& layout);
     bool ClickSearch(PointF p, const SidebarLayout& layout);
     bool ClickBookmarks(PointF p, const SidebarLayout& layout);
@@ -184,6 +204,7 @@ class Sidebar {
     void WantThumbnails(int first, int last, int width, int height);
     void DrawOutline(DeviceContext* dc, const SidebarLayout& layout);
     void DrawSearch(DeviceContext* dc, const SidebarLayout& layout);
+    void DrawSearchBar(DeviceContext* dc, const SidebarLayout& layout);
     void DrawBookmarks(DeviceContext* dc, const SidebarLayout& layout);
 
     D2DContext* context = nullptr;
@@ -206,6 +227,11 @@ class Sidebar {
     std::vector<Bookmark> bookmarks;
     std::u16string query;
     bool searchFocused = false;
+    SearchOptions searchOptions;
+    int searchPagesDone = 0, searchPageCount = 0;
+    bool searchFinished = true;
+    int currentResult = -1;
+    bool followCurrentResult = false; // the current hit changed since the last draw
 };
 
 } // namespace Quillmere

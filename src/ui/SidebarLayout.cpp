@@ -103,16 +103,48 @@ int SidebarLayout::OutlineRowAt(PointF p, int count) const {
 
 // --- Search ---------------------------------------------------------------------------------
 
+namespace {
+constexpr int kSearchToggleCount = 2;
+}
+
 RectF SidebarLayout::SearchBoxDrawn() const {
     const RectF content = Content();
-    return RectF{content.left + kMargin * s, content.top + kMargin * s, content.right - kMargin * s,
-                 content.top + 36.0f * s};
+    const float toggles = kSearchToggleCount * (kSearchToggleSize + kSearchToggleGap) * s;
+    return RectF{content.left + kMargin * s, content.top + kSearchBoxTop * s,
+                 content.right - kMargin * s - toggles, content.top + kSearchBoxBottom * s};
 }
 
 bool SidebarLayout::InSearchBox(PointF p) const {
     const float ct = ContentTop();
-    return p.x >= rect.left + kMargin * s && p.x < rect.right - kMargin * s &&
-           p.y >= ct + kMargin * s && p.y < ct + 36.0f * s;
+    const float toggles = kSearchToggleCount * (kSearchToggleSize + kSearchToggleGap) * s;
+    return p.x >= rect.left + kMargin * s && p.x < rect.right - kMargin * s - toggles &&
+           p.y >= ct + kSearchBoxTop * s && p.y < ct + kSearchBoxBottom * s;
+}
+
+RectF SidebarLayout::SearchToggle(int which) const {
+    const RectF box = SearchBoxDrawn();
+    const float left = box.right + kSearchToggleGap * s +
+                       static_cast<float>(which) * (kSearchToggleSize + kSearchToggleGap) * s;
+    return RectF{left, box.top, left + kSearchToggleSize * s, box.bottom};
+}
+
+int SidebarLayout::SearchToggleAt(PointF p) const {
+    for (int i = 0; i < kSearchToggleCount; ++i) {
+        const RectF t = SearchToggle(i);
+        if (p.x >= t.left && p.x < t.right && p.y >= t.top && p.y < t.bottom) return i;
+    }
+    return -1;
+}
+
+RectF SidebarLayout::SearchProgressBar() const {
+    const RectF box = SearchBoxDrawn();
+    const float top = box.bottom + 2.0f * s;
+    return RectF{box.left, top, SearchToggle(kSearchToggleCount - 1).right, top + 2.0f * s};
+}
+
+RectF SidebarLayout::SearchStatusLine() const {
+    const RectF bar = SearchProgressBar();
+    return RectF{bar.left, bar.bottom + 1.0f * s, bar.right, bar.bottom + 19.0f * s};
 }
 
 RectF SidebarLayout::SearchResultArea() const {

@@ -28,7 +28,11 @@ class SidebarLayout {
     static constexpr float kThumbAspect = 1.414f; // every thumbnail box is w × 1.414 w
     static constexpr float kOutlineRowHeight = 28.0f;
     static constexpr float kOutlineIndent = 16.0f;       // per depth level
-    static constexpr float kSearchResultsOffset = 44.0f; // results start below the search box
+    static constexpr float kSearchBoxTop = 8.0f;
+    static constexpr float kSearchBoxBottom = 36.0f;
+    static constexpr float kSearchToggleSize = 28.0f; // the case and whole-word toggles
+    static constexpr float kSearchToggleGap = 4.0f;
+    static constexpr float kSearchResultsOffset = 62.0f; // below the box, its bar and its count
     static constexpr float kSearchRowHeight = 48.0f;
     static constexpr float kSearchCardHeight = 44.0f;
     static constexpr float kBookmarkListOffset = 40.0f; // rows start below the button
@@ -75,6 +79,14 @@ class SidebarLayout {
     // --- Search ---------------------------------------------------------------------------
     RectF SearchBoxDrawn() const;     // the box as drawn, in the content rectangle
     bool InSearchBox(PointF p) const; // the box as clicked, in the panel rectangle
+    // The two toggles right of the box, 0 matching case and 1 whole words; drawn and clicked
+    // alike. SearchToggleAt gives the toggle under `p`, or -1.
+    RectF SearchToggle(int which) const;
+    int SearchToggleAt(PointF p) const;
+    // The thin bar under the box that fills while pages are being searched, and the line
+    // under it that counts the hits.
+    RectF SearchProgressBar() const;
+    RectF SearchStatusLine() const;
     RectF SearchResultArea() const;
     float SearchRowTop(int index) const;
     RectF SearchCard(int index) const;

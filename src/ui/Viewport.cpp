@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace Quillmere {
 
@@ -254,6 +255,15 @@ void Viewport::GoToPage(int index) {
 void Viewport::SetSearchResults(std::vector<SearchResult> results) {
     searchResults = std::move(results);
     selectedResult = -1;
+}
+
+void Viewport::AppendSearchResults(std::vector<SearchResult> more) {
+    if (searchResults.empty()) {
+        searchResults = std::move(more);
+        return;
+    }
+    searchResults.insert(searchResults.end(), std::make_move_iterator(more.begin()),
+                         std::make_move_iterator(more.end()));
 }
 
 void Viewport::GoToSearchResult(int index) {

@@ -80,6 +80,8 @@ public:
     float ContentWidth() const;
 
     void SetSearchResults(std::vector<SearchResult> results);
+    // More hits of the same search (page order continues), the current one kept.
+    void AppendSearchResults(std::vector<SearchResult> more);
     const std::vector<SearchResult>& SearchResults() const { return searchResults; }
     int SelectedResult() const { return selectedResult; }
 

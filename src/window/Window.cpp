@@ -96,9 +96,7 @@ int Window::OnCreate() {
 void Window::InstallCallbacks() {
     // Sidebar.
     sidebar.onNavigate = [this](int page) { pageView.GetViewport().GoToPage(page); };
-    sidebar.onSearchResult = [this](int index, int, const PageRect&) {
-        pageView.GetViewport().GoToSearchResult(index);
-    };
+    sidebar.onSearchResult = [this](int index, int, const PageRect&) { GoToSearchHit(index); };
     sidebar.onQueryChanged = [this](const std::u16string& query) { RunSearch(query); };
     sidebar.onBookmarksChanged = [this] { SaveNotes(); };
     sidebar.onInvalidate = [this] { Invalidate(); };
@@ -553,10 +551,24 @@ void Window::OnMessage(std::uint32_t message) {
 }
 
 void Window::RunSearch(const std::u16string& query) {
-    if (searchRunner && searchRunner->Submit(document, query)) return;
-    // An empty query (or no document): no results, at once.
+    if (searchRunner && searchRunner->Submit(document, query, sidebar.GetSearchOptions())) {
+        // The hits of the previous query go at once; the new ones stream in.
+        sidebar.ClearSearchResults();
+        sidebar.SetSearchProgress(0, document ? document->GetPageCount() : 0, false);
+        pageView.GetViewport().SetSearchResults({});
+        Invalidate();
+        return;
+    }
+    // A blank query (or no document): no results, at once.
     sidebar.ClearSearchResults();
     pageView.GetViewport().SetSearchResults({});
+    Invalidate();
+}
+
+void Window::GoToSearchHit(int index) {
+    Viewport& viewport = pageView.GetViewport();
+    viewport.GoToSearchResult(index);
+    sidebar.SetCurrentSearchResult(viewport.SelectedResult());
     Invalidate();
 }
 
@@ -565,10 +577,18 @@ void Window::OnSearchReady() {
     std::optional<SearchOutcome> outcome = searchRunner->TakeResults();
     if (!outcome) return;
     // Results of a query the box no longer holds are refused by the sidebar and not shown.
-    if (sidebar.SetSearchResults(outcome->query, outcome->results)) {
-        LogInfo("Search: %zu results for \"%s\"", outcome->results.size(),
-                ToUtf8(outcome->query).c_str());
-        pageView.GetViewport().SetSearchResults(std::move(outcome->results));
+    Viewport& viewport = pageView.GetViewport();
+    if (outcome->first) {
+        if (!sidebar.SetSearchResults(outcome->query, outcome->results)) return;
+        viewport.SetSearchResults(std::move(outcome->results));
+    } else {
+        if (!sidebar.AppendSearchResults(outcome->query, outcome->results)) return;
+        viewport.AppendSearchResults(std::move(outcome->results));
+    }
+    sidebar.SetSearchProgress(outcome->pagesSearched, outcome->pageCount, outcome->finished);
+    if (outcome->finished) {
+        LogInfo("Search: %zu results for \"%s\" in %d pages", viewport.SearchResults().size(),
+                ToUtf8(outcome->query).c_str(), outcome->pageCount);
     }
     Invalidate();
 }
@@ -1093,6 +1113,7 @@ bool Window::HandleNavigationKey(int key, bool shift) {
         }
         if (!viewport.SearchResults().empty()) {
             viewport.SetSearchResults({});
+            sidebar.SetCurrentSearchResult(-1);
             Invalidate();
             return true;
         }
@@ -1131,7 +1152,7 @@ bool Window::HandleNavigationKey(int key, bool shift) {
         const int n = static_cast<int>(viewport.SearchResults().size());
         if (n > 0) {
             const int c = viewport.SelectedResult();
-            viewport.GoToSearchResult(shift ? (c > 0 ? c : n) - 1 : (c + 1) % n);
+            GoToSearchHit(shift ? (c > 0 ? c : n) - 1 : (c + 1) % n);
         }
         return true;
     }

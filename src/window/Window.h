@@ -258,6 +258,8 @@ class Window final : public RenderHost {
     void StartDocumentBackgroundWork();
     void OnSearchReady();
     void RunSearch(const std::u16string& query);
+    // Shows hit `index` of the search as the current one, in the page view and the list.
+    void GoToSearchHit(int index);
     void CopyZoomToRecords();
 
     // Key map rules, each true when it took the key.

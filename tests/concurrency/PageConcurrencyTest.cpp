@@ -108,7 +108,7 @@ TEST(PageConcurrency, SearchOnAWorkerWhileAnotherThreadRendersAndReadsText) {
         }
     } while (searching);
     searcher.join();
-    EXPECT_EQ(found.size(), 100u);
+    EXPECT_EQ(found.size(), 180u);
     EXPECT_GE(rendered, doc->GetPageCount());
 }
 

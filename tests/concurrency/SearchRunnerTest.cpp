@@ -147,7 +147,9 @@ TEST(SearchRunner, FinishedSearchOfASupersededQueryIsDropped) {
     ASSERT_TRUE(h.log.WaitFor(SearchStage::Delivered, 2));
     EXPECT_TRUE(h.log.Has(SearchStage::Dropped, 1));
     EXPECT_FALSE(h.log.Has(SearchStage::Delivered, 1));
-    EXPECT_EQ(h.posts.load(), 1);
+    // One post while the held search found "alpha" on page 0 (nothing took it, so no other
+    // followed), one when "omega" was found: at most one post waits at a time.
+    EXPECT_EQ(h.posts.load(), 2);
     std::optional<SearchOutcome> outcome = h.runner.TakeResults();
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->generation, 2u);
@@ -257,4 +259,40 @@ TEST(SearchRunnerThread, RunsTheThreadStartHook) {
     }
     SetThreadStartHook(nullptr);
     EXPECT_EQ(searchThreadsHooked.load(), 1);
+}
+
+TEST(SearchRunner, HitsArriveWhileTheSearchGoesOn) {
+    auto doc = OpenFixture("search.pdf"); // "omega" 60 times on each of pages 1 to 3 of 6
+    ASSERT_TRUE(doc);
+    Gate gate(SearchStage::Finished, 1); // hold the search once every page has been read
+    Harness h(&gate);
+    ASSERT_TRUE(h.runner.Submit(doc, u"omega", SearchOptions{.matchCase = true}));
+    ASSERT_TRUE(gate.WaitReached());
+    // Before the end is told: the hits of the pages searched, as the first update.
+    std::optional<SearchOutcome> early = h.runner.TakeResults();
+    ASSERT_TRUE(early.has_value());
+    EXPECT_TRUE(early->first);
+    EXPECT_FALSE(early->finished);
+    EXPECT_EQ(early->pagesSearched, 5); // the last page comes with the end
+    EXPECT_EQ(early->pageCount, 6);
+    EXPECT_TRUE(early->options.matchCase);
+    EXPECT_EQ(early->results.size(), 180u);
+    EXPECT_FALSE(h.runner.TakeResults().has_value()); // nothing new since
+    gate.Open();
+    ASSERT_TRUE(h.log.WaitFor(SearchStage::Delivered, 1));
+    // The end: no more hits, every page searched, added to what was shown.
+    std::optional<SearchOutcome> last = h.runner.TakeResults();
+    ASSERT_TRUE(last.has_value());
+    EXPECT_FALSE(last->first);
+    EXPECT_TRUE(last->finished);
+    EXPECT_EQ(last->pagesSearched, 6);
+    EXPECT_TRUE(last->results.empty());
+    // A query that differs only in case finds nothing when case must match.
+    ASSERT_TRUE(h.runner.Submit(doc, u"OMEGA", SearchOptions{.matchCase = true}));
+    ASSERT_TRUE(h.log.WaitFor(SearchStage::Delivered, 2));
+    std::optional<SearchOutcome> none = h.runner.TakeResults();
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->first);
+    EXPECT_TRUE(none->finished);
+    EXPECT_TRUE(none->results.empty());
 }

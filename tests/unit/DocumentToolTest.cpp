@@ -78,7 +78,7 @@ TEST(InspectTool, TextLinksAndSearchPrintOneTabSeparatedLinePerRecord) {
     const Case cases[] = {
         {{"text", Fixture("text.pdf"), "1"}, 4, 5, "U+0078\t72.00\t"},
         {{"links", Fixture("links.pdf"), "1"}, 0, 6, ""},
-        {{"search", Fixture("search.pdf"), "omega"}, 100, 6, "1\t"},
+        {{"search", Fixture("search.pdf"), "omega"}, 180, 6, "1\t"},
         {{"search", Fixture("search.pdf"), "finish"}, 1, 6, "4\t"},
     };
     for (const Case& c : cases) {
@@ -96,7 +96,7 @@ TEST(InspectTool, TextLinksAndSearchPrintOneTabSeparatedLinePerRecord) {
     EXPECT_NE(links.out.find("\t-1\thttp://example.com/quillmere\n"), std::string::npos);
     EXPECT_NE(links.out.find("72.00\t78.00\t272.00\t102.00\t4\t"), std::string::npos);
     const ChildResult finish = Inspect({"search", Fixture("search.pdf"), "finish"}, dir);
-    EXPECT_NE(finish.out.find("\t... words after it until the finish\n"), std::string::npos);
+    EXPECT_NE(finish.out.find("\t...words after it until the finish\n"), std::string::npos);
 }
 
 TEST(InspectTool, RenderStitchesEveryTileAtItsGridPlace) {

@@ -25,15 +25,16 @@ TEST(PageText, ParagraphsFollowTheLineFeedRule) {
     auto doc = OpenFixture("text.pdf");
     ASSERT_TRUE(doc);
     const std::vector<TextChar> chars = doc->GetPageText(0);
-    // Two single-line paragraphs run together; the two-line paragraph has one line feed.
-    EXPECT_EQ(Join(chars), u"First paragraph.Second paragraph.Third paragraph line one\n"
+    // Each paragraph is a block of text: a line feed ends every line, the last of a block
+    // too, so paragraphs never run together; nothing follows the last line.
+    EXPECT_EQ(Join(chars), u"First paragraph.\nSecond paragraph.\nThird paragraph line one\n"
                            u"continues on line two.");
     const auto lf =
         std::find_if(chars.begin(), chars.end(), [](const TextChar& c) { return c.ch == u'\n'; });
     ASSERT_NE(lf, chars.end());
     ASSERT_NE(lf, chars.begin());
     const TextChar& before = *(lf - 1);
-    EXPECT_EQ(before.ch, u'e');
+    EXPECT_EQ(before.ch, u'.');
     EXPECT_EQ(lf->x0, before.x0);
     EXPECT_EQ(lf->y0, before.y0);
     EXPECT_EQ(lf->x1, before.x1);
@@ -54,7 +55,7 @@ TEST(PageText, BoxesAreInTopLeftPagePoints) {
     EXPECT_LT(f.y1 - f.y0, 20.0f);
     EXPECT_LT(f.x0, f.x1);
     // Each later paragraph lies lower on the page.
-    const TextChar& s = chars[16]; // 'S' of "Second"
+    const TextChar& s = chars[17]; // 'S' of "Second", after "First paragraph." and a line feed
     ASSERT_EQ(s.ch, u'S');
     EXPECT_NEAR(s.y0 - f.y0, 60.0f, 0.01f);
 }

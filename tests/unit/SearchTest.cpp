@@ -1,7 +1,9 @@
-// Search: the per-page and total limits, page order, snippets and their "..." rules, the query
+// Search: every hit in page order told page by page, the case and whole-word options, the
+// matcher's rules for blanks, line ends and hyphens, snippets and their "..." rules, the query
 // as context when no character matches, empty queries and cancellation.
 #include "app/StringConv.h"
 #include "document/Document.h"
+#include "document/SearchMatcher.h"
 #include "document/SearchSnippet.h"
 #include "support/DocumentTestSupport.h"
 
@@ -10,28 +12,74 @@
 using namespace Quillmere;
 using namespace QuillmereTest;
 
-TEST(Search, AtMost64HitsPerPage) {
-    auto doc = OpenFixture("search.pdf"); // "alpha" 150 times on page 0, nowhere else
+TEST(Search, EveryHitIsFoundInPageOrderAndToldPageByPage) {
+    auto doc = OpenFixture("search.pdf"); // "alpha" 150 times on page 0, "omega" 60 times on
+                                          // each of pages 1 to 3
     ASSERT_TRUE(doc);
-    const std::vector<SearchResult> results = doc->Search(u"alpha");
-    ASSERT_EQ(results.size(), 64u);
-    for (const SearchResult& r : results) {
+    const std::vector<SearchResult> alpha = doc->Search(u"alpha");
+    ASSERT_EQ(alpha.size(), 150u);
+    for (const SearchResult& r : alpha) {
         EXPECT_EQ(r.page, 0);
         EXPECT_LT(r.rect.x0, r.rect.x1);
         EXPECT_LT(r.rect.y0, r.rect.y1);
         EXPECT_NE(r.context.find(u"alpha"), std::u16string::npos);
     }
-    // MuPDF's hit order: along the first line, left to right.
-    EXPECT_LT(results[0].rect.x0, results[1].rect.x0);
+    EXPECT_LT(alpha[0].rect.x0, alpha[1].rect.x0); // along the first line, left to right
+
+    // Each page is told once, in order, with its own hits, as soon as it has been searched.
+    std::vector<int> told;
+    std::vector<SearchResult> omega;
+    const bool complete =
+        doc->SearchPages(u"omega", {}, {}, [&](int page, int count, std::vector<SearchResult> hits) {
+            EXPECT_EQ(count, doc->GetPageCount());
+            told.push_back(page);
+            for (SearchResult& hit : hits) {
+                EXPECT_EQ(hit.page, page);
+                omega.push_back(std::move(hit));
+            }
+        });
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(told, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    ASSERT_EQ(omega.size(), 180u);
+    for (std::size_t i = 0; i < omega.size(); ++i)
+        EXPECT_EQ(omega[i].page, 1 + static_cast<int>(i / 60)) << i;
 }
 
-TEST(Search, AtMost100ResultsInPageOrder) {
-    auto doc = OpenFixture("search.pdf"); // "omega" 60 times on each of pages 1 to 3
+TEST(Search, CaseAndWholeWordOptionsOnARealPage) {
+    auto doc = OpenFixture("search.pdf"); // page 5: "Café on the Straße, naïve"
     ASSERT_TRUE(doc);
-    const std::vector<SearchResult> results = doc->Search(u"omega");
-    ASSERT_EQ(results.size(), 100u);
-    for (std::size_t i = 0; i < results.size(); ++i)
-        EXPECT_EQ(results[i].page, i < 60 ? 1 : 2);
+    struct Case {
+        std::u16string query;
+        SearchOptions options;
+        std::size_t hits;
+    };
+    const Case cases[] = {
+        {u"café", {}, 1},
+        {u"café", {.matchCase = true}, 0},
+        {u"Café", {.matchCase = true}, 1},
+        {u"Stra", {}, 1},
+        {u"Stra", {.wholeWords = true}, 0},
+        {u"Straße", {.wholeWords = true}, 1},
+        {u"on the", {.wholeWords = true}, 1},
+        {u"n the", {.wholeWords = true}, 0},
+    };
+    for (const Case& c : cases) {
+        std::size_t onPage5 = 0;
+        for (const SearchResult& r : doc->Search(c.query, {}, c.options))
+            onPage5 += r.page == 5 ? 1 : 0;
+        EXPECT_EQ(onPage5, c.hits) << ToUtf8(c.query) << " case " << c.options.matchCase
+                                   << " words " << c.options.wholeWords;
+    }
+}
+
+TEST(Search, SnippetsKeepTheBlankBetweenParagraphs) {
+    auto doc = OpenFixture("text.pdf"); // three paragraphs, each its own block of text
+    ASSERT_TRUE(doc);
+    const std::vector<SearchResult> results = doc->Search(u"Second");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].context, u"First paragraph. Second paragraph. Third paragra...");
+    // A query may run from one paragraph into the next across the break.
+    EXPECT_EQ(doc->Search(u"paragraph. second").size(), 1u);
 }
 
 TEST(Search, SnippetsAtTheStartMiddleAndEndOfThePageText) {
@@ -43,9 +91,9 @@ TEST(Search, SnippetsAtTheStartMiddleAndEndOfThePageText) {
         std::u16string context;
     };
     const Case cases[] = {
-        {u"begin", u"begin of the sample line with p..."},
-        {u"middle", u"...lenty of words before the middle word and plenty of words ..."},
-        {u"finish", u"... words after it until the finish"},
+        {u"begin", u"begin of the sample line with..."},
+        {u"middle", u"...enty of words before the middle word and plenty of words..."},
+        {u"finish", u"...words after it until the finish"},
     };
     for (const Case& c : cases) {
         const std::vector<SearchResult> results = doc->Search(c.query);
@@ -156,4 +204,50 @@ TEST(SearchSnippet, SurrogatePairsAreNeverSplit) {
     // A hit on 'A' (index 28) would start at index 3, the low surrogate: it starts at 2.
     EXPECT_EQ(BuildSearchSnippet(head, {280, 10, 290, 20}, u"q"),
               u"...\U0001F600cdefghijklmnopqrstuvwxyzABCDE");
+}
+
+TEST(SearchMatcher, BlanksLineEndsHyphensAndWordsTable) {
+    // Two lines: "Night-" / "reading  mode is calm" (two blanks), the second 20 points lower.
+    std::vector<TextChar> text = Line(u"Night-\nreading  mode is calm");
+    for (std::size_t i = 7; i < text.size(); ++i) {
+        text[i].x0 -= 70.0f;
+        text[i].x1 -= 70.0f;
+        text[i].y0 += 20.0f;
+        text[i].y1 += 20.0f;
+    }
+    struct Case {
+        const char* name;
+        std::u16string query;
+        SearchOptions options;
+        int hits;
+        int lines; // boxes of the first hit: its rect and those in `more`
+    };
+    const Case cases[] = {
+        {"hyphen joined", u"nightreading", {}, 1, 2},
+        {"blanks are one", u"reading mode", {}, 1, 1},
+        {"query blanks too", u"reading   mode ", {}, 1, 1},
+        {"case ignored", u"MODE", {}, 1, 1},
+        {"case kept", u"MODE", {.matchCase = true}, 0, 0},
+        {"inside a word", u"ead", {}, 1, 1},
+        {"whole words refuse it", u"ead", {.wholeWords = true}, 0, 0},
+        {"whole words keep it", u"is", {.wholeWords = true}, 1, 1},
+        {"blank query", u"  ", {}, 0, 0},
+        {"every hit", u"a", {}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        const SearchMatcher matcher(c.query, c.options);
+        const std::vector<SearchResult> hits = matcher.FindAll(7, text);
+        ASSERT_EQ(static_cast<int>(hits.size()), c.hits) << c.name;
+        if (hits.empty()) continue;
+        EXPECT_EQ(hits[0].page, 7) << c.name;
+        EXPECT_EQ(1 + static_cast<int>(hits[0].more.size()), c.lines) << c.name;
+    }
+    // The joined hit: "Night-" on the first line,
+    // "reading" on the second.
+    const std::vector<SearchResult> joined = SearchMatcher(u"nightreading", {}).FindAll(0, text);
+    ASSERT_EQ(joined.size(), 1u);
+    ASSERT_EQ(joined[0].more.size(), 1u);
+    EXPECT_EQ(joined[0].rect, (PageRect{0, 10, 60, 20})); // the hyphen shows with its word
+    EXPECT_EQ(joined[0].more[0], (PageRect{0, 30, 70, 40}));
+    EXPECT_EQ(joined[0].context, u"Night- reading mode is calm");
 }

@@ -226,13 +226,13 @@ TEST_F(SidebarTest, OutlineRowsWithScrollAndRowsWithoutTarget) {
 
 TEST_F(SidebarTest, SearchBoxFocusAndResultRows) {
     SelectTab(SidebarTab::Search);
-    // Box: 8 <= x < 292, 92 <= y < 120.
+    // Box: 8 <= x < 228, 92 <= y < 120; the two toggles right of it, 28 wide, 4 apart.
     EXPECT_TRUE(Click(8, 92));
     EXPECT_TRUE(sidebar.IsSearchFocused());
-    EXPECT_FALSE(Click(292, 100)); // right of the box: unfocuses, no row there
+    EXPECT_FALSE(Click(292, 100)); // right of the toggles: unfocuses, no row there
     EXPECT_FALSE(sidebar.IsSearchFocused());
-    EXPECT_TRUE(Click(291.5f, 119.5f));
-    EXPECT_FALSE(Click(150, 127)); // between the box and the first row
+    EXPECT_TRUE(Click(227.5f, 119.5f));
+    EXPECT_FALSE(Click(150, 145)); // between the box and the first row: bar and count
     EXPECT_FALSE(sidebar.IsSearchFocused());
 
     sidebar.FocusSearch();
@@ -240,11 +240,11 @@ TEST_F(SidebarTest, SearchBoxFocusAndResultRows) {
     std::vector<SearchResult> results = {Hit(2, u"a word"), Hit(5, u"words", 40, 50),
                                          Hit(9, u"world")};
     ASSERT_TRUE(sidebar.SetSearchResults(u"wor", results));
-    // Rows are 48 apart from y = 128.
-    EXPECT_TRUE(Click(150, 128));
+    // Rows are 48 apart from y = 146.
+    EXPECT_TRUE(Click(150, 146));
     EXPECT_FALSE(sidebar.IsSearchFocused());
-    EXPECT_TRUE(Click(150, 128 + 48 + 47));
-    EXPECT_FALSE(Click(150, 128 + 3 * 48));
+    EXPECT_TRUE(Click(150, 146 + 48 + 47));
+    EXPECT_FALSE(Click(150, 146 + 3 * 48));
     ASSERT_EQ(picked.size(), 2u);
     EXPECT_EQ(picked[0], std::make_tuple(0, 2, results[0].rect));
     EXPECT_EQ(picked[1], std::make_tuple(1, 5, results[1].rect));
@@ -252,8 +252,55 @@ TEST_F(SidebarTest, SearchBoxFocusAndResultRows) {
 
     // Without the result callback a click still goes to the page.
     sidebar.onSearchResult = nullptr;
-    EXPECT_TRUE(Click(150, 128 + 2 * 48 + 1));
+    EXPECT_TRUE(Click(150, 146 + 2 * 48 + 1));
     EXPECT_EQ(navigated, std::vector<int>{9});
+}
+
+TEST_F(SidebarTest, SearchTogglesRunTheQueryAgainAndTheCountFollows) {
+    SelectTab(SidebarTab::Search);
+    std::vector<std::u16string> queries;
+    sidebar.onQueryChanged = [&queries](const std::u16string& q) { queries.push_back(q); };
+    // Flipped without a query: nothing to search again.
+    EXPECT_TRUE(Click(231, 100));
+    EXPECT_TRUE(sidebar.GetSearchOptions().matchCase);
+    EXPECT_TRUE(queries.empty());
+    sidebar.FocusSearch();
+    TypeQuery(u"wo");
+    queries.clear();
+    // Each toggle flips its own option and runs the box's query again.
+    struct Case {
+        float x;
+        bool matchCase, wholeWords;
+    };
+    for (const Case c : {Case{258.5f, false, false}, Case{240, true, false},
+                         Case{263, true, true}, Case{290.5f, true, false}}) {
+        EXPECT_TRUE(Click(c.x, 100)) << c.x;
+        EXPECT_EQ(sidebar.GetSearchOptions().matchCase, c.matchCase) << c.x;
+        EXPECT_EQ(sidebar.GetSearchOptions().wholeWords, c.wholeWords) << c.x;
+    }
+    EXPECT_EQ(queries, (std::vector<std::u16string>(4, u"wo")));
+    EXPECT_FALSE(Click(260, 100)); // the gap between them
+
+    // The count under the box while results stream in and once a hit is current.
+    sidebar.SetSearchProgress(0, 6, false);
+    ASSERT_TRUE(sidebar.SetSearchResults(u"wo", {}));
+    EXPECT_EQ(sidebar.SearchStatusText(), u"Searching...");
+    ASSERT_TRUE(sidebar.AppendSearchResults(u"wo", {Hit(1, u"wo")}));
+    EXPECT_EQ(sidebar.SearchStatusText(), u"1 result");
+    ASSERT_TRUE(sidebar.AppendSearchResults(u"wo", {Hit(2, u"wo"), Hit(4, u"wo")}));
+    EXPECT_FALSE(sidebar.AppendSearchResults(u"w", {Hit(5, u"w")})); // another query's
+    EXPECT_EQ(sidebar.SearchResults().size(), 3u);
+    EXPECT_TRUE(sidebar.IsSearching());
+    sidebar.SetSearchProgress(6, 6, true);
+    EXPECT_FALSE(sidebar.IsSearching());
+    EXPECT_EQ(sidebar.SearchStatusText(), u"3 results");
+    sidebar.SetCurrentSearchResult(1);
+    EXPECT_EQ(sidebar.SearchStatusText(), u"2 of 3");
+    sidebar.SetCurrentSearchResult(7); // not a result: none current
+    EXPECT_EQ(sidebar.CurrentSearchResult(), -1);
+    // A finished search without hits says so in the list, not in the count.
+    ASSERT_TRUE(sidebar.SetSearchResults(u"wo", {}));
+    EXPECT_EQ(sidebar.SearchStatusText(), u"");
 }
 
 TEST_F(SidebarTest, BookmarkButtonRemoveGlyphAndRows) {
@@ -316,15 +363,17 @@ TEST_F(SidebarTest, ClickGeometryScalesWithDpr) {
     EXPECT_FALSE(Click(200, 126 + 12 + h + 6));
     EXPECT_TRUE(Click(200, 126 + 12 + h + 12 + 1));
     EXPECT_EQ(navigated, (std::vector<int>{0, 1}));
-    // Search box 12 <= x < 438, 138 <= y < 180; results from 192, 72 apart.
+    // Search box 12 <= x < 342, 138 <= y < 180; results from 219, 72 apart.
     EXPECT_TRUE(Click(5 * 450.0f / 8, 70)); // Search tab column
     ASSERT_EQ(sidebar.ActiveTab(), SidebarTab::Search);
     EXPECT_TRUE(Click(12, 138));
     EXPECT_TRUE(sidebar.IsSearchFocused());
     TypeQuery(u"q");
     ASSERT_TRUE(sidebar.SetSearchResults(u"q", {Hit(0, u"q"), Hit(1, u"q")}));
-    EXPECT_FALSE(Click(200, 191));
-    EXPECT_TRUE(Click(200, 192 + 72));
+    EXPECT_TRUE(Click(350, 150)); // the case toggle, 6 right of the box
+    EXPECT_TRUE(sidebar.GetSearchOptions().matchCase);
+    EXPECT_FALSE(Click(200, 218));
+    EXPECT_TRUE(Click(200, 219 + 72));
     ASSERT_EQ(picked.size(), 1u);
     EXPECT_EQ(std::get<0>(picked[0]), 1);
 }
@@ -515,7 +564,7 @@ TEST_F(SidebarTest, WheelMovesFortyEightDipsAndStopsAtBothEnds) {
     std::vector<SearchResult> hits(20, Hit(0, u"q"));
     ASSERT_TRUE(sidebar.SetSearchResults(u"q", hits));
     for (const Case c : {Case{SidebarTab::Outline, 50 * 28.0f - 656.0f},
-                         Case{SidebarTab::Search, 20 * 48.0f - (656.0f - 44.0f)},
+                         Case{SidebarTab::Search, 20 * 48.0f - (656.0f - 62.0f)},
                          Case{SidebarTab::Bookmarks, 30 * 46.0f - (656.0f - 40.0f)}}) {
         SelectTab(c.tab);
         Wheel(1000);
@@ -538,7 +587,7 @@ TEST_F(SidebarTest, DrawBringsScrollBackWhenContentShrinks) {
     ctx.BeginFrame();
     sidebar.Draw(ctx.GetDeviceContext(), rect);
     ASSERT_EQ(ctx.EndFrame(), kOk);
-    EXPECT_NEAR(sidebar.ScrollOffset(), 40 * 48.0f - (706.0f - 44.0f), 0.01f);
+    EXPECT_NEAR(sidebar.ScrollOffset(), 40 * 48.0f - (706.0f - 62.0f), 0.01f);
 }
 
 // ------------------------------------------------------------------------------------------
@@ -713,14 +762,14 @@ TEST_F(SidebarFrameTest, OutlineRowsIndentedWithCurrentRowHighlighted) {
 TEST_F(SidebarFrameTest, SearchBoxCaretPlaceholderAndCards) {
     SelectTab(SidebarTab::Search);
     Frame("search-placeholder");
-    // Box 8..291 × 92..120 in the content: outline in the border colour when unfocused.
+    // Box 8..227 × 92..120 in the content: outline in the border colour when unfocused.
     EXPECT_NE(Px(8, 106), Bg());
-    const PixelBox placeholder = Ink(PixelBox{13, 97, 286, 115}, Bg());
+    const PixelBox placeholder = Ink(PixelBox{13, 97, 222, 115}, Bg());
     EXPECT_GT(placeholder.right - placeholder.left, 60); // "Search document..."
 
     sidebar.FocusSearch();
     Frame("search-caret");
-    const PixelBox caret = Ink(PixelBox{13, 97, 286, 115}, Bg());
+    const PixelBox caret = Ink(PixelBox{13, 97, 222, 115}, Bg());
     EXPECT_LT(caret.right - caret.left, 5); // only "|"
     EXPECT_GT(caret.bottom - caret.top, 8);
     const std::uint32_t focusedEdge = Px(150, 92);
@@ -729,18 +778,50 @@ TEST_F(SidebarFrameTest, SearchBoxCaretPlaceholderAndCards) {
     ASSERT_TRUE(sidebar.SetSearchResults(
         u"word", {Hit(0, u"...a word here..."), Hit(11, u"...another word..."), Hit(12, u"w")}));
     Frame("search-results");
-    const PixelBox typed = Ink(PixelBox{13, 97, 286, 115}, Bg());
+    const PixelBox typed = Ink(PixelBox{13, 97, 222, 115}, Bg());
     EXPECT_GT(typed.right - typed.left, 20);
     EXPECT_EQ(Px(150, 92), focusedEdge); // still focused: accent outline
-    // Card 1 at 128 + 48: "Page 12" centred in accent, snippet below at the left.
-    const PixelBox label = Ink(PixelBox{14, 176 + 4, 286, 176 + 22}, Bg());
+    // Card 1 at 146 + 48: "Page 12" centred in accent, snippet below at the left.
+    const PixelBox label = Ink(PixelBox{14, 194 + 4, 286, 194 + 22}, Bg());
     EXPECT_NEAR((label.left + label.right) / 2.0, 150, 4.0);
-    const PixelBox snippet = Ink(PixelBox{14, 176 + 22, 286, 176 + 40}, Bg());
+    const PixelBox snippet = Ink(PixelBox{14, 194 + 22, 286, 194 + 40}, Bg());
     EXPECT_NEAR(snippet.left, 14, 3);
     // Unfocused again: the box edge changes colour and the caret goes.
     Click(150, 127);
     Frame("search-unfocused");
     EXPECT_NE(Px(150, 92), focusedEdge);
+}
+
+TEST_F(SidebarFrameTest, SearchProgressCountTogglesAndTheCurrentCard) {
+    SelectTab(SidebarTab::Search);
+    sidebar.FocusSearch();
+    TypeQuery(u"word");
+    ASSERT_TRUE(sidebar.SetSearchResults(u"word", {Hit(0, u"a word"), Hit(3, u"words")}));
+    sidebar.SetSearchProgress(1, 4, false);
+    Frame("search-progress");
+    // The bar under the box (y 122..124, x 8..291): a quarter filled in accent, the rest in
+    // the border colour.
+    const std::uint32_t filled = Px(20, 122), empty = Px(280, 122);
+    EXPECT_NE(filled, empty);
+    EXPECT_NE(filled, Bg());
+    EXPECT_NE(empty, Bg());
+    EXPECT_EQ(Px(70, 122), filled);
+    EXPECT_EQ(Px(90, 122), empty);
+    // The count under it.
+    const PixelBox count = Ink(PixelBox{8, 125, 291, 143}, Bg());
+    EXPECT_GT(count.right - count.left, 30); // "2 results"
+    const std::uint32_t toggleOff = Px(245, 94);
+
+    // Finished: no bar. A toggle on is filled; the current card is marked.
+    sidebar.SetSearchProgress(4, 4, true);
+    Click(231, 100);
+    sidebar.SetCurrentSearchResult(1);
+    Frame("search-current");
+    EXPECT_EQ(Px(20, 122), Bg());
+    EXPECT_EQ(Px(280, 122), Bg());
+    EXPECT_NE(Px(245, 94), toggleOff);
+    EXPECT_NE(Px(150, 194 + 42), Bg()); // card 1 is filled as the current one...
+    EXPECT_EQ(Px(150, 146 + 42), Bg()); // ...card 0 is not
 }
 
 TEST_F(SidebarFrameTest, BookmarksButtonStatesAndRows) {
