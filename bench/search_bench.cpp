@@ -3,7 +3,8 @@
 // background SearchRunner. A simulated UI thread handles keystrokes ~120 ms apart and the
 // runner's "search ready" posts; the figures are each handler's time on that thread, the
 // longest stretch it was busy, and the time from the last keystroke until the last query's
-// results were in the sidebar. Also the synchronous time of each prefix. Wall-clock ms.
+// first hits, and all of them, were in the sidebar. Also the synchronous time of each prefix
+// and the peak resident memory. Wall-clock ms.
 //
 //   search_bench [--word WORD] [--gap MS] [FILE.pdf]
 // Defaults: the word "hyphen", 120 ms between keys, the shared memoir-manual.pdf.
@@ -23,6 +24,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace Quillmere;
 
@@ -65,7 +68,8 @@ struct KeyTiming {
 struct Run {
     std::vector<KeyTiming> keys;
     double maxBusyMs = 0;      // longest single handler on the UI thread
-    double finalArrivalMs = 0; // last key press until its results are in the sidebar
+    double firstArrivalMs = -1; // last key press until its first hits are in the sidebar
+    double finalArrivalMs = 0;  // last key press until all its results are in the sidebar
     std::size_t finalResults = 0;
     int deliveries = 0; // outcomes taken by the UI thread
 };
@@ -110,8 +114,23 @@ Run Simulate(const std::shared_ptr<Document>& doc, const std::u16string& word, d
         if (!runner) std::this_thread::sleep_until(due);
         const Clock::time_point begin = Clock::now();
         if (message) {
-            if (std::optional<SearchOutcome> outcome = runner->TakeResults())
-                arrive(outcome->query, outcome->results);
+            if (std::optional<SearchOutcome> outcome = runner->TakeResults()) {
+                // Hits stream in: the first update replaces the list, later ones add to it.
+                const bool shown =
+                    outcome->first ? sidebar.SetSearchResults(outcome->query, outcome->results)
+                                   : sidebar.AppendSearchResults(outcome->query, outcome->results);
+                if (shown) {
+                    ++run.deliveries;
+                    if (outcome->query == word && !sidebar.SearchResults().empty() &&
+                        run.firstArrivalMs < 0)
+                        run.firstArrivalMs = Ms(Clock::now() - lastKeyAt);
+                    if (outcome->query == word && outcome->finished) {
+                        finalArrived = true;
+                        run.finalArrivalMs = Ms(Clock::now() - lastKeyAt);
+                        run.finalResults = sidebar.SearchResults().size();
+                    }
+                }
+            }
         } else if (next < word.size()) {
             lastKeyAt = due;
             KeyTiming key;
@@ -136,7 +155,9 @@ void Print(const char* title, const Run& run) {
     for (const KeyTiming& k : run.keys)
         std::printf("  %-8s %14.2f %14.3f\n", ToUtf8(k.query).c_str(), k.lateMs, k.handlerMs);
     std::printf("  longest UI-thread stretch: %.2f ms\n", run.maxBusyMs);
-    std::printf("  last key -> its %zu results in the sidebar: %.1f ms (%d result lists shown)\n",
+    if (run.firstArrivalMs >= 0)
+        std::printf("  last key -> its first hits in the sidebar: %.1f ms\n", run.firstArrivalMs);
+    std::printf("  last key -> all its %zu results in the sidebar: %.1f ms (%d updates shown)\n",
                 run.finalResults, run.finalArrivalMs, run.deliveries);
 }
 
@@ -168,9 +189,8 @@ int main(int argc, char** argv) {
     std::printf("%s: %d pages; typing \"%s\", %.0f ms between keys\n", file.c_str(),
                 doc->GetPageCount(), word.c_str(), gapMs);
 
-    // Warm-up: the page text of the hits is cached after the first search, as in a session.
-    for (std::size_t n = 1; n <= query.size(); ++n)
-        doc->Search(query.substr(0, n));
+    // Warm-up: MuPDF's own caches (fonts, objects) filled as in a session.
+    doc->Search(query);
 
     std::printf("\nsynchronous search of each prefix\n  %-8s %10s %10s\n", "query", "ms",
                 "results");
@@ -183,5 +203,8 @@ int main(int argc, char** argv) {
 
     Print("search on the UI thread at every keystroke", Simulate(doc, query, gapMs, false));
     Print("background SearchRunner", Simulate(doc, query, gapMs, true));
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("\npeak resident memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
     return 0;
 }

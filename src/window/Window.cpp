@@ -578,11 +578,18 @@ void Window::OnSearchReady() {
     if (!outcome) return;
     // Results of a query the box no longer holds are refused by the sidebar and not shown.
     Viewport& viewport = pageView.GetViewport();
+    const auto withoutSnippets = [](std::vector<SearchResult>& hits) {
+        // The page view marks boxes only; the list keeps the one copy of each snippet (a
+        // common word has tens of thousands).
+        for (SearchResult& hit : hits) std::u16string().swap(hit.context);
+    };
     if (outcome->first) {
         if (!sidebar.SetSearchResults(outcome->query, outcome->results)) return;
+        withoutSnippets(outcome->results);
         viewport.SetSearchResults(std::move(outcome->results));
     } else {
         if (!sidebar.AppendSearchResults(outcome->query, outcome->results)) return;
+        withoutSnippets(outcome->results);
         viewport.AppendSearchResults(std::move(outcome->results));
     }
     sidebar.SetSearchProgress(outcome->pagesSearched, outcome->pageCount, outcome->finished);

@@ -1192,6 +1192,42 @@ TEST_F(WindowPanelsTest, APasswordProtectedDocumentAsksForItsPassword) {
               u"locked.pdf could not be opened: the password was wrong three times.");
 }
 
+// A search on the real document: every hit arrives in the list and on the pages, the count
+// follows F3, and the whole-word toggle searches again.
+TEST_F(WindowPanelsTest, EverySearchHitArrivesAndTheCountFollowsF3) {
+    Create();
+    pdf = dir.path().string() + "/search.pdf"; // "omega" 60 times on each of pages 1 to 3
+    std::filesystem::copy_file(ToUtf8(FixturePath("search.pdf")), pdf);
+    window.OpenFile(FromUtf8(pdf));
+    const Sidebar& sidebar = window.GetSidebar();
+    const Viewport& viewport = window.GetPageView().GetViewport();
+    window.OnKeyPress('F', kModCtrl, u"\x06");
+    for (char16_t c : std::u16string_view(u"omeg")) window.OnKeyPress(kKeyNone, 0, {&c, 1});
+    ASSERT_TRUE(fake.Pump([&] { return !sidebar.IsSearching() && !sidebar.SearchResults().empty(); }));
+    EXPECT_EQ(sidebar.SearchResults().size(), 180u);
+    EXPECT_EQ(viewport.SearchResults().size(), 180u);
+    EXPECT_EQ(sidebar.SearchStatusText(), u"180 results");
+    window.OnKeyDown(kKeyF3, kModNone);
+    window.OnKeyDown(kKeyF3, kModNone);
+    EXPECT_EQ(sidebar.CurrentSearchResult(), 1);
+    EXPECT_EQ(sidebar.SearchStatusText(), u"2 of 180");
+    EXPECT_EQ(window.GetStatusInfo().currentPage, 1);
+    window.OnKeyDown(kKeyF3, kModShift);
+    window.OnKeyDown(kKeyF3, kModShift);
+    EXPECT_EQ(sidebar.SearchStatusText(), u"180 of 180");
+    EXPECT_EQ(window.GetStatusInfo().currentPage, 3);
+
+    // "omeg" is not a whole word: with the toggle on, the search runs again and finds nothing.
+    const SidebarLayout layout(window.Layout().sidebarRect, sidebar.Dpr(), sidebar.ScrollOffset());
+    const RectF toggle = layout.SearchToggle(1);
+    window.OnLButtonDown(PointF{(toggle.left + toggle.right) / 2, (toggle.top + toggle.bottom) / 2});
+    window.OnLButtonUp(PointF{(toggle.left + toggle.right) / 2, (toggle.top + toggle.bottom) / 2});
+    ASSERT_TRUE(sidebar.GetSearchOptions().wholeWords);
+    ASSERT_TRUE(fake.Pump([&] { return !sidebar.IsSearching(); }));
+    EXPECT_TRUE(sidebar.SearchResults().empty());
+    EXPECT_TRUE(viewport.SearchResults().empty());
+}
+
 // The failure box names the file and why; opening another document leaves nothing of the
 // previous one's search and selection.
 TEST_F(WindowPanelsTest, OpeningSaysWhyItFailedAndLeavesNothingOfThePreviousDocument) {
