@@ -30,8 +30,6 @@ constexpr float kRowLabelSize = 15.0f;
 
 constexpr float kPageRadius = 3.0f;      // page corners, not scaled
 constexpr float kBorderStroke = 0.75f;   // page border, not scaled
-constexpr float kScrollBarWidth = 8.0f;  // DIPs
-constexpr float kScrollThumbMin = 24.0f; // DIPs
 constexpr char16_t kNoteGlyph = u'\uE70B';
 
 Color Rgba(float r, float g, float b, float a) {
@@ -271,9 +269,14 @@ void PageView::ClearSelection() {
     Invalidate();
 }
 
-bool PageView::SetScrollbarHot(bool hot) {
-    if (hot == scrollbarHot) return false;
-    scrollbarHot = hot;
+ScrollBars PageView::Bars() const {
+    return ScrollBars(viewport.Rect(), viewport.ContentWidth(), viewport.ContentHeight(),
+                      viewport.ScrollX(), viewport.ScrollY(), viewport.Dpr());
+}
+
+bool PageView::SetHotBar(ScrollAxis bar) {
+    if (bar == hotBar) return false;
+    hotBar = bar;
     return true;
 }
 
@@ -300,6 +303,26 @@ bool PageView::OnLButtonDown(float x, float y) {
     pressPoint = PointF{x, y};
     const RectF& view = viewport.Rect();
     if (!(x >= view.left && x < view.right && y >= view.top && y < view.bottom)) return false;
+    if (hasPages) {
+        const ScrollBars bars = Bars();
+        if (const ScrollAxis axis = bars.BarAt(PointF{x, y}); axis != ScrollAxis::None) {
+            const ScrollBar& bar = bars.Of(axis);
+            const bool across = axis == ScrollAxis::Horizontal;
+            const float along = across ? x : y;
+            const float thumbStart = across ? bar.thumb.left : bar.thumb.top;
+            const float thumbEnd = across ? bar.thumb.right : bar.thumb.bottom;
+            if (along >= thumbStart && along < thumbEnd) {
+                draggedBar = axis;
+                dragGrab = along - thumbStart;
+            } else {
+                // Beside the thumb: one screen (less a little, to keep the place) towards it.
+                const float screen = 0.9f * (across ? view.Width() : view.Height());
+                const float step = along < thumbStart ? -screen : screen;
+                viewport.ScrollBy(across ? step : 0.0f, across ? 0.0f : step);
+            }
+            return true;
+        }
+    }
     // What lies under the pointer is asked again: the pages may have moved under a pointer that
     // did not (a wheel scroll, a key), and a link hovered before is not under it any more.
     if (!selecting) UpdateHover(x, y);
@@ -347,6 +370,18 @@ bool PageView::OnLButtonDown(float x, float y) {
 }
 
 bool PageView::OnMouseMove(float x, float y) {
+    if (draggedBar != ScrollAxis::None) {
+        const ScrollBars bars = Bars();
+        const bool across = draggedBar == ScrollAxis::Horizontal;
+        const float target = bars.ScrollForThumbAt(draggedBar, (across ? x : y) - dragGrab);
+        if (bars.Of(draggedBar).shown) {
+            if (across)
+                viewport.ScrollBy(target - viewport.ScrollX(), 0.0f);
+            else
+                viewport.ScrollBy(0.0f, target - viewport.ScrollY());
+        }
+        return true;
+    }
     if (selecting && document) {
         const auto& pages = viewport.Pages();
         const float scale = viewport.Scale();
@@ -372,7 +407,7 @@ bool PageView::OnMouseMove(float x, float y) {
     }
 
     UpdateHover(x, y);
-    if (SetScrollbarHot(x >= viewport.Rect().right - 8.0f * viewport.Dpr())) Invalidate();
+    if (SetHotBar(hasPages ? Bars().BarAt(PointF{x, y}) : ScrollAxis::None)) Invalidate();
     return false;
 }
 
@@ -405,6 +440,10 @@ void PageView::UpdateHover(float x, float y) {
 }
 
 void PageView::OnLButtonUp(float x, float y) {
+    if (draggedBar != ScrollAxis::None) {
+        draggedBar = ScrollAxis::None;
+        return;
+    }
     if (selecting) {
         selecting = false; // the selection stays until the next press, Escape or a new document
         if (!selectionActive) ClearSelection(); // a plain click: the armed drag is dropped
@@ -436,7 +475,7 @@ void PageView::OnMouseLeave() {
         linkHovered = false;
         changed = true;
     }
-    if (SetScrollbarHot(false)) changed = true;
+    if (SetHotBar(ScrollAxis::None)) changed = true;
     if (changed) Invalidate();
 }
 
@@ -614,22 +653,19 @@ bool PageView::DrawNoteMarker(DeviceContext* dc, const PageLayout& page, const R
 }
 
 void PageView::DrawScrollBar(DeviceContext* dc) {
-    const RectF& view = viewport.Rect();
-    const float h = view.Height();
-    const float contentHeight = viewport.ContentHeight();
-    if (!(contentHeight > h)) return;
-    lastFrame.scrollBar = true;
+    const ScrollBars bars = Bars();
     const float dpr = viewport.Dpr();
-    const RectF track{view.right - kScrollBarWidth * dpr, view.top, view.right, view.bottom};
-    dc->FillRectangle(track, context->GetBrush(context->BackgroundColor()));
-    const float thumbHeight = std::max(h * h / contentHeight, kScrollThumbMin * dpr);
-    const float thumbTop = (h - thumbHeight) * viewport.ScrollY() / (contentHeight - h) + view.top;
-    const RectF thumb{track.left + 1.5f * dpr, thumbTop, track.right - 1.5f * dpr,
-                      thumbTop + thumbHeight};
-    const float radius = 0.4f * kScrollBarWidth * dpr;
-    dc->FillRoundedRectangle(
-        {thumb, radius, radius},
-        context->GetBrush(scrollbarHot ? context->HoverColor() : context->BorderColor()));
+    const float radius = 0.4f * ScrollBars::kWidth * dpr;
+    for (const ScrollAxis axis : {ScrollAxis::Vertical, ScrollAxis::Horizontal}) {
+        const ScrollBar& bar = bars.Of(axis);
+        if (!bar.shown) continue;
+        (axis == ScrollAxis::Vertical ? lastFrame.scrollBar : lastFrame.horizontalScrollBar) = true;
+        dc->FillRectangle(bar.track, context->GetBrush(context->BackgroundColor()));
+        const bool hot = hotBar == axis || draggedBar == axis;
+        dc->FillRoundedRectangle(
+            {bar.thumb, radius, radius},
+            context->GetBrush(hot ? context->HoverColor() : context->BorderColor()));
+    }
 }
 
 void PageView::DrawWelcome(DeviceContext* dc, const RectF& rect) {

@@ -17,6 +17,7 @@
 #include "render/RenderCoordinator.h"
 #include "render/TextFormat.h"
 #include "ui/TextSelection.h"
+#include "ui/ScrollBars.h"
 #include "ui/Viewport.h"
 
 #include <functional>
@@ -89,7 +90,8 @@ struct PageViewFrameStats {
     int standInTiles = 0;      // tiles of another zoom drawn under missing tiles
     int placeholders = 0; // "Page %d" labels drawn
     int noteMarkers = 0;  // pages whose note marker was drawn
-    bool scrollBar = false;
+    bool scrollBar = false;           // the vertical bar
+    bool horizontalScrollBar = false; // pages wider than the view
 };
 
 class PageView {
@@ -151,12 +153,16 @@ class PageView {
     // A press on a link is waiting for its release.
     bool IsLinkPressed() const { return linkPressed; }
     bool IsLinkHovered() const { return linkHovered; }
-    bool IsScrollbarHot() const { return scrollbarHot; }
+    // The pointer is over a scroll bar's track (either bar).
+    bool IsScrollbarHot() const { return hotBar != ScrollAxis::None; }
+    // A scroll bar's thumb is being dragged.
+    bool IsDraggingScrollbar() const { return draggedBar != ScrollAxis::None; }
 
     // Pointer input, in view pixels (physical client pixels). A press returns true when the
-    // view consumed it: a note marker, a link press, a press on a page (which drops the
-    // selection and, over text, arms a selection drag), or a press in the view beside the
-    // pages that cleared the selection. False only outside the view rectangle.
+    // view consumed it: a scroll bar (a press on its thumb holds it for dragging, one beside
+    // the thumb moves a screen towards the press), a note marker, a link press, a press on a
+    // page (which drops the selection and, over text, arms a selection drag), or a press in
+    // the view beside the pages that cleared the selection. False only outside the view.
     bool OnLButtonDown(float x, float y);
     // While a press on text is held: once the pointer is 5 × dpr pixels or more from the press
     // point, selects from the character nearest the press to the one nearest the pointer (the
@@ -180,8 +186,10 @@ class PageView {
     std::function<void(int)> onLinkPage;
     std::function<void(int)> onNoteMarker;
     std::function<void(PointerShape)> onSetCursor;
+    // The scroll bars as they lie now.
+    ScrollBars Bars() const;
     // True when the value changed (the window then repaints).
-    bool SetScrollbarHot(bool hot);
+    bool SetHotBar(ScrollAxis bar);
     // Link and text hover, and the cursor, for the pointer at (x, y) in view pixels.
     void UpdateHover(float x, float y);
 
@@ -273,7 +281,9 @@ class PageView {
     float hoverScrollX = 0.0f, hoverScrollY = 0.0f, hoverScale = 0.0f;
     std::vector<PageLink> hoverLinks;
     std::vector<TextChar> hoverChars;
-    bool scrollbarHot = false;
+    ScrollAxis hotBar = ScrollAxis::None;     // the bar under the pointer
+    ScrollAxis draggedBar = ScrollAxis::None; // the bar whose thumb is held
+    float dragGrab = 0.0f; // where along the thumb it was pressed, from its start
     bool completeFrameLogged = false; // the first frame with every visible tile cached
     std::uint64_t sizesVersion = 0;   // the document's SizesVersion the layout was made from
     PageViewFrameStats lastFrame;

@@ -384,6 +384,7 @@ TEST_F(PageViewFrame, ScrollBarOnlyForDocumentsTallerThanTheView) {
     ASSERT_LT(view.GetViewport().ContentHeight(), 600.0f);
     Frame(rect);
     EXPECT_FALSE(view.LastFrame().scrollBar);
+    EXPECT_FALSE(view.LastFrame().horizontalScrollBar); // fitted to the width: no bar
     EXPECT_EQ(CountPixels(*ctx.GetDeviceContext(), {392, 0, 400, 600},
                           [&](std::uint32_t p) { return p != Opaque(canvas); }),
               0);
@@ -398,7 +399,10 @@ TEST_F(PageViewFrame, ScrollBarOnlyForDocumentsTallerThanTheView) {
     // Scrolled to the end, the thumb sits at the bottom.
     view.GetViewport().ScrollBy(0, 1e6f);
     Frame(rect);
-    EXPECT_EQ(Px(396, 595), Opaque(thumb));
+    // Its last page is wider than the first, which the view is fitted to: the horizontal bar
+    // takes the bottom 8 pixels and the vertical one stops above it.
+    EXPECT_TRUE(view.LastFrame().horizontalScrollBar);
+    EXPECT_EQ(Px(396, 588), Opaque(thumb));
     EXPECT_EQ(Px(396, 5), Opaque(track));
 }
 
