@@ -8,6 +8,7 @@
 #include "render/D2DContext.h"
 #include "render/DeviceContext.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -96,6 +97,13 @@ RectF Toolbar::ButtonRect(int index, float t) const {
                      13.0f * dpr * static_cast<float>(separators);
     const float y0 = t + 5.0f * dpr;
     return RectF{x0, y0, x0 + kButtonSize * dpr, y0 + kButtonSize * dpr};
+}
+
+RectF Toolbar::ZoomLabelRect(float t) const {
+    const float s = dpr;
+    const float half = 50.0f * s;
+    const float left = std::max(width * 0.5f - half, ButtonRect(kButtonCount - 1, t).right + 12.0f * s);
+    return RectF{left, t, left + 2.0f * half, t + kHeight * s};
 }
 
 int Toolbar::HitTest(PointF p) const {
@@ -204,9 +212,9 @@ void Toolbar::Draw(DeviceContext* dc, float t, const ToolbarState& state) {
         DrawButton(dc, i, state);
 
     if (state.hasDocument) {
-        dc->DrawText(ZoomLabel(state.zoom), labelFormat.get(),
-                     RectF{width * 0.5f - 50.0f * s, t, width * 0.5f + 50.0f * s, t + h},
-                     context->GetBrush(WithAlpha(context->TextColor(), 0.6f)));
+        dc->DrawText(ZoomLabel(state.zoom), labelFormat.get(), ZoomLabelRect(t),
+                     context->GetBrush(WithAlpha(context->TextColor(), 0.6f)),
+                     DrawTextOptions::Clip);
     }
 
     // Last, so that the tip lies over whatever was drawn below the strip.

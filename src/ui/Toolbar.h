@@ -84,6 +84,9 @@ class Toolbar {
 
     RectF ButtonRect(int index, float top) const;
     RectF ButtonRect(int index) const { return ButtonRect(index, top); }
+    // Where the zoom label is drawn: 100 DIPs wide, centred on the strip, but never over the
+    // buttons: in a narrow window (or at a large scale) it starts 12 DIPs right of the last.
+    RectF ZoomLabelRect(float top) const;
     // The first button whose rectangle (at the stored top) holds the point; -1 for none.
     int HitTest(PointF client) const;
 

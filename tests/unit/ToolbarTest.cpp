@@ -36,6 +36,25 @@ TEST(Toolbar, ButtonGeometryAtTwoRatios) {
     }
 }
 
+TEST(Toolbar, ZoomLabelIsCentredButNeverOverTheButtons) {
+    struct Case {
+        float width, scale;
+        bool centred;
+    };
+    // The gear ends at 525 DIPs: a label centred 12 DIPs clear of it needs a strip of 1174.
+    for (const Case c : {Case{1600, 1.0f, true}, Case{1600 * 1.5f, 1.5f, true},
+                         Case{1080, 1.0f, false}, Case{1000 * 1.5f, 1.5f, false},
+                         Case{640, 1.0f, false}}) {
+        Toolbar bar;
+        bar.SetSize(c.width, c.scale);
+        const RectF label = bar.ZoomLabelRect(0);
+        const RectF gear = bar.ButtonRect(Toolbar::kButtonCount - 1, 0);
+        EXPECT_GE(label.left, gear.right + 12 * c.scale - 0.01f) << c.width << " at " << c.scale;
+        EXPECT_FLOAT_EQ(label.Width(), 100 * c.scale);
+        EXPECT_EQ(label.left == c.width / 2 - 50 * c.scale, c.centred) << c.width;
+    }
+}
+
 TEST(Toolbar, HitTestUsesTheStoredTop) {
     Toolbar bar;
     bar.SetSize(1000, 1.0f);
