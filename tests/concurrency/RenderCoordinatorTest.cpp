@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <algorithm>
 #include <semaphore>
 
 using namespace Quillmere;
@@ -402,6 +403,39 @@ TEST(RenderCoordinator, ThumbnailsAreFedAFewAtATimeInTheOrderWanted) {
         }
     }
     EXPECT_EQ(arrived, (std::vector<int>{3, 1, 0, 2}));
+    EXPECT_EQ(f.coordinator.ThumbnailsInFlight(), 0u);
+}
+
+TEST(RenderCoordinator, ThumbnailsCutShortByAModeChangeAllArriveInTheNewMode) {
+    auto doc = OpenFixture("search.pdf"); // six pages
+    ASSERT_TRUE(doc);
+    Fixture f;
+    f.coordinator.SetDocument(doc);
+    {
+        // Some thumbnails queued, the rest waiting to be fed, when the mode changes: the queued
+        // ones are now stale and dropped; every page must still come, in the new mode.
+        Gate gate(f.pool);
+        f.coordinator.RequestThumbnails({0, 1, 2, 3, 4, 5}, 30, 40);
+        ASSERT_GT(f.coordinator.ThumbnailsInFlight(), 0u);
+        f.coordinator.SetReadingMode(ReadingMode::Sepia);
+        gate.Release();
+    }
+    ClonedContext own(*doc);
+    std::vector<int> arrived;
+    for (int round = 0; round < 40 && arrived.size() < 6; ++round) {
+        ASSERT_TRUE(f.host.WaitFor(0, static_cast<int>(arrived.size()) + 1));
+        Drain(f.pool);
+        for (auto& [page, bitmap] : f.coordinator.ProcessCompletedThumbnails(&f.d2d)) {
+            arrived.push_back(page);
+            const RenderedTile want = doc->GetPage(page)->RenderPageImage(
+                own.get(), 30, 40, ReadingMode::Sepia, PictureRule::Natural);
+            ASSERT_EQ(bitmap->ByteSize(), want.pixels.size()) << page;
+            EXPECT_EQ(std::memcmp(bitmap->Pixels(), want.pixels.data(), want.pixels.size()), 0)
+                << "page " << page << " in the new mode";
+        }
+    }
+    std::sort(arrived.begin(), arrived.end());
+    EXPECT_EQ(arrived, (std::vector<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(f.coordinator.ThumbnailsInFlight(), 0u);
 }
 
