@@ -7,6 +7,7 @@
 #include "app/StringConv.h"
 #include "document/MuPdfAllocator.h"
 #include "document/MuPdfLocks.h"
+#include "document/MuPdfMessages.h"
 #include "document/SearchMatcher.h"
 
 #include <mupdf/fitz.h>
@@ -28,9 +29,12 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr float kFallbackWidth = 612.0f;       // US Letter, for pages that cannot be loaded
 constexpr float kFallbackHeight = 792.0f;
 
-std::shared_ptr<fz_context> NewBaseContext() {
+// A base context whose warnings and errors go to `messages` (kept alive by the context's own
+// deleter, so clones still running after the Document is gone can write to it).
+std::shared_ptr<fz_context> NewBaseContext(const std::shared_ptr<MuPdfMessages>& messages) {
     fz_context* raw = fz_new_context(MuPdfAllocator(), MuPdfLockTable(), kStoreLimit);
     if (!raw) return {};
+    MuPdfMessages::Install(raw, messages.get());
     fz_try(raw) {
         fz_register_document_handlers(raw);
     }
@@ -38,7 +42,11 @@ std::shared_ptr<fz_context> NewBaseContext() {
         fz_drop_context(raw);
         return {};
     }
-    return std::shared_ptr<fz_context>(raw, [](fz_context* c) { fz_drop_context(c); });
+    return std::shared_ptr<fz_context>(raw, [messages](fz_context* c) {
+        fz_flush_warnings(c);
+        fz_drop_context(c);
+        messages->Flush();
+    });
 }
 
 // Shares ownership of an opened document. The deleter keeps the base context alive and drops
@@ -103,6 +111,8 @@ PageSize MeasurePage(fz_context* c, fz_document* d, int index) {
         fz_drop_page(c, page);
     }
     fz_catch(c) {
+        LogWarn("Page %d cannot be measured, taken as US Letter: %s", index + 1,
+                fz_caught_message(c));
         width = kFallbackWidth;
         height = kFallbackHeight;
     }
@@ -122,6 +132,7 @@ bool OutlinePage(fz_context* c, fz_document* d, const fz_outline* node, int page
             number = fz_page_number_from_location(c, d, node->page);
     }
     fz_catch(c) {
+        LogWarn("An outline entry's page cannot be found: %s", fz_caught_message(c));
         ok = false;
     }
     page = (number >= 0 && number < pageCount) ? number : -1;
@@ -147,8 +158,8 @@ bool ConvertOutline(fz_context* c, fz_document* d, const fz_outline* node, int p
 
 } // namespace
 
-Document::Document() {
-    ctx = NewBaseContext();
+Document::Document() : messages(std::make_shared<MuPdfMessages>()) {
+    ctx = NewBaseContext(messages);
     if (!ctx) LogError("Document: fz_new_context failed");
 }
 
@@ -161,11 +172,12 @@ bool Document::Open(const std::u16string& newPath) {
     Close();
     failure = OpenFailure::Damaged;
     if (!ctx) {
-        ctx = NewBaseContext();
+        ctx = NewBaseContext(messages);
         if (!ctx) return false;
     }
     path = newPath;
     const std::string utf8 = ToUtf8(newPath);
+    messages->SetFileName(utf8.substr(utf8.find_last_of('/') + 1));
     failure = utf8.empty() ? OpenFailure::NotFound : CheckDocumentFile(utf8);
     if (failure != OpenFailure::None) {
         LogError("Cannot open %s: %s", utf8.c_str(), ToUtf8(OpenFailureText(failure)).c_str());
@@ -185,9 +197,10 @@ bool Document::Open(const std::u16string& newPath) {
     }
     fz_catch(base) {
         failed = true;
+        LogError("MuPDF failed to open document: %s (%s)", utf8.c_str(),
+                 fz_caught_message(base));
     }
     if (failed || !opened) {
-        LogError("MuPDF failed to open document: %s", utf8.c_str());
         if (opened) fz_drop_document(base, opened);
         failure = StartsLikePdf(utf8) ? OpenFailure::Damaged : OpenFailure::NotPdf;
         return false;
@@ -212,6 +225,7 @@ bool Document::Authenticate(const std::u16string& password) {
         ok = fz_authenticate_password(base, locked.get(), utf8.c_str());
     }
     fz_catch(base) {
+        LogWarn("Checking the password failed: %s", fz_caught_message(base));
         ok = 0;
     }
     if (!ok) {
@@ -230,6 +244,8 @@ bool Document::Finish(fz_context* base, std::shared_ptr<fz_document> shared) {
         count = fz_count_pages(base, opened);
     }
     fz_catch(base) {
+        LogError("The pages of %s cannot be counted: %s", ToUtf8(path).c_str(),
+                 fz_caught_message(base));
         count = 0;
     }
     failure = OpenFailure::Damaged;
@@ -275,6 +291,8 @@ void Document::ReadTitle(fz_context* base, fz_document* opened) {
         found = fz_lookup_metadata(base, opened, "info:Title", buffer, sizeof buffer);
     }
     fz_catch(base) {
+        LogWarn("The title of %s cannot be read: %s", ToUtf8(path).c_str(),
+                fz_caught_message(base));
         found = -1;
     }
     title.clear();
@@ -391,6 +409,7 @@ std::vector<PageSize> Document::GetPageSizes() const {
 
 void Document::Close() {
     StopMeasuring();
+    if (messages) messages->Flush();
     std::unordered_map<int, CachedPage> oldPages;
     std::shared_ptr<fz_document> oldDoc;
     {
@@ -532,6 +551,7 @@ std::vector<OutlineItem> Document::LoadOutline() {
         loaded = true;
     }
     fz_catch(base) {
+        LogWarn("The outline cannot be loaded: %s", fz_caught_message(base));
         loaded = false;
     }
     // Converted outside the try block: the walk builds C++ objects, and every MuPDF call in it

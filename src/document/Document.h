@@ -29,6 +29,8 @@ struct fz_document;
 
 namespace Quillmere {
 
+class MuPdfMessages;
+
 // Polled by Search between pages; returning true abandons the search.
 using SearchCancelled = std::function<bool()>;
 // Told after each page of a search: the page, the document's page count, the page's hits.
@@ -158,6 +160,8 @@ class Document {
     // outside pageMutex). Called with pageMutex held.
     void TrimPageCache(std::vector<std::shared_ptr<Page>>& dropped);
 
+    // MuPDF's messages about this document, to the log; shared with the base context.
+    std::shared_ptr<MuPdfMessages> messages;
     std::shared_ptr<fz_context> ctx; // base context; pages share it so they may outlive us
     std::shared_ptr<fz_document> doc;
     std::shared_ptr<fz_document> locked; // opened but waiting for its password

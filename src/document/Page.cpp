@@ -53,6 +53,7 @@ bool DrawDisplayList(fz_context* wctx, fz_display_list* list, fz_matrix ctm, int
         fz_drop_pixmap(wctx, pix); // the samples belong to `out.pixels`
     }
     fz_catch(wctx) {
+        LogWarn("Drawing a page failed: %s", fz_caught_message(wctx));
         drawn = false;
     }
     if (!drawn) {
@@ -117,6 +118,7 @@ int LinkTargetPage(fz_context* wctx, fz_document* document, const char* uri) {
         }
     }
     fz_catch(wctx) {
+        LogWarn("A link's target cannot be resolved: %s", fz_caught_message(wctx));
         target = -1;
     }
     return target;
@@ -172,7 +174,8 @@ void Page::EnsureDisplayList(fz_context* wctx) {
         }
         fz_catch(wctx) {
             built = nullptr;
-            LogError("Failed to create display list for page %d", index);
+            LogError("Failed to create display list for page %d: %s", index,
+                     fz_caught_message(wctx));
         }
         bytes = std::max<std::int64_t>(MuPdfThreadAllocatedBytes() - before, 4096);
     }
@@ -203,7 +206,7 @@ void Page::EnsureLoaded(fz_context* wctx) {
     }
     fz_catch(wctx) {
         loaded = nullptr;
-        LogError("Failed to load page %d", index);
+        LogError("Failed to load page %d: %s", index, fz_caught_message(wctx));
     }
     // Stored while DocumentLock is still held: a surplus page is dropped under it too.
     std::lock_guard<std::mutex> lock(mutex);
@@ -318,7 +321,7 @@ std::vector<TextChar> Page::ExtractText(fz_context* wctx) {
         fz_drop_device(wctx, dev);
     }
     fz_catch(wctx) {
-        LogWarn("Failed to extract text for page %d", index);
+        LogWarn("Failed to extract text for page %d: %s", index, fz_caught_message(wctx));
     }
     // The C++ side is filled outside the try block: an allocation failure there throws a C++
     // exception, which must not pass through MuPDF's error handling.
@@ -354,6 +357,8 @@ std::vector<TextChar> Page::ReadText(fz_context* wctx, fz_document* document, in
             fz_drop_page(wctx, page);
         }
         fz_catch(wctx) {
+            LogWarn("Failed to read the text of page %d for a search: %s", index,
+                    fz_caught_message(wctx));
             text = nullptr;
         }
     }
@@ -390,7 +395,7 @@ std::vector<PageLink> Page::ExtractLinks(fz_context* wctx) {
         pageCount = fz_count_pages(wctx, doc.get());
     }
     fz_catch(wctx) {
-        LogWarn("Failed to extract links for page %d", index);
+        LogWarn("Failed to extract links for page %d: %s", index, fz_caught_message(wctx));
         return links;
     }
     // Each MuPDF call has a try block of its own; the C++ list is built outside them, so an

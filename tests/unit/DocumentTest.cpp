@@ -1,6 +1,7 @@
 // Document: titles, page counts and sizes measured at open, files that do not open, the page
 // cache, reopening on the same object, pages outliving their document, the outline tree.
 #include "document/Document.h"
+#include "document/MuPdfMessages.h"
 #include "app/Logger.h"
 #include "app/StringConv.h"
 #include "support/DocumentTestSupport.h"
@@ -10,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 
 using namespace Quillmere;
@@ -235,6 +239,62 @@ TEST(DocumentOpen, EachFailureHasItsReason) {
         EXPECT_EQ(doc.GetPageCount(), 0);
         EXPECT_FALSE(OpenFailureText(c.failure).empty());
     }
+}
+
+namespace {
+
+// The log lines written since `since`.
+std::vector<std::string> LogLinesSince(std::uint32_t since) {
+    std::vector<std::string> lines;
+    for (std::uint32_t s = since; s != LogRingSequence(); ++s)
+        lines.emplace_back(LogRingSlots()[s & (kLogRingSize - 1)].text);
+    return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& part) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+} // namespace
+
+TEST(DocumentOpen, MuPdfsOwnWordsAboutADamagedFileReachTheLogWithItsName) {
+    TempDir dir;
+    const std::string broken = (dir.path() / "damaged-xref.pdf").string();
+    // A real document whose cross-reference table is cut off: MuPDF repairs it, and says so.
+    std::string bytes = ReadFile(FixturePath("links.pdf"));
+    ASSERT_FALSE(bytes.empty());
+    const std::size_t xref = bytes.rfind("xref");
+    ASSERT_NE(xref, std::string::npos);
+    bytes.resize(xref + 6);
+    WriteFile(broken, bytes);
+    const std::uint32_t mark = LogRingSequence();
+    {
+        Document doc;
+        ASSERT_TRUE(doc.Open(FromUtf8(broken)));
+        EXPECT_GT(doc.GetPageCount(), 0);
+    }
+    const std::vector<std::string> lines = LogLinesSince(mark);
+    EXPECT_TRUE(HasLine(lines, "[WARN ] MuPDF warning (damaged-xref.pdf): ")) << lines.size();
+    EXPECT_TRUE(HasLine(lines, "repair")) << "the repair is told";
+}
+
+TEST(MuPdfMessages, RepeatsAreCollapsedIntoACount) {
+    MuPdfMessages messages;
+    messages.SetFileName("manual.pdf");
+    const std::uint32_t mark = LogRingSequence();
+    for (int i = 0; i < 58; ++i) messages.Warning("unknown colorspace");
+    messages.Error("cannot load object");
+    messages.Error("cannot load object");
+    messages.Flush();
+    const std::vector<std::string> lines = LogLinesSince(mark);
+    const std::vector<std::string> expected = {
+        "[WARN ] MuPDF warning (manual.pdf): unknown colorspace\n",
+        "[WARN ] MuPDF warning (manual.pdf): ... repeated 57 times\n",
+        "[ERROR] MuPDF error (manual.pdf): cannot load object\n",
+        "[ERROR] MuPDF error (manual.pdf): ... repeated 1 time\n",
+    };
+    EXPECT_EQ(lines, expected);
 }
 
 TEST(DocumentOpen, AnEncryptedDocumentOpensWithItsPasswordOnly) {
