@@ -21,6 +21,12 @@ std::string SharedPdfPath(const std::string& name) {
     return std::filesystem::exists(file) ? file.string() : std::string();
 }
 
+std::string SharedPdfMissing(const std::string& name) {
+    return "SKIPPED, needs " + (std::filesystem::path(QM_SHARED_PDF_DIR) / name).string() +
+           ": the two real PDFs kept in ../shared/pdfs beside the project (not part of it) "
+           "are not on this machine";
+}
+
 std::shared_ptr<Quillmere::Document> OpenFixture(const std::string& name) {
     auto doc = std::make_shared<Quillmere::Document>();
     if (!doc->Open(FixturePath(name))) return nullptr;

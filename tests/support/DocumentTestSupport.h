@@ -16,6 +16,9 @@ namespace QuillmereTest {
 std::u16string FixturePath(const std::string& name);
 // The shared real-world PDF NAME beside the project, or "" when it is not there.
 std::string SharedPdfPath(const std::string& name);
+// Why a test needing the shared PDF `name` is skipped: where it was looked for and where the
+// shared PDFs come from.
+std::string SharedPdfMissing(const std::string& name);
 // Writes a copy of the fixture NAME to `target`, encrypted with AES-256 and the user password
 // `password` (MuPDF's own writer). False when MuPDF refused.
 bool WriteEncryptedCopy(const std::string& name, const std::string& target,

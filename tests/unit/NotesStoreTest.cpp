@@ -354,7 +354,7 @@ TEST(NotesStore, AWrongTypePartWayKeepsWhatWasReadBeforeIt) {
         NotesStore store;
         const LogWatch log;
         const NotesAndBookmarks read = store.Load(doc.Path());
-        EXPECT_EQ(read.notes.size(), c.notes) << c.reason;
+        ASSERT_EQ(read.notes.size(), c.notes) << c.reason;
         EXPECT_EQ(read.bookmarks.size(), c.bookmarks) << c.reason;
         if (c.notes >= 2) {
             EXPECT_EQ(read.notes[0], (Note{1, 0, u"one", noteColorPalette[0], 0}));

@@ -58,7 +58,7 @@ TEST(OutlineRows, EmptyTreesAndDeepChains) {
 
 TEST(OutlineRows, RealDocumentGivesOneRowPerEntry) {
     const std::string path = SharedPdfPath("memoir-manual.pdf");
-    if (path.empty()) GTEST_SKIP() << "shared PDF not present";
+    if (path.empty()) GTEST_SKIP() << SharedPdfMissing("memoir-manual.pdf");
     Document doc;
     ASSERT_TRUE(doc.Open(FromUtf8(path)));
     const std::vector<OutlineItem> tree = doc.LoadOutline();

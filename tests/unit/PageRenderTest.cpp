@@ -150,7 +150,7 @@ TEST(PageRender, OriginalTilesEqualMuPdfsOwnRenderingOnWhite) {
 
 TEST(PageRender, OriginalTilesOfARealDocumentEqualMuPdfsOwnRendering) {
     const std::string file = SharedPdfPath("reportlab-userguide.pdf");
-    if (file.empty()) GTEST_SKIP() << "shared PDFs not present";
+    if (file.empty()) GTEST_SKIP() << SharedPdfMissing("reportlab-userguide.pdf");
     ExpectTilesEqualMuPdf(file, 0, 0.4f); // cover page with its drawings and images
 }
 

@@ -400,7 +400,7 @@ TEST_F(SidebarTest, ToggleTwiceRestoresTheListAndOrderIsByPage) {
 
     const std::vector<Bookmark> saved = sidebar.Bookmarks();
     sidebar.ToggleBookmark(7);
-    EXPECT_EQ(sidebar.Bookmarks().size(), 5u);
+    ASSERT_EQ(sidebar.Bookmarks().size(), 5u);
     EXPECT_EQ(sidebar.Bookmarks()[2].page, 7);
     sidebar.ToggleBookmark(7);
     EXPECT_EQ(sidebar.Bookmarks(), saved);

@@ -72,7 +72,7 @@ TEST(WindowReadingPosition, ZoomKeysWheelResizesAndTheNotesSlideKeepThePlace) {
     // the notes panel's slide), and the current page that the toolbar, status bar and sidebar
     // show is the page at the middle of the view afterwards.
     const std::string manual = SharedPdfPath("reportlab-userguide.pdf");
-    if (manual.empty()) GTEST_SKIP() << "shared PDF not present";
+    if (manual.empty()) GTEST_SKIP() << SharedPdfMissing("reportlab-userguide.pdf");
 
     enum class Anchor { Centre, Pointer, Top };
     struct Case {
