@@ -47,9 +47,8 @@ std::shared_ptr<fz_context> NewBaseContext() {
 std::shared_ptr<fz_document> ShareDocument(fz_document* opened,
                                            const std::shared_ptr<fz_context>& base) {
     return std::shared_ptr<fz_document>(opened, [base](fz_document* d) {
-        fz_context* own = fz_clone_context(base.get());
-        fz_drop_document(own ? own : base.get(), d);
-        if (own) fz_drop_context(own);
+        const ScopedContext own(base.get());
+        fz_drop_document(own ? own.get() : base.get(), d);
     });
 }
 
@@ -334,7 +333,7 @@ std::optional<std::vector<OutlineItem>> Document::TakeOutline() {
 
 void Document::BackgroundLoop(std::stop_token stop, std::function<void()> onProgress,
                               bool loadOutline) {
-    fz_context* own = CloneContext();
+    const ScopedContext own = CloneContext();
     std::shared_ptr<fz_document> measuredDoc;
     int count = 0;
     {
@@ -343,7 +342,6 @@ void Document::BackgroundLoop(std::stop_token stop, std::function<void()> onProg
         count = pageCount;
     }
     if (!own || !measuredDoc) {
-        if (own) fz_drop_context(own);
         LogError("Document: cannot start its background work (outline, page sizes)");
         return;
     }
@@ -361,14 +359,13 @@ void Document::BackgroundLoop(std::stop_token stop, std::function<void()> onProg
     auto lastNotice = std::chrono::steady_clock::now();
     for (int from = kPagesMeasuredAtOpen; from < count && !stop.stop_requested();
          from += kMeasureBatch) {
-        MeasureBatch(own, from, std::min(from + kMeasureBatch, count));
+        MeasureBatch(own.get(), from, std::min(from + kMeasureBatch, count));
         const auto now = std::chrono::steady_clock::now();
         if (onProgress && now - lastNotice >= kProgressInterval) {
             lastNotice = now;
             onProgress();
         }
     }
-    fz_drop_context(own);
     if (onProgress && !stop.stop_requested()) onProgress();
 }
 
@@ -434,10 +431,7 @@ std::shared_ptr<Page> Document::GetPage(int index) {
     // A page rendered before the background measuring reached it is measured now: its Page
     // must carry its real size.
     if (needsMeasuring) {
-        if (fz_context* own = CloneContext()) {
-            MeasureBatch(own, index, index + 1);
-            fz_drop_context(own);
-        }
+        if (const ScopedContext own = CloneContext()) MeasureBatch(own.get(), index, index + 1);
     }
     {
         std::lock_guard<std::mutex> lock(pageMutex);
@@ -502,9 +496,8 @@ std::size_t Document::CachedPageBytes() {
     return bytes;
 }
 
-fz_context* Document::CloneContext() const {
-    if (!ctx) return nullptr;
-    return fz_clone_context(ctx.get());
+ScopedContext Document::CloneContext() const {
+    return ScopedContext(ctx.get());
 }
 
 std::vector<OutlineItem> Document::LoadOutline() {
@@ -518,8 +511,9 @@ std::vector<OutlineItem> Document::LoadOutline() {
     }
     if (!ctx || !loadedDoc) return items;
     // A context of the calling thread's own: the outline may be loaded on any thread.
-    fz_context* base = CloneContext();
-    if (!base) return items;
+    const ScopedContext own = CloneContext();
+    if (!own) return items;
+    fz_context* base = own.get();
     fz_document* d = loadedDoc.get();
 
     std::lock_guard<std::mutex> docLock(DocumentLock);
@@ -538,7 +532,6 @@ std::vector<OutlineItem> Document::LoadOutline() {
     // has a try block of its own.
     const bool converted = loaded && ConvertOutline(base, d, outline, count, items);
     if (outline) fz_drop_outline(base, outline);
-    fz_drop_context(base);
     if (!converted) LogWarn("Failed to load PDF outline");
     return items;
 }
@@ -551,10 +544,9 @@ std::vector<TextChar> Document::GetPageText(int page) {
     }
     std::shared_ptr<Page> target = GetPage(page);
     if (!target || !ctx) return {};
-    fz_context* own = CloneContext();
+    const ScopedContext own = CloneContext();
     if (!own) return {};
-    std::vector<TextChar> text = target->ExtractText(own);
-    fz_drop_context(own);
+    std::vector<TextChar> text = target->ExtractText(own.get());
     std::lock_guard<std::mutex> lock(cacheMutex);
     textCache[page] = text;
     return text;
@@ -568,10 +560,9 @@ std::vector<PageLink> Document::GetPageLinks(int page) {
     }
     std::shared_ptr<Page> target = GetPage(page);
     if (!target || !ctx) return {};
-    fz_context* own = CloneContext();
+    const ScopedContext own = CloneContext();
     if (!own) return {};
-    std::vector<PageLink> links = target->ExtractLinks(own);
-    fz_drop_context(own);
+    std::vector<PageLink> links = target->ExtractLinks(own.get());
     std::lock_guard<std::mutex> lock(cacheMutex);
     linkCache[page] = links;
     return links;
@@ -634,19 +625,18 @@ std::vector<SearchResult> Document::Search(const std::u16string& query,
     const std::string needle = ToUtf8(query);
     if (needle.empty()) return results;
 
-    fz_context* own = CloneContext();
+    const ScopedContext own = CloneContext();
     if (!own) return results;
     for (int page = 0; page < count && static_cast<int>(results.size()) < kMaxResults; ++page) {
         if (cancelled && cancelled()) break;
         const int room = kMaxResults - static_cast<int>(results.size());
         const std::vector<PageRect> rects =
-            SearchOnePage(own, searched.get(), page, needle.c_str(), room);
+            SearchOnePage(own.get(), searched.get(), page, needle.c_str(), room);
         if (rects.empty()) continue;
         const std::vector<TextChar> text = GetPageText(page);
         for (const PageRect& rect : rects)
             results.push_back(SearchResult{page, rect, BuildSearchSnippet(text, rect, query)});
     }
-    fz_drop_context(own);
     return results;
 }
 
