@@ -33,7 +33,7 @@ class KeyHelpOverlay {
     bool IsOpen() const { return open; }
     const std::vector<KeyHelpSection>& Sections() const { return sections; }
 
-    // 88 % of W and of H, at most 1500 × 1000 DIPs, centred.
+    // 92 % of W and of H, at most 1500 × 1000 DIPs, centred.
     RectF PanelRect(float clientWidth, float clientHeight) const;
     void Draw(DeviceContext* dc, float clientWidth, float clientHeight);
     // Lines of the help that the last Draw left out for want of room (0 when all were drawn).

@@ -336,6 +336,7 @@ void Window::DrawAll(DeviceContext* dc) {
     if (!fullscreen) titleBar.Draw(dc, width);
     if (commandPalette.IsOpen()) commandPalette.Draw(dc, width, height);
     if (modePicker.IsOpen()) modePicker.Draw(dc);
+    if (keyHelp.IsOpen()) keyHelp.Draw(dc, width, height);
     if (promptBox.IsOpen()) promptBox.Draw(dc, width, height);
 }
 

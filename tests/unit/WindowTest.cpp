@@ -1483,16 +1483,24 @@ TEST_F(WindowPanelsTest, KeyHelpOpensOnF1OrQuestionMarkAndClosesOnEscapeOrF1) {
     fake.height = 800;
     Create();
     OpenSixPages();
+    // Original: light chrome, so the help's dark backdrop shows on it.
+    window.GetModePicker().onModeSelected(ReadingMode::Original);
     ASSERT_TRUE(PaintUntilComplete());
+    const PointF statusBar{10.0f, 795.0f};
+    const std::uint32_t chrome = Px(statusBar.x, statusBar.y);
     KeyHelpOverlay& help = window.GetKeyHelp();
     EXPECT_TRUE(window.OnKeyPress(kKeyF1, kModNone, u""));
     ASSERT_TRUE(help.IsOpen());
     EXPECT_EQ(window.CurrentKeyFocus(), Window::KeyFocus::Help);
     fake.Paint();
     EXPECT_EQ(help.LinesLeftOut(), 0);
-    // Ink on the panel's own fill: its title, and the first column's lines below it.
+    // The backdrop dims what lies outside the panel; the panel is filled with the mode's
+    // background and holds ink: its title, and the first column's lines below it.
     const RectF panel = help.PanelRect(1280.0f, 800.0f);
+    ASSERT_FALSE(panel.Contains(statusBar));
+    EXPECT_LT(Px(statusBar.x, statusBar.y) & 0xFF, (chrome & 0xFF) * 6 / 10);
     const std::uint32_t fill = Px(panel.left + 4.0f, panel.bottom - 4.0f);
+    EXPECT_EQ(fill, Opaque(GetReadingModeInfo(ReadingMode::Original).backgroundColor));
     const auto ink = [&](float top, float bottom) {
         int n = 0;
         for (float y = panel.top + top; y < panel.top + bottom; ++y)
@@ -1516,6 +1524,8 @@ TEST_F(WindowPanelsTest, KeyHelpOpensOnF1OrQuestionMarkAndClosesOnEscapeOrF1) {
     EXPECT_TRUE(help.IsOpen());
     EXPECT_TRUE(window.OnKeyPress(kKeyF1, kModNone, u""));
     EXPECT_FALSE(help.IsOpen());
+    fake.Paint();
+    EXPECT_EQ(Px(statusBar.x, statusBar.y), chrome);
 
 
     // In the search box ? is a character; F1 still opens the help, and a click closes it.
