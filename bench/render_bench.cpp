@@ -134,10 +134,10 @@ void Measure(const Case& c, float zoom, int reps) {
     }
     std::shared_ptr<Page> page = doc.GetPage(c.page);
     RawPage raw(c.file, c.page);
-    fz_context* own = doc.CloneContext();
+    const ScopedContext scoped = doc.CloneContext();
+    fz_context* own = scoped.get();
     if (!page || !raw.Ok() || !own) {
         std::fprintf(stderr, "cannot prepare %s page %d\n", c.file.c_str(), c.page);
-        if (own) fz_drop_context(own);
         return;
     }
     const PixelSize grid = TileGridSize(page->GetWidth(), page->GetHeight(), zoom);
@@ -150,7 +150,6 @@ void Measure(const Case& c, float zoom, int reps) {
         rawTimes.push_back(TimeRaw(raw, *page, zoom, grid));
         invert.push_back(TimeOurs(*page, own, zoom, ReadingMode::SmartInvert, grid));
     }
-    fz_drop_context(own);
 
     const double o = Median(ours), m = Median(rawTimes), s = Median(invert);
     const std::string name = c.file.substr(c.file.find_last_of('/') + 1);

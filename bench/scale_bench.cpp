@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
             const int n = doc->GetPageCount();
             for (int k = 0; k < 5; ++k) job.pages.push_back(std::min(n - 1, 1 + k * n / 5));
         }
-        fz_context* wctx = doc->CloneContext();
+        const ScopedContext scoped = doc->CloneContext();
+        fz_context* wctx = scoped.get();
         const std::string name = job.file.substr(job.file.find_last_of('/') + 1);
         for (const int index : job.pages) {
             std::shared_ptr<Page> page = doc->GetPage(index);
@@ -179,7 +180,6 @@ int main(int argc, char** argv) {
                             MeanGradient(screen), MeanGradient(full));
             }
         }
-        fz_drop_context(wctx);
     }
     std::printf("total render: screen resolution %.0f ms, 380 dpi %.0f ms (%.1f x)\n", sumScreen,
                 sumFull, sumFull / std::max(sumScreen, 1e-3));

@@ -121,15 +121,6 @@ bool ParsePage(const std::string& text, const Document& doc, int& page) {
     return page >= 0 && page < doc.GetPageCount();
 }
 
-// A per-thread context, as every render worker has one.
-struct OwnContext {
-    explicit OwnContext(const Document& doc) : ctx(doc.CloneContext()) {}
-    ~OwnContext() {
-        if (ctx) fz_drop_context(ctx);
-    }
-    fz_context* ctx;
-};
-
 void PrintOutline(const std::vector<OutlineItem>& items, int depth) {
     for (const OutlineItem& item : items) {
         std::printf("%d\t%d\t%s\t%s\n", depth, item.page, OneLine(item.title).c_str(),
@@ -158,15 +149,15 @@ bool SavePng(const RenderedTile& image, const std::string& file) {
 
 int Render(Document& doc, int pageIndex, const Options& options) {
     std::shared_ptr<Page> page = doc.GetPage(pageIndex);
-    OwnContext own(doc);
-    if (!page || !own.ctx) return Fail("cannot prepare page %s", std::to_string(pageIndex));
+    const ScopedContext own = doc.CloneContext(); // per thread, as every worker has one
+    if (!page || !own) return Fail("cannot prepare page %s", std::to_string(pageIndex));
     const auto mode = static_cast<ReadingMode>(options.mode);
     const PixelSize grid = TileGridSize(page->GetWidth(), page->GetHeight(), options.zoom);
     QImage stitched;
     for (int y = 0; y < grid.height; ++y) {
         for (int x = 0; x < grid.width; ++x) {
             const RenderedTile tile =
-                page->RenderTile(own.ctx, x, y, options.zoom, mode, options.pictures);
+                page->RenderTile(own.get(), x, y, options.zoom, mode, options.pictures);
             if (tile.pixels.empty())
                 return Fail("tile %s failed to render",
                             std::to_string(x) + "," + std::to_string(y));
@@ -198,10 +189,10 @@ int Render(Document& doc, int pageIndex, const Options& options) {
 
 int Thumb(Document& doc, int pageIndex, const Options& options) {
     std::shared_ptr<Page> page = doc.GetPage(pageIndex);
-    OwnContext own(doc);
-    if (!page || !own.ctx) return Fail("cannot prepare page %s", std::to_string(pageIndex));
+    const ScopedContext own = doc.CloneContext(); // per thread, as every worker has one
+    if (!page || !own) return Fail("cannot prepare page %s", std::to_string(pageIndex));
     const RenderedTile thumb = page->RenderThumbnail(
-        own.ctx, options.size, static_cast<ReadingMode>(options.mode), options.pictures);
+        own.get(), options.size, static_cast<ReadingMode>(options.mode), options.pictures);
     if (thumb.pixels.empty()) return Fail("thumbnail of page %s failed", std::to_string(pageIndex));
     if (!SavePng(thumb, options.output)) return Fail("cannot write %s", options.output);
     std::fprintf(stderr, "%s: %d x %d pixels\n", options.output.c_str(), thumb.width, thumb.height);

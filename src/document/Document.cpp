@@ -55,9 +55,8 @@ std::shared_ptr<fz_context> NewBaseContext(const std::shared_ptr<MuPdfMessages>&
 std::shared_ptr<fz_document> ShareDocument(fz_document* opened,
                                            const std::shared_ptr<fz_context>& base) {
     return std::shared_ptr<fz_document>(opened, [base](fz_document* d) {
-        fz_context* own = fz_clone_context(base.get());
-        fz_drop_document(own ? own : base.get(), d);
-        if (own) fz_drop_context(own);
+        const ScopedContext own(base.get());
+        fz_drop_document(own ? own.get() : base.get(), d);
     });
 }
 
@@ -352,7 +351,7 @@ std::optional<std::vector<OutlineItem>> Document::TakeOutline() {
 
 void Document::BackgroundLoop(std::stop_token stop, std::function<void()> onProgress,
                               bool loadOutline) {
-    fz_context* own = CloneContext();
+    const ScopedContext own = CloneContext();
     std::shared_ptr<fz_document> measuredDoc;
     int count = 0;
     {
@@ -361,7 +360,6 @@ void Document::BackgroundLoop(std::stop_token stop, std::function<void()> onProg
         count = pageCount;
     }
     if (!own || !measuredDoc) {
-        if (own) fz_drop_context(own);
         LogError("Document: cannot start its background work (outline, page sizes)");
         return;
     }
@@ -379,14 +377,13 @@ void Document::BackgroundLoop(std::stop_token stop, std::function<void()> onProg
     auto lastNotice = std::chrono::steady_clock::now();
     for (int from = kPagesMeasuredAtOpen; from < count && !stop.stop_requested();
          from += kMeasureBatch) {
-        MeasureBatch(own, from, std::min(from + kMeasureBatch, count));
+        MeasureBatch(own.get(), from, std::min(from + kMeasureBatch, count));
         const auto now = std::chrono::steady_clock::now();
         if (onProgress && now - lastNotice >= kProgressInterval) {
             lastNotice = now;
             onProgress();
         }
     }
-    fz_drop_context(own);
     if (onProgress && !stop.stop_requested()) onProgress();
 }
 
@@ -453,10 +450,7 @@ std::shared_ptr<Page> Document::GetPage(int index) {
     // A page rendered before the background measuring reached it is measured now: its Page
     // must carry its real size.
     if (needsMeasuring) {
-        if (fz_context* own = CloneContext()) {
-            MeasureBatch(own, index, index + 1);
-            fz_drop_context(own);
-        }
+        if (const ScopedContext own = CloneContext()) MeasureBatch(own.get(), index, index + 1);
     }
     {
         std::lock_guard<std::mutex> lock(pageMutex);
@@ -521,9 +515,8 @@ std::size_t Document::CachedPageBytes() {
     return bytes;
 }
 
-fz_context* Document::CloneContext() const {
-    if (!ctx) return nullptr;
-    return fz_clone_context(ctx.get());
+ScopedContext Document::CloneContext() const {
+    return ScopedContext(ctx.get());
 }
 
 std::vector<OutlineItem> Document::LoadOutline() {
@@ -537,8 +530,9 @@ std::vector<OutlineItem> Document::LoadOutline() {
     }
     if (!ctx || !loadedDoc) return items;
     // A context of the calling thread's own: the outline may be loaded on any thread.
-    fz_context* base = CloneContext();
-    if (!base) return items;
+    const ScopedContext own = CloneContext();
+    if (!own) return items;
+    fz_context* base = own.get();
     fz_document* d = loadedDoc.get();
 
     std::lock_guard<std::mutex> docLock(DocumentLock);
@@ -558,7 +552,6 @@ std::vector<OutlineItem> Document::LoadOutline() {
     // has a try block of its own.
     const bool converted = loaded && ConvertOutline(base, d, outline, count, items);
     if (outline) fz_drop_outline(base, outline);
-    fz_drop_context(base);
     if (!converted) LogWarn("Failed to load PDF outline");
     return items;
 }
@@ -571,10 +564,9 @@ std::vector<TextChar> Document::GetPageText(int page) {
     }
     std::shared_ptr<Page> target = GetPage(page);
     if (!target || !ctx) return {};
-    fz_context* own = CloneContext();
+    const ScopedContext own = CloneContext();
     if (!own) return {};
-    std::vector<TextChar> text = target->ExtractText(own);
-    fz_drop_context(own);
+    std::vector<TextChar> text = target->ExtractText(own.get());
     std::lock_guard<std::mutex> lock(cacheMutex);
     textCache[page] = text;
     return text;
@@ -588,10 +580,9 @@ std::vector<PageLink> Document::GetPageLinks(int page) {
     }
     std::shared_ptr<Page> target = GetPage(page);
     if (!target || !ctx) return {};
-    fz_context* own = CloneContext();
+    const ScopedContext own = CloneContext();
     if (!own) return {};
-    std::vector<PageLink> links = target->ExtractLinks(own);
-    fz_drop_context(own);
+    std::vector<PageLink> links = target->ExtractLinks(own.get());
     std::lock_guard<std::mutex> lock(cacheMutex);
     linkCache[page] = links;
     return links;
@@ -609,7 +600,7 @@ bool Document::SearchPages(const std::u16string& query, const SearchOptions& opt
         count = pageCount;
     }
     if (!searched) return true;
-    fz_context* own = CloneContext();
+    const ScopedContext own = CloneContext();
     if (!own) {
         LogError("Search: no MuPDF context for the search thread");
         return true;
@@ -622,12 +613,11 @@ bool Document::SearchPages(const std::u16string& query, const SearchOptions& opt
             break;
         }
         bool failed = false;
-        const std::vector<TextChar> text = Page::ReadText(own, searched.get(), page, &failed);
+        const std::vector<TextChar> text = Page::ReadText(own.get(), searched.get(), page, &failed);
         if (failed) ++unreadable;
         std::vector<SearchResult> hits = matcher.FindAll(page, text);
         if (onPage) onPage(page, count, std::move(hits));
     }
-    fz_drop_context(own);
     if (unreadable > 0)
         LogWarn("Search: the text of %d of %d pages could not be read", unreadable, count);
     return complete;

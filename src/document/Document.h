@@ -10,6 +10,7 @@
 #include "document/OutlineItem.h"
 #include "document/Page.h"
 #include "document/PageGeometry.h"
+#include "document/ScopedContext.h"
 #include "document/TextTypes.h"
 
 #include <atomic>
@@ -106,9 +107,9 @@ class Document {
     // was not measured yet) and kept in the page cache while it fits the budget or is kept by
     // KeepPages; empty for an index outside 0..pageCount-1 or when nothing is open.
     std::shared_ptr<Page> GetPage(int index);
-    // A new context cloned from the base context, or null. The caller owns it, uses it on its
-    // own thread only, and drops it with fz_drop_context.
-    fz_context* CloneContext() const;
+    // A new context cloned from the base context for the calling thread, held by a guard that
+    // drops it (empty when nothing is open or cloning failed). Used on that thread only.
+    ScopedContext CloneContext() const;
     // The outline as a tree; page -1 for entries whose target is not a page of this document.
     // Any thread (a context of its own); takes DocumentLock.
     // Logs "Failed to load PDF outline" on a MuPDF error and keeps the entries read before it.

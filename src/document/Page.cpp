@@ -8,6 +8,7 @@
 #include "document/MuPdfAllocator.h"
 #include "document/MuPdfLocks.h"
 #include "document/RenderRecolour.h"
+#include "document/ScopedContext.h"
 
 #include <mupdf/fitz.h>
 
@@ -135,15 +136,14 @@ Page::~Page() {
     if (!ctx || (!displayList && !fzPage)) return;
     // The last reference may be released on any thread, so the objects are dropped with a
     // context of this thread's own rather than the base context another thread may be using.
-    fz_context* own = fz_clone_context(ctx.get());
-    fz_context* dropCtx = own ? own : ctx.get();
+    const ScopedContext own(ctx.get());
+    fz_context* dropCtx = own ? own.get() : ctx.get();
     if (displayList) fz_drop_display_list(dropCtx, displayList);
     if (fzPage) {
         // Dropping a page unlinks it from its document's list of open pages.
         std::lock_guard<std::mutex> docLock(DocumentLock);
         fz_drop_page(dropCtx, fzPage);
     }
-    if (own) fz_drop_context(own);
 }
 
 fz_display_list* Page::CurrentDisplayList() {

@@ -146,6 +146,31 @@ HResult D2DContext::CreateIconFormat(float size, std::unique_ptr<TextFormat>* ou
     return kOk;
 }
 
+std::unique_ptr<TextFormat> D2DContext::MakeTextFormat(const TextFormatSpec& spec) const {
+    std::unique_ptr<TextFormat> format;
+    HResult hr = kOk;
+    if (spec.family) {
+        const DeviceContext* dc = GetDeviceContext();
+        const float px = spec.size * Scale();
+        hr = !dc         ? kNotInitialized
+             : spec.icon ? dc->CreateIconFormat(spec.family, spec.weight, px, &format)
+                         : dc->CreateTextFormat(spec.family, spec.weight, px, &format);
+    } else {
+        hr = spec.icon ? CreateIconFormat(spec.size, &format)
+                       : CreateTextFormat(spec.size, spec.weight, &format);
+    }
+    if (Failed(hr) || !format) {
+        LogWarn("No %s format of size %.1f (0x%08X): what it would draw is left out",
+                spec.icon ? "icon" : "text", static_cast<double>(spec.size),
+                static_cast<unsigned>(hr));
+        return nullptr;
+    }
+    format->SetTextAlignment(spec.alignment);
+    format->SetParagraphAlignment(spec.paragraph);
+    format->SetWordWrapping(spec.wrapping);
+    return format;
+}
+
 Brush* D2DContext::GetBrush(const Color& color) {
     // Every mode brings its own colours: brushes of the modes left behind are dropped, or a
     // few mode changes would fill all 64 entries and the interface would stop drawing.

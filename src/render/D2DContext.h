@@ -30,6 +30,19 @@ namespace Quillmere {
 inline constexpr char16_t kInterfaceFontFamily[] = u"D-DIN";
 inline constexpr char16_t kInterfaceFallbackFamily[] = u"Arial";
 
+// How a panel wants a format: size in DIPs, weight, layout, and whether it draws icons.
+struct TextFormatSpec {
+    float size = 13.0f;
+    int weight = kFontWeightNormal;
+    TextAlignment alignment = TextAlignment::Leading;
+    ParagraphAlignment paragraph = ParagraphAlignment::Center;
+    WordWrapping wrapping = WordWrapping::NoWrap;
+    bool icon = false;
+    // A family other than the interface's ("Segoe UI" for the picker); needs the device
+    // context. Null: the interface font, with its fallback.
+    const char16_t* family = nullptr;
+};
+
 class D2DContext {
   public:
     D2DContext();
@@ -69,6 +82,10 @@ class D2DContext {
     // Icon glyphs at `size` × `dpr`, weight 400; characters outside the private-use area in
     // the interface font. kNoFont (out null) when the icon font is not installed.
     HResult CreateIconFormat(float size, std::unique_ptr<TextFormat>* out) const;
+    // The one way panels make their formats: CreateTextFormat (or CreateIconFormat for an icon
+    // spec) with the spec's layout applied. Null when it cannot be made (no icon font): the
+    // panel then skips what it would draw with it.
+    std::unique_ptr<TextFormat> MakeTextFormat(const TextFormatSpec& spec) const;
 
     // --- Brushes -------------------------------------------------------------------------
     // A brush of exactly `color`, or null (skip the primitive). The cache is emptied on every

@@ -11,6 +11,7 @@
 #include "render/TextFormatData.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -413,6 +414,15 @@ void DeviceContext::DrawText(std::u16string_view text, const TextFormat* format,
     }
     layout.draw(&p, QPointF(layoutRect.left, layoutRect.top + dy));
     if (clip) p.restore();
+}
+
+float DeviceContext::TextAdvance(std::u16string_view text, const TextFormat* format) const {
+    if (!impl->drawing || !format || text.empty()) return 0.0f;
+    QPaintDevice* device = impl->painter.device();
+    const TextFormatData& fonts = ResolveTextFormatFonts(*format, *device);
+    const QFontMetricsF metrics(fonts.mainFont, device);
+    return static_cast<float>(metrics.horizontalAdvance(
+        QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()))));
 }
 
 void DeviceContext::DrawBitmap(const Bitmap* bitmap, const RectF& dest, float opacity,

@@ -106,6 +106,9 @@ class DeviceContext {
     // the document's own fonts could draw) shows as U+FFFD.
     void DrawText(std::u16string_view text, const TextFormat* format, const RectF& layoutRect,
                   const Brush* brush, DrawTextOptions options = DrawTextOptions::None);
+    // How far one line of `text` (no icons) reaches in the format's font, in pixels: where a
+    // caret or a selection inside a line of text starts. 0 outside a frame or without a format.
+    float TextAdvance(std::u16string_view text, const TextFormat* format) const;
     // Stretches the whole bitmap into `dest`. HighQuality scaled down: the bitmap keeps a copy
     // resampled with an area filter for the pixel size of `dest` (edges rounded to whole
     // pixels so that neighbouring tiles meet), made on the first draw at that size and copied

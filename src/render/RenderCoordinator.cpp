@@ -210,7 +210,8 @@ void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey
     // anything; its mark was cleared with the change.
     if (generation.load(std::memory_order_relaxed) != gen) return;
     LogInfo("Worker starting tile (%d, %d) on page %d", key.tileX, key.tileY, key.page);
-    fz_context* wctx = doc->CloneContext();
+    const ScopedContext own = doc->CloneContext();
+    fz_context* wctx = own.get();
     if (!wctx) {
         LogError("Worker: CloneContext failed");
         FinishTile(key, gen);
@@ -242,7 +243,6 @@ void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey
             if (host) host->PostMessage(WM_TILES_READY);
         }
     }
-    fz_drop_context(wctx);
     // A queued result keeps its mark until the UI thread has stored it, so a paint between the
     // two does not ask for the same tile again.
     if (!queued) FinishTile(key, gen);
@@ -304,7 +304,8 @@ void RenderCoordinator::RunPreviewJob(const std::shared_ptr<Document>& doc,
                                       PreviewRequest request, ReadingMode mode,
                                       PictureRule pictures, std::uint64_t gen) {
     if (generation.load(std::memory_order_relaxed) != gen) return;
-    fz_context* wctx = doc->CloneContext();
+    const ScopedContext own = doc->CloneContext();
+    fz_context* wctx = own.get();
     if (!wctx) {
         LogError("Worker: CloneContext failed");
         FinishPreview(request.page, gen);
@@ -326,7 +327,6 @@ void RenderCoordinator::RunPreviewJob(const std::shared_ptr<Document>& doc,
     } else {
         LogError("Worker: GetPage(%d) returned null", request.page);
     }
-    fz_drop_context(wctx);
     if (!queued) FinishPreview(request.page, gen);
 }
 
@@ -334,7 +334,8 @@ void RenderCoordinator::RunThumbnailJob(const std::shared_ptr<Document>& doc, in
                                         float size, int width, int height, ReadingMode mode,
                                         PictureRule pictures, std::uint64_t gen) {
     if (generation.load(std::memory_order_relaxed) != gen) return;
-    if (fz_context* wctx = doc->CloneContext()) {
+    if (const ScopedContext own = doc->CloneContext()) {
+        fz_context* wctx = own.get();
         if (std::shared_ptr<Page> page = doc->GetPage(pageIndex)) {
             RenderedTile thumb = width > 0
                                      ? page->RenderPageImage(wctx, width, height, mode, pictures)
@@ -346,8 +347,7 @@ void RenderCoordinator::RunThumbnailJob(const std::shared_ptr<Document>& doc, in
                     Result{std::move(thumb), gen, ResultKind::Tile, nullptr, nullptr});
             }
         }
-        fz_drop_context(wctx);
-    } else {
+        } else {
         LogError("Worker: CloneContext failed");
     }
     FinishThumbnail(pageIndex, gen);

@@ -5,6 +5,7 @@
 
 #include "render/D2DContext.h"
 #include "render/DeviceContext.h"
+#include "ui/OverlayFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,14 +21,6 @@ constexpr float kRowPitch = 40.0f;    // DIPs
 constexpr float kRowHeight = 38.0f;   // DIPs
 constexpr float kBottomMargin = 4.0f; // DIPs
 
-std::unique_ptr<TextFormat> Configure(std::unique_ptr<TextFormat> format, TextAlignment align) {
-    if (!format) return nullptr;
-    format->SetTextAlignment(align);
-    format->SetParagraphAlignment(ParagraphAlignment::Center);
-    format->SetWordWrapping(WordWrapping::NoWrap);
-    return format;
-}
-
 } // namespace
 
 void CommandPalette::Init(D2DContext* ctx) {
@@ -38,15 +31,12 @@ void CommandPalette::Init(D2DContext* ctx) {
     iconFormat.reset();
     if (context) {
         dpr = context->Dpr() > 0.0f ? context->Dpr() : 1.0f;
-        std::unique_ptr<TextFormat> f;
-        if (Succeeded(context->CreateTextFormat(18.0f, kFontWeightNormal, &f)))
-            queryFormat = Configure(std::move(f), TextAlignment::Leading);
-        if (Succeeded(context->CreateTextFormat(15.0f, kFontWeightNormal, &f)))
-            labelFormat = Configure(std::move(f), TextAlignment::Leading);
-        if (Succeeded(context->CreateTextFormat(13.0f, kFontWeightNormal, &f)))
-            shortcutFormat = Configure(std::move(f), TextAlignment::Trailing);
-        if (Succeeded(context->CreateIconFormat(18.0f, &f)))
-            iconFormat = Configure(std::move(f), TextAlignment::Center);
+        queryFormat = context->MakeTextFormat({.size = 18.0f});
+        labelFormat = context->MakeTextFormat({.size = 15.0f});
+        shortcutFormat =
+            context->MakeTextFormat({.size = 13.0f, .alignment = TextAlignment::Trailing});
+        iconFormat = context->MakeTextFormat(
+            {.size = 18.0f, .alignment = TextAlignment::Center, .icon = true});
     }
     model.Refilter();
 }
@@ -125,22 +115,9 @@ void CommandPalette::Draw(DeviceContext* dc, float W, float H) {
     if (!model.IsOpen() || !dc || !context) return;
     const float s = dpr;
     const RectF panel = GetPanelRect(W, H);
-    const float x0 = panel.left, y0 = panel.top, x1 = panel.right, y1 = panel.bottom;
+    const float x0 = panel.left, y0 = panel.top, x1 = panel.right;
 
-    dc->FillRectangle(RectF{0.0f, 0.0f, W, H}, context->GetBrush(Color{0.0f, 0.0f, 0.0f, 0.55f}));
-
-    // Six stacked shadows, widest and faintest first, reaching further down than sideways.
-    for (int n = 6; n >= 1; --n) {
-        const float a = static_cast<float>(n) * s;
-        const RectF r{x0 - a, y0 + a, x1 + a, y1 + 2.0f * a};
-        dc->FillRoundedRectangle(
-            RoundedRectF{r, 10.0f * s, 10.0f * s},
-            context->GetBrush(Color{0.0f, 0.0f, 0.0f, 0.04f * static_cast<float>(7 - n)}));
-    }
-
-    const RoundedRectF frame{panel, 8.0f * s, 8.0f * s};
-    dc->FillRoundedRectangle(frame, context->GetBrush(context->BackgroundColor()));
-    dc->DrawRoundedRectangle(frame, context->GetBrush(context->AccentColor()), 1.5f * s);
+    DrawOverlayFrame(*dc, *context, panel, W, H, s);
 
     Brush* text = context->GetBrush(context->TextColor());
     dc->DrawText(kSearchGlyph, iconFormat.get(),

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Quillmere {
 
@@ -62,6 +63,12 @@ class CommandPalette {
     bool IsOpen() const { return model.IsOpen(); }
     float Dpr() const { return dpr; }
     const CommandPaletteModel& Model() const { return model; }
+
+    // The text formats the panel made at its last Init (null where one could not be made), in
+    // a fixed order: a DPI change must remake every one of them at the new scale.
+    std::vector<const TextFormat*> TextFormats() const {
+        return {queryFormat.get(), labelFormat.get(), shortcutFormat.get(), iconFormat.get()};
+    }
 
   private:
     bool Apply(PaletteOutcome outcome);

@@ -2,7 +2,7 @@
 // command palette. UI thread.
 #include "ui/CommandPaletteModel.h"
 
-#include "ui/PanelKeys.h"
+#include "ui/KeyCodes.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -75,22 +75,22 @@ PaletteOutcome CommandPaletteModel::KeyDown(int key) {
     if (!open) return {};
     const int n = static_cast<int>(filtered.size());
     switch (key) {
-    case PanelKey::kBackspace:
+    case kKeyBackspace:
         if (query.empty()) return {true, false, {}};
         query.pop_back();
         Refilter();
         return {true, true, {}};
-    case PanelKey::kEnter:
+    case kKeyReturn:
         if (n == 0 || selected < 0 || selected >= n) return {true, false, {}};
         return RunRow(selected);
-    case PanelKey::kEscape:
+    case kKeyEscape:
         open = false;
         return {true, true, {}};
-    case PanelKey::kUp:
+    case kKeyUp:
         if (n == 0) return {true, false, {}};
         selected = (selected + n - 1) % n;
         return {true, true, {}};
-    case PanelKey::kDown:
+    case kKeyDown:
         if (n == 0) return {true, false, {}};
         selected = (selected + 1) % n;
         return {true, true, {}};

@@ -14,17 +14,8 @@ void MessageBar::Init(D2DContext* ctx) {
     closeFormat.reset();
     if (!context) return;
     dpr = context->Dpr() > 0.0f ? context->Dpr() : 1.0f;
-    if (Succeeded(context->CreateTextFormat(12.5f, kFontWeightNormal, &format)) && format) {
-        format->SetTextAlignment(TextAlignment::Leading);
-        format->SetParagraphAlignment(ParagraphAlignment::Center);
-        format->SetWordWrapping(WordWrapping::Wrap);
-    }
-    if (Succeeded(context->CreateTextFormat(14.0f, kFontWeightNormal, &closeFormat)) &&
-        closeFormat) {
-        closeFormat->SetTextAlignment(TextAlignment::Center);
-        closeFormat->SetParagraphAlignment(ParagraphAlignment::Center);
-        closeFormat->SetWordWrapping(WordWrapping::NoWrap);
-    }
+    format = context->MakeTextFormat({.size = 12.5f, .wrapping = WordWrapping::Wrap});
+    closeFormat = context->MakeTextFormat({.size = 14.0f, .alignment = TextAlignment::Center});
 }
 
 void MessageBar::Invalidate() {

@@ -44,6 +44,12 @@ class MessageBar {
     // A click: the close button dismisses; anywhere on the band is taken. False outside.
     bool OnLButtonDown(PointF point, const RectF& area);
 
+    // The text formats the panel made at its last Init (null where one could not be made), in
+    // a fixed order: a DPI change must remake every one of them at the new scale.
+    std::vector<const TextFormat*> TextFormats() const {
+        return {format.get(), closeFormat.get()};
+    }
+
   private:
     void Invalidate();
 

@@ -2,6 +2,8 @@
 // UTF-16 units of the edit buffer.
 #include "ui/NoteEditor.h"
 
+#include "app/StringConv.h"
+
 #include <utility>
 
 namespace Quillmere {
@@ -13,13 +15,6 @@ constexpr char16_t kLineFeed = 0x0A;
 constexpr char16_t kCarriageReturn = 0x0D;
 constexpr char16_t kEscape = 0x1B;
 constexpr char16_t kDel = 0x7F;
-
-bool IsHighSurrogate(char16_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
 
 } // namespace
 

@@ -34,33 +34,6 @@ Color Opaque(Color c) {
     return c;
 }
 
-std::unique_ptr<TextFormat> MakeText(const D2DContext& ctx, float size, int weight,
-                                     ParagraphAlignment paragraph, TextAlignment alignment) {
-    std::unique_ptr<TextFormat> format;
-    const HResult hr = ctx.CreateTextFormat(size, weight, &format);
-    if (Failed(hr) || !format) {
-        LogWarn("Notes panel: no text format of size %.0f (0x%08X); its texts are not drawn",
-                static_cast<double>(size), static_cast<unsigned>(hr));
-        return nullptr;
-    }
-    format->SetTextAlignment(alignment);
-    format->SetParagraphAlignment(paragraph);
-    return format;
-}
-
-std::unique_ptr<TextFormat> MakeIcon(const D2DContext& ctx, float size) {
-    std::unique_ptr<TextFormat> format;
-    const HResult hr = ctx.CreateIconFormat(size, &format);
-    if (Failed(hr) || !format) {
-        LogWarn("Notes panel: no icon format of size %.0f (0x%08X); its glyphs are not drawn",
-                static_cast<double>(size), static_cast<unsigned>(hr));
-        return nullptr;
-    }
-    format->SetTextAlignment(TextAlignment::Center);
-    format->SetParagraphAlignment(ParagraphAlignment::Center);
-    return format;
-}
-
 } // namespace
 
 NotesPanel::NotesPanel() : clock(WallClockMs) {}
@@ -72,17 +45,20 @@ void NotesPanel::Init(D2DContext* ctx) {
     formats = Formats{};
     if (context == nullptr) return;
     dpr = context->Dpr() > 0.0f ? context->Dpr() : 1.0f;
-    formats.title = MakeText(*context, 18.0f, kFontWeightSemiBold, ParagraphAlignment::Center,
-                             TextAlignment::Leading);
-    formats.body = MakeText(*context, 13.0f, kFontWeightNormal, ParagraphAlignment::Near,
-                            TextAlignment::Leading);
-    if (formats.body) formats.body->SetWordWrapping(WordWrapping::Wrap);
-    formats.small = MakeText(*context, 11.0f, kFontWeightNormal, ParagraphAlignment::Center,
-                             TextAlignment::Leading);
-    formats.smallBold = MakeText(*context, 11.0f, kFontWeightSemiBold, ParagraphAlignment::Center,
-                                 TextAlignment::Center);
-    formats.largeIcon = MakeIcon(*context, 33.0f);
-    formats.headerIcon = MakeIcon(*context, 15.0f);
+    constexpr WordWrapping wrap = WordWrapping::Wrap;
+    formats.title =
+        context->MakeTextFormat({.size = 18.0f, .weight = kFontWeightSemiBold, .wrapping = wrap});
+    formats.body = context->MakeTextFormat(
+        {.size = 13.0f, .paragraph = ParagraphAlignment::Near, .wrapping = wrap});
+    formats.small = context->MakeTextFormat({.size = 11.0f, .wrapping = wrap});
+    formats.smallBold = context->MakeTextFormat({.size = 11.0f,
+                                                 .weight = kFontWeightSemiBold,
+                                                 .alignment = TextAlignment::Center,
+                                                 .wrapping = wrap});
+    formats.largeIcon = context->MakeTextFormat(
+        {.size = 33.0f, .alignment = TextAlignment::Center, .wrapping = wrap, .icon = true});
+    formats.headerIcon = context->MakeTextFormat(
+        {.size = 15.0f, .alignment = TextAlignment::Center, .wrapping = wrap, .icon = true});
 }
 
 void NotesPanel::SetClockForTesting(std::function<std::uint64_t()> c) {

@@ -12,6 +12,7 @@
 #include "notes/Note.h"
 #include "render/Geometry.h"
 #include "render/TextFormat.h"
+#include "ui/KeyCodes.h"
 #include "ui/NoteEditor.h"
 
 #include <cstddef>
@@ -53,17 +54,6 @@ struct NotesAnimationStep {
 
 class NotesPanel {
   public:
-    // Key codes OnKeyDown understands (the window translates its own key codes to these; they
-    // are the Windows virtual-key values). Backspace and Enter are not keys here: they arrive
-    // as the characters 0x08 and 0x0D through OnChar, as typed text does.
-    static constexpr int kKeyTab = 0x09;
-    static constexpr int kKeyEscape = 0x1B;
-    static constexpr int kKeyEnd = 0x23;
-    static constexpr int kKeyHome = 0x24;
-    static constexpr int kKeyLeft = 0x25;
-    static constexpr int kKeyRight = 0x27;
-    static constexpr int kKeyDelete = 0x2E;
-
     // Lengths in DIPs.
     static constexpr float kPanelWidth = 340.0f; // at full slide
     static constexpr float kHeaderHeight = 48.0f;
@@ -185,6 +175,13 @@ class NotesPanel {
     // The wall clock (milliseconds since 1970) used for new notes and note ages (WallClockMs
     // unless a test replaces it).
     void SetClockForTesting(std::function<std::uint64_t()> clock);
+
+    // The text formats the panel made at its last Init (null where one could not be made), in
+    // a fixed order: a DPI change must remake every one of them at the new scale.
+    std::vector<const TextFormat*> TextFormats() const {
+        return {formats.title.get(), formats.body.get(), formats.small.get(), formats.smallBold.get(),
+                formats.largeIcon.get(), formats.headerIcon.get()};
+    }
 
   private:
     struct Formats {

@@ -11,6 +11,7 @@
 #include "render/D2DContext.h"
 #include "render/DeviceContext.h"
 #include "render/TileCache.h"
+#include "ui/KeyMap.h"
 #include "window/WindowServices.h"
 
 #include <algorithm>
@@ -21,6 +22,13 @@
 namespace Quillmere {
 
 namespace {
+
+// Where a page's note marker ("✎ 2 Notes") sits: its label's box near the page's top-right
+// corner, which also takes the press that shows the notes panel.
+RectF NoteMarkerRect(const RectF& pageOnScreen, float dpr) {
+    return RectF{pageOnScreen.right - 84.0f * dpr, pageOnScreen.top + 8.0f * dpr,
+                 pageOnScreen.right - 8.0f * dpr, pageOnScreen.top + 30.0f * dpr};
+}
 
 // Text format sizes (DIPs) and weights.
 constexpr float kLabelSize = 11.0f;
@@ -55,14 +63,11 @@ std::u16string Ascii(const char* text) {
     return out;
 }
 
+// The page view's formats wrap (TextFormat's default), as they always have.
 std::unique_ptr<TextFormat> MakeFormat(D2DContext* context, float size, int weight,
                                        TextAlignment align, ParagraphAlignment paragraph) {
-    std::unique_ptr<TextFormat> format;
-    if (!context || Failed(context->CreateTextFormat(size, weight, &format)) || !format)
-        return nullptr;
-    format->SetTextAlignment(align);
-    format->SetParagraphAlignment(paragraph);
-    return format;
+    if (!context) return nullptr;
+    return context->MakeTextFormat({size, weight, align, paragraph, WordWrapping::Wrap});
 }
 
 } // namespace
@@ -287,9 +292,9 @@ void PageView::Invalidate() {
 RectF PageView::PageOnScreen(const PageLayout& page) const {
     // Whole device pixels: the page's layout is whole, and the scroll offset is rounded here,
     // so a tile rendered at the screen's resolution lands 1:1 on the screen's pixel grid.
-    const RectF& view = viewport.Rect();
-    const float dx = std::round(view.left - viewport.ScrollX());
-    const float dy = std::round(view.top - viewport.ScrollY());
+    const PointF origin = viewport.ToView({0.0f, 0.0f});
+    const float dx = std::round(origin.x);
+    const float dy = std::round(origin.y);
     return RectF{page.left + dx, page.top + dy, page.right + dx, page.bottom + dy};
 }
 
@@ -333,9 +338,7 @@ bool PageView::OnLButtonDown(float x, float y) {
         for (const PageLayout& page : viewport.Pages()) {
             if (std::find(noteMarkers.begin(), noteMarkers.end(), page.page) == noteMarkers.end())
                 continue;
-            const RectF r = PageOnScreen(page);
-            if (x >= r.right - 84.0f * dpr && x < r.right - 8.0f * dpr && y >= r.top + 8.0f * dpr &&
-                y < r.top + 30.0f * dpr) {
+            if (NoteMarkerRect(PageOnScreen(page), dpr).Contains(PointF{x, y})) {
                 if (onNoteMarker) onNoteMarker(page.page);
                 return true;
             }
@@ -645,9 +648,7 @@ bool PageView::DrawNoteMarker(DeviceContext* dc, const PageLayout& page, const R
     std::snprintf(text, sizeof text, " %d Note%s", count, count > 1 ? "s" : "");
     std::u16string label(1, kNoteGlyph);
     label += Ascii(text);
-    dc->DrawText(label, labelFormat.get(),
-                 {onScreen.right - 84.0f * dpr, onScreen.top + 8.0f * dpr,
-                  onScreen.right - 8.0f * dpr, onScreen.top + 30.0f * dpr},
+    dc->DrawText(label, labelFormat.get(), NoteMarkerRect(onScreen, dpr),
                  context->GetBrush(context->TextColor()), DrawTextOptions::InterfaceIcons);
     return true;
 }
@@ -700,10 +701,15 @@ void PageView::DrawWelcome(DeviceContext* dc, const RectF& rect) {
     std::unique_ptr<TextFormat> rowFormat =
         MakeFormat(context, kRowLabelSize, kFontWeightNormal, TextAlignment::Leading,
                    ParagraphAlignment::Center);
-    static constexpr const char16_t* kRows[4][2] = {{u"Ctrl+O", u"Open file"},
-                                                    {u"Ctrl+D", u"Dark mode"},
-                                                    {u"Ctrl+K", u"Command palette"},
-                                                    {u"Ctrl+0", u"Fit width"}};
+    // The keys come from the key map, so the start screen shows the keys that work.
+    struct Row {
+        Command command;
+        const char16_t* what;
+    };
+    static constexpr Row kRows[4] = {{Command::Open, u"Open file"},
+                                     {Command::CycleMode, u"Dark mode"},
+                                     {Command::OpenPalette, u"Command palette"},
+                                     {Command::FitWidth, u"Fit width"}};
     const float w = std::clamp((R - L) * 0.34f, 340.0f * d, 460.0f * d) / 2.0f;
     const float y2 = y1 + 30.0f * d + 24.0f * d;
     Brush* background = context->GetBrush(context->BackgroundColor());
@@ -719,8 +725,8 @@ void PageView::DrawWelcome(DeviceContext* dc, const RectF& rect) {
             5.0f * d};
         dc->FillRoundedRectangle(chip, active);
         dc->DrawRoundedRectangle(chip, border, 1.0f);
-        dc->DrawText(kRows[i][0], subtitleFormat.get(), chip.rect, text);
-        dc->DrawText(kRows[i][1], rowFormat.get(),
+        dc->DrawText(ShortcutLabel(kRows[i].command), subtitleFormat.get(), chip.rect, text);
+        dc->DrawText(kRows[i].what, rowFormat.get(),
                      {cx - w + 124.0f * d, g, cx + w - 16.0f * d, g + 38.0f * d}, text);
     }
 }

@@ -199,6 +199,12 @@ class PageView {
     const std::shared_ptr<Document>& GetDocument() const { return document; }
     const PageViewFrameStats& LastFrame() const { return lastFrame; }
 
+    // The text formats the panel made at its last Init (null where one could not be made), in
+    // a fixed order: a DPI change must remake every one of them at the new scale.
+    std::vector<const TextFormat*> TextFormats() const {
+        return {labelFormat.get(), titleFormat.get(), subtitleFormat.get()};
+    }
+
   private:
     // Where a page's tiles of one render zoom lie on screen: content pixels per render pixel
     // (0 when the page has no size) and the page's top-left corner in view pixels.

@@ -206,7 +206,7 @@ void PageView::CollectPrefetch(FrameRequest& request) const {
     for (const float screenY : screens) {
         if (std::fabs(screenY - y) < 1.0f) continue; // the screen on view
         const float dy = std::round(view.top - screenY);
-        const float dx = std::round(view.left - viewport.ScrollX());
+        const float dx = std::round(viewport.ToView({0.0f, 0.0f}).x);
         for (const PageLayout& page : pages) {
             if (page.bottom + dy <= view.top) continue;
             if (page.top + dy >= view.bottom) break;

@@ -3,6 +3,7 @@
 
 #include "render/D2DContext.h"
 #include "render/DeviceContext.h"
+#include "ui/KeyCodes.h"
 
 #include <algorithm>
 
@@ -10,19 +11,8 @@ namespace Quillmere {
 
 namespace {
 
-constexpr int kKeyReturn = 0x0D;
-constexpr int kKeyEscape = 0x1B;
 constexpr float kWidth = 420.0f;  // DIPs
 constexpr float kHeight = 150.0f; // DIPs
-
-std::unique_ptr<TextFormat> MakeFormat(D2DContext& ctx, float size, int weight) {
-    std::unique_ptr<TextFormat> format;
-    if (Failed(ctx.CreateTextFormat(size, weight, &format)) || !format) return nullptr;
-    format->SetTextAlignment(TextAlignment::Leading);
-    format->SetParagraphAlignment(ParagraphAlignment::Center);
-    format->SetWordWrapping(WordWrapping::NoWrap);
-    return format;
-}
 
 } // namespace
 
@@ -33,9 +23,9 @@ void PromptBox::Init(D2DContext* ctx) {
     errorFormat.reset();
     if (!context) return;
     dpr = context->Dpr() > 0.0f ? context->Dpr() : 1.0f;
-    titleFormat = MakeFormat(*context, 15.0f, kFontWeightSemiBold);
-    fieldFormat = MakeFormat(*context, 16.0f, kFontWeightNormal);
-    errorFormat = MakeFormat(*context, 12.0f, kFontWeightNormal);
+    titleFormat = context->MakeTextFormat({.size = 15.0f, .weight = kFontWeightSemiBold});
+    fieldFormat = context->MakeTextFormat({.size = 16.0f});
+    errorFormat = context->MakeTextFormat({.size = 12.0f});
 }
 
 void PromptBox::Invalidate() {

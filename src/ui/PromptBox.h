@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Quillmere {
 
@@ -49,6 +50,12 @@ class PromptBox {
     bool OnChar(char16_t c);
     // A click outside the box cancels; inside it is taken. False when closed.
     bool OnLButtonDown(PointF point, float clientWidth, float clientHeight);
+
+    // The text formats the panel made at its last Init (null where one could not be made), in
+    // a fixed order: a DPI change must remake every one of them at the new scale.
+    std::vector<const TextFormat*> TextFormats() const {
+        return {titleFormat.get(), fieldFormat.get(), errorFormat.get()};
+    }
 
   private:
     void Invalidate();

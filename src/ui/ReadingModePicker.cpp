@@ -8,7 +8,7 @@
 #include "render/D2DContext.h"
 #include "render/DeviceContext.h"
 #include "render/IconFont.h"
-#include "ui/PanelKeys.h"
+#include "ui/KeyCodes.h"
 
 #include <algorithm>
 
@@ -28,18 +28,6 @@ Color WithAlpha(Color c, float a) {
     return c;
 }
 
-std::unique_ptr<TextFormat> MakeFormat(const DeviceContext& dc, int weight, float sizePx,
-                                       TextAlignment align, WordWrapping wrap, bool icon) {
-    std::unique_ptr<TextFormat> format;
-    const HResult hr = icon ? dc.CreateIconFormat(kSystemUiFamily, weight, sizePx, &format)
-                            : dc.CreateTextFormat(kSystemUiFamily, weight, sizePx, &format);
-    if (Failed(hr) || !format) return nullptr;
-    format->SetTextAlignment(align);
-    format->SetParagraphAlignment(ParagraphAlignment::Center);
-    format->SetWordWrapping(wrap);
-    return format;
-}
-
 } // namespace
 
 void ReadingModePicker::Init(D2DContext* ctx) {
@@ -51,18 +39,18 @@ void ReadingModePicker::Init(D2DContext* ctx) {
     brush.reset();
     DeviceContext* dc = context ? context->GetDeviceContext() : nullptr;
     if (!dc) return;
-    const float s = context->Dpr() > 0.0f ? context->Dpr() : 1.0f;
     // Names and descriptions are single lines: the row has room for nothing more.
-    nameFormat = MakeFormat(*dc, kFontWeightSemiBold, 13.0f * s, TextAlignment::Leading,
-                            WordWrapping::NoWrap, false);
-    descriptionFormat = MakeFormat(*dc, kFontWeightNormal, 11.5f * s, TextAlignment::Leading,
-                                   WordWrapping::NoWrap, false);
-    headerFormat = MakeFormat(*dc, kFontWeightSemiBold, 12.0f * s, TextAlignment::Leading,
-                              WordWrapping::NoWrap, false);
+    nameFormat = context->MakeTextFormat(
+        {.size = 13.0f, .weight = kFontWeightSemiBold, .family = kSystemUiFamily});
+    descriptionFormat = context->MakeTextFormat({.size = 11.5f, .family = kSystemUiFamily});
+    headerFormat = context->MakeTextFormat(
+        {.size = 12.0f, .weight = kFontWeightSemiBold, .family = kSystemUiFamily});
     // Without the icon font every glyph would be a missing-glyph box: icons are left out.
     if (DeviceContext::HasFontFamily(kIconFontFamily))
-        iconFormat = MakeFormat(*dc, kFontWeightNormal, 14.0f * s, TextAlignment::Center,
-                                WordWrapping::NoWrap, true);
+        iconFormat = context->MakeTextFormat({.size = 14.0f,
+                                              .alignment = TextAlignment::Center,
+                                              .icon = true,
+                                              .family = kSystemUiFamily});
     if (Failed(dc->CreateSolidColorBrush(Color{0.0f, 0.0f, 0.0f, 1.0f}, &brush))) brush.reset();
     if (!nameFormat || !descriptionFormat || !headerFormat || !iconFormat || !brush)
         LogWarn("ReadingModePicker: some text formats or the brush could not be created");
@@ -189,7 +177,7 @@ bool ReadingModePicker::OnMouseWheel(PointF p, float delta) {
 }
 
 bool ReadingModePicker::OnKeyDown(int key) {
-    if (!open || key != PanelKey::kEscape) return false;
+    if (!open || key != kKeyEscape) return false;
     Close();
     return true;
 }

@@ -90,6 +90,12 @@ class ReadingModePicker {
     bool ClassicExpanded() const { return classicExpanded; }
     const std::vector<PickerItem>& Items() const { return items; }
 
+    // The text formats the panel made at its last Init (null where one could not be made), in
+    // a fixed order: a DPI change must remake every one of them at the new scale.
+    std::vector<const TextFormat*> TextFormats() const {
+        return {nameFormat.get(), descriptionFormat.get(), iconFormat.get(), headerFormat.get()};
+    }
+
   private:
     void Layout();
     void Invalidate();

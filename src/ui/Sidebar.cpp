@@ -42,7 +42,6 @@ constexpr char16_t kBookmarksEmpty[] = u"No bookmarks yet\nPress Ctrl+Shift+B or
 constexpr char16_t kBookmarkedCaption[] = u"\u2605 Page Bookmarked";
 constexpr char16_t kBookmarkCaption[] = u"+ Bookmark Current Page";
 constexpr char16_t kRemoveGlyph[] = u"\u2715";
-constexpr char16_t kCaret[] = u"|";
 
 std::u16string Number(int value) {
     return FromUtf8(std::to_string(value));
@@ -55,14 +54,6 @@ std::u16string PageLabel(int page) {
 
 RectF Inset(const RectF& r, float d) {
     return RectF{r.left + d, r.top + d, r.right - d, r.bottom - d};
-}
-
-bool IsLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-bool IsHighSurrogate(char16_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
 }
 
 } // namespace
@@ -79,27 +70,19 @@ void Sidebar::Init(D2DContext* ctx) {
     if (!context) return;
     dpr = context->Dpr();
     // A format that cannot be made stays null and its texts are not drawn.
-    if (context->CreateTextFormat(13.0f, kFontWeightSemiBold, &captionFormat) >= 0 &&
-        captionFormat) {
-        captionFormat->SetTextAlignment(TextAlignment::Center);
-        captionFormat->SetParagraphAlignment(ParagraphAlignment::Center);
-        // A caption never wraps ("Bookmark/s" at the sidebar's narrowest); it is cut instead.
-        captionFormat->SetWordWrapping(WordWrapping::NoWrap);
-    }
-    if (context->CreateTextFormat(13.0f, kFontWeightNormal, &bodyFormat) >= 0 && bodyFormat) {
-        bodyFormat->SetTextAlignment(TextAlignment::Leading);
-        bodyFormat->SetParagraphAlignment(ParagraphAlignment::Center);
-        // Titles, snippets and labels are single lines cut at their rectangle's right edge.
-        bodyFormat->SetWordWrapping(WordWrapping::NoWrap);
-    }
-    if (context->CreateIconFormat(18.0f, &iconFormat) >= 0 && iconFormat) {
-        iconFormat->SetTextAlignment(TextAlignment::Center);
-        iconFormat->SetParagraphAlignment(ParagraphAlignment::Center);
-    }
-    if (context->CreateTextFormat(13.0f, kFontWeightNormal, &messageFormat) >= 0 && messageFormat) {
-        messageFormat->SetTextAlignment(TextAlignment::Center);
-        messageFormat->SetParagraphAlignment(ParagraphAlignment::Near);
-    }
+    // A caption never wraps ("Bookmark/s" at the sidebar's narrowest); it is cut instead.
+    captionFormat = context->MakeTextFormat(
+        {.size = 13.0f, .weight = kFontWeightSemiBold, .alignment = TextAlignment::Center});
+    // Titles, snippets and labels are single lines cut at their rectangle's right edge.
+    bodyFormat = context->MakeTextFormat({.size = 13.0f});
+    iconFormat = context->MakeTextFormat({.size = 18.0f,
+                                          .alignment = TextAlignment::Center,
+                                          .wrapping = WordWrapping::Wrap,
+                                          .icon = true});
+    messageFormat = context->MakeTextFormat({.size = 13.0f,
+                                             .alignment = TextAlignment::Center,
+                                             .paragraph = ParagraphAlignment::Near,
+                                             .wrapping = WordWrapping::Wrap});
 }
 
 void Sidebar::Invalidate() {
@@ -158,7 +141,7 @@ bool Sidebar::ClickSearch(PointF p, const SidebarLayout& layout) {
         LogInfo("Sidebar: search %s %s", toggle == 0 ? "matching case" : "for whole words",
                 option ? "on" : "off");
         Invalidate();
-        if (!query.empty() && onQueryChanged) onQueryChanged(query);
+        if (!query.Text().empty() && onQueryChanged) onQueryChanged(query.Text());
         return true;
     }
     if (layout.InSearchBox(p)) {
@@ -254,35 +237,26 @@ void Sidebar::OnWheel(int delta, const RectF& rect) {
 }
 
 bool Sidebar::OnChar(char16_t ch) {
-    if (activeTab != SidebarTab::Search || !searchFocused || ch < 0x20) return false;
-    query.push_back(ch);
-    if (onQueryChanged) onQueryChanged(query);
+    if (activeTab != SidebarTab::Search || !searchFocused || !query.Insert(ch)) return false;
+    if (onQueryChanged) onQueryChanged(query.Text());
     Invalidate();
     return true;
 }
 
-bool Sidebar::OnKeyDown(int key) {
+bool Sidebar::OnKeyDown(int key, KeyModifiers mods) {
     if (activeTab != SidebarTab::Search || !searchFocused) return false;
-    if (key == kKeyBackspace) {
-        if (!query.empty()) {
-            // A character outside the Basic Multilingual Plane goes as a whole: leaving half a
-            // surrogate pair behind would search for a replacement character.
-            const bool pair = query.size() >= 2 && IsLowSurrogate(query.back()) &&
-                              IsHighSurrogate(query[query.size() - 2]);
-            query.resize(query.size() - (pair ? 2 : 1));
-            if (onQueryChanged) onQueryChanged(query);
-        }
-        Invalidate();
-        return true;
-    }
     if (key == kKeyEscape) {
-        query.clear();
+        query.Clear();
         ClearSearchResults();
         searchFocused = false;
         Invalidate();
         return true;
     }
-    return false;
+    const TextField::KeyResult result = query.OnKey(key, mods);
+    if (!result.taken) return false;
+    if (result.textChanged && onQueryChanged) onQueryChanged(query.Text());
+    Invalidate();
+    return true;
 }
 
 void Sidebar::FocusSearch() {
@@ -363,7 +337,7 @@ void Sidebar::SetOutlineRows(std::vector<OutlineRow> rows) {
 
 bool Sidebar::SetSearchResults(const std::u16string& forQuery,
                                const std::vector<SearchResult>& results) {
-    if (forQuery != query) return false;
+    if (forQuery != query.Text()) return false;
     searchResults.clear();
     currentResult = -1;
     scroll = 0.0f;
@@ -372,7 +346,7 @@ bool Sidebar::SetSearchResults(const std::u16string& forQuery,
 
 bool Sidebar::AppendSearchResults(const std::u16string& forQuery,
                                   const std::vector<SearchResult>& more) {
-    if (forQuery != query) return false;
+    if (forQuery != query.Text()) return false;
     searchResults.reserve(searchResults.size() + more.size());
     for (const SearchResult& r : more)
         searchResults.push_back(SidebarSearchResult{r.page, r.context, r.rect});
@@ -394,7 +368,7 @@ void Sidebar::SetCurrentSearchResult(int index) {
 }
 
 std::u16string Sidebar::SearchStatusText() const {
-    if (query.empty()) return {};
+    if (query.Text().empty()) return {};
     const int n = static_cast<int>(searchResults.size());
     if (n == 0) return searchFinished ? std::u16string{} : std::u16string{kSearchSearching};
     const std::u16string total = FromUtf8(std::to_string(n));
@@ -412,7 +386,7 @@ void Sidebar::ClearSearchResults() {
 }
 
 void Sidebar::ResetForNewDocument() {
-    query.clear();
+    query.Clear();
     searchFocused = false;
     ClearSearchResults();
 }
@@ -652,6 +626,34 @@ void Sidebar::DrawOutline(DeviceContext* dc, const SidebarLayout& layout) {
     dc->PopAxisAlignedClip();
 }
 
+void Sidebar::DrawQuery(DeviceContext* dc, const RectF& textRect) {
+    const std::u16string& text = query.Text();
+    const auto advance = [&](int units) {
+        return dc->TextAdvance(std::u16string_view(text).substr(0, static_cast<std::size_t>(units)),
+                               bodyFormat.get());
+    };
+    // The line of text sits in the middle of the box, as tall as the body font.
+    const float lineHeight = bodyFormat ? bodyFormat->FontSize() * 1.25f : textRect.Height();
+    const float top = (textRect.top + textRect.bottom - lineHeight) * 0.5f;
+    if (searchFocused && query.HasSelection()) {
+        const float from = textRect.left + advance(query.SelectionStart());
+        const float to = textRect.left + advance(query.SelectionEnd());
+        dc->PushAxisAlignedClip(textRect, AntialiasMode::Aliased);
+        dc->FillRectangle(RectF{from, top, to, top + lineHeight}, Paint(context->AccentTintColor()));
+        dc->PopAxisAlignedClip();
+    }
+    if (!text.empty())
+        dc->DrawText(text, bodyFormat.get(), textRect, Paint(context->TextColor()),
+                     DrawTextOptions::Clip);
+    if (!searchFocused) return;
+    // The caret: a bar one device pixel wide where the next character goes, one pixel clear
+    // of the glyph before it.
+    const float x = std::round(textRect.left + advance(query.Caret())) + 1.0f;
+    if (x < textRect.right)
+        dc->FillRectangle(RectF{x, top, x + std::max(1.0f, std::floor(dpr)), top + lineHeight},
+                          Paint(context->TextColor()));
+}
+
 void Sidebar::DrawSearch(DeviceContext* dc, const SidebarLayout& layout) {
     const float s = layout.S();
     const RoundedRectF box{layout.SearchBoxDrawn(), 4.0f * s, 4.0f * s};
@@ -659,15 +661,12 @@ void Sidebar::DrawSearch(DeviceContext* dc, const SidebarLayout& layout) {
     dc->DrawRoundedRectangle(
         box, Paint(searchFocused ? context->AccentColor() : context->BorderColor()), 1.0f);
     const RectF textRect = Inset(box.rect, 4.0f * s);
-    if (!query.empty()) {
-        dc->DrawText(searchFocused ? query + kCaret : query, bodyFormat.get(), textRect,
-                     Paint(context->TextColor()), DrawTextOptions::Clip);
-    } else if (searchFocused) {
-        dc->DrawText(kCaret, bodyFormat.get(), textRect, Paint(context->TextColor()),
-                     DrawTextOptions::Clip);
-    } else {
+    const std::u16string& text = query.Text();
+    if (text.empty() && !searchFocused) {
         dc->DrawText(kSearchPlaceholder, bodyFormat.get(), textRect,
                      Paint(context->MutedTextColor()), DrawTextOptions::Clip);
+    } else {
+        DrawQuery(dc, textRect);
     }
 
     DrawSearchBar(dc, layout);
@@ -675,7 +674,7 @@ void Sidebar::DrawSearch(DeviceContext* dc, const SidebarLayout& layout) {
     const RectF area = layout.SearchResultArea();
     if (searchResults.empty()) {
         DrawEmptyState(dc, area, kTabs[2].glyph,
-                       query.empty()     ? kSearchPrompt
+                       query.Text().empty() ? kSearchPrompt
                        : searchFinished ? kSearchNoMatches
                                         : kSearchSearching);
         return;

@@ -23,8 +23,10 @@
 #include "notes/Bookmark.h"
 #include "render/Geometry.h"
 #include "render/TextFormat.h"
+#include "ui/KeyCodes.h"
 #include "ui/OutlineRows.h"
 #include "ui/SidebarLayout.h"
+#include "ui/TextField.h"
 
 #include <cstdint>
 #include <functional>
@@ -93,10 +95,11 @@ class Sidebar {
     // A typed character: appended to the query (and onQueryChanged raised) only when the
     // Search tab is active, the box focused and ch >= U+0020.
     bool OnChar(char16_t ch);
-    // Backspace (0x08) and Escape (0x1B) of the focused search box; true when consumed.
-    bool OnKeyDown(int key);
-    static constexpr int kKeyBackspace = 0x08;
-    static constexpr int kKeyEscape = 0x1B;
+    // The focused search box's keys: Escape empties it, its results and lets go of the focus;
+    // the editing keys (TextField: Backspace, Delete, Home, End, Left, Right, with Shift to
+    // select, Ctrl+A) act on the query, raising onQueryChanged when its text changed. True when
+    // consumed; false when the box is not focused or the key is not one of these.
+    bool OnKeyDown(int key, KeyModifiers mods = kModNone);
     void FocusSearch();
 
     // --- Bookmarks --------------------------------------------------------------------------
@@ -156,7 +159,7 @@ class Sidebar {
     // "398 results" (or "1 result"), "37 of 398" with a current hit; "No matches found" only
     // shows as the empty list's message.
     std::u16string SearchStatusText() const;
-    bool IsSearching() const { return !query.empty() && !searchFinished; }
+    bool IsSearching() const { return !query.Text().empty() && !searchFinished; }
     // The case and whole-word toggles beside the box, both off at first. A click on either
     // flips it and raises onQueryChanged with the box's query so the search runs again.
     const SearchOptions& GetSearchOptions() const { return searchOptions; }
@@ -177,9 +180,16 @@ class Sidebar {
     int HoveredTab() const { return hoveredTab; }
     float ScrollOffset() const { return scroll; }
     int CurrentPage() const { return currentPage; }
-    const std::u16string& Query() const { return query; }
+    const std::u16string& Query() const { return query.Text(); }
+    const TextField& QueryField() const { return query; }
     bool IsSearchFocused() const { return searchFocused; }
     float Dpr() const { return dpr; }
+
+    // The text formats the panel made at its last Init (null where one could not be made), in
+    // a fixed order: a DPI change must remake every one of them at the new scale.
+    std::vector<const TextFormat*> TextFormats() const {
+        return {captionFormat.get(), bodyFormat.get(), iconFormat.get(), messageFormat.get()};
+    }
 
   private:
     void Invalidate();
@@ -205,6 +215,8 @@ class Sidebar {
     void DrawOutline(DeviceContext* dc, const SidebarLayout& layout);
     void DrawSearch(DeviceContext* dc, const SidebarLayout& layout);
     void DrawSearchBar(DeviceContext* dc, const SidebarLayout& layout);
+    // The query in the box: the selection's tint, the text and, while focused, the caret.
+    void DrawQuery(DeviceContext* dc, const RectF& textRect);
     void DrawBookmarks(DeviceContext* dc, const SidebarLayout& layout);
 
     D2DContext* context = nullptr;
@@ -225,7 +237,7 @@ class Sidebar {
     std::vector<OutlineRow> outlineRows;
     std::vector<SidebarSearchResult> searchResults;
     std::vector<Bookmark> bookmarks;
-    std::u16string query;
+    TextField query;
     bool searchFocused = false;
     SearchOptions searchOptions;
     int searchPagesDone = 0, searchPageCount = 0;

@@ -55,11 +55,7 @@ void StatusBar::Init(D2DContext* ctx) {
     if (!context) return;
     dpr = context->Dpr() > 0.0f ? context->Dpr() : 1.0f;
     width = static_cast<float>(context->PhysicalWidth());
-    if (Succeeded(context->CreateTextFormat(11.0f, kFontWeightNormal, &format)) && format) {
-        format->SetTextAlignment(TextAlignment::Leading);
-        format->SetParagraphAlignment(ParagraphAlignment::Center);
-        format->SetWordWrapping(WordWrapping::NoWrap);
-    }
+    format = context->MakeTextFormat({.size = 11.0f});
 }
 
 void StatusBar::SetSize(float w, float scale) {

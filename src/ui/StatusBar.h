@@ -60,6 +60,12 @@ class StatusBar {
     float Width() const { return width; }
     float Scale() const { return dpr; }
 
+    // The text formats the panel made at its last Init (null where one could not be made), in
+    // a fixed order: a DPI change must remake every one of them at the new scale.
+    std::vector<const TextFormat*> TextFormats() const {
+        return {format.get()};
+    }
+
   private:
     D2DContext* context = nullptr;
     std::unique_ptr<TextFormat> format;

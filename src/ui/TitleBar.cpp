@@ -29,12 +29,7 @@ void TitleBar::Init(D2DContext* ctx) {
     scale = context->Dpr() > 0.0f ? context->Dpr() : 1.0f;
     width = static_cast<float>(context->PhysicalWidth());
     height = kHeight * scale;
-    if (Succeeded(context->CreateTextFormat(15.0f, kFontWeightSemiBold, &titleFormat)) &&
-        titleFormat) {
-        titleFormat->SetTextAlignment(TextAlignment::Leading);
-        titleFormat->SetParagraphAlignment(ParagraphAlignment::Center);
-        titleFormat->SetWordWrapping(WordWrapping::NoWrap);
-    }
+    titleFormat = context->MakeTextFormat({.size = 15.0f, .weight = kFontWeightSemiBold});
 }
 
 void TitleBar::SetSize(float w, float s) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Quillmere {
 
@@ -71,6 +72,12 @@ class TitleBar {
     float Scale() const { return scale; }
     TitleBarButton Hovered() const { return hovered; }
     TitleBarButton Pressed() const { return pressed; }
+
+    // The text formats the panel made at its last Init (null where one could not be made), in
+    // a fixed order: a DPI change must remake every one of them at the new scale.
+    std::vector<const TextFormat*> TextFormats() const {
+        return {titleFormat.get()};
+    }
 
   private:
     void DrawButton(DeviceContext* dc, TitleBarButton button);

@@ -70,17 +70,8 @@ void Toolbar::Init(D2DContext* ctx) {
     if (!context) return;
     dpr = context->Dpr() > 0.0f ? context->Dpr() : 1.0f;
     width = static_cast<float>(context->PhysicalWidth());
-    if (Succeeded(context->CreateIconFormat(18.0f, &iconFormat)) && iconFormat) {
-        iconFormat->SetTextAlignment(TextAlignment::Center);
-        iconFormat->SetParagraphAlignment(ParagraphAlignment::Center);
-        iconFormat->SetWordWrapping(WordWrapping::NoWrap);
-    }
-    if (Succeeded(context->CreateTextFormat(11.0f, kFontWeightNormal, &labelFormat)) &&
-        labelFormat) {
-        labelFormat->SetTextAlignment(TextAlignment::Center);
-        labelFormat->SetParagraphAlignment(ParagraphAlignment::Center);
-        labelFormat->SetWordWrapping(WordWrapping::NoWrap);
-    }
+    iconFormat = context->MakeTextFormat({.size = 18.0f, .alignment = TextAlignment::Center, .icon = true});
+    labelFormat = context->MakeTextFormat({.size = 11.0f, .alignment = TextAlignment::Center});
 }
 
 void Toolbar::SetSize(float w, float scale) {

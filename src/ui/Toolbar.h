@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Quillmere {
 
@@ -110,6 +111,12 @@ class Toolbar {
     float Width() const { return width; }
     float Scale() const { return dpr; }
     const Tooltip& GetTooltip() const { return tooltip; }
+
+    // The text formats the panel made at its last Init (null where one could not be made), in
+    // a fixed order: a DPI change must remake every one of them at the new scale.
+    std::vector<const TextFormat*> TextFormats() const {
+        return {iconFormat.get(), labelFormat.get(), tooltip.TextFormats().front()};
+    }
 
   private:
     void DrawButton(DeviceContext* dc, int index, const ToolbarState& state);

@@ -26,11 +26,7 @@ void Tooltip::Init(D2DContext* ctx) {
     format.reset();
     if (!context) return;
     SetScale(context->Dpr());
-    if (Succeeded(context->CreateTextFormat(12.0f, kFontWeightNormal, &format)) && format) {
-        format->SetTextAlignment(TextAlignment::Center);
-        format->SetParagraphAlignment(ParagraphAlignment::Center);
-        format->SetWordWrapping(WordWrapping::NoWrap);
-    }
+    format = context->MakeTextFormat({.size = 12.0f, .alignment = TextAlignment::Center});
 }
 
 void Tooltip::SetScale(float s) {

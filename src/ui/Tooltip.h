@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Quillmere {
 
@@ -49,6 +50,12 @@ class Tooltip {
     // Draws the tip when it is visible: a rounded box in the mode's background colour with a
     // border and the text in the mode's text colour.
     void Draw(DeviceContext* dc, float clientWidth);
+
+    // The text formats the panel made at its last Init (null where one could not be made), in
+    // a fixed order: a DPI change must remake every one of them at the new scale.
+    std::vector<const TextFormat*> TextFormats() const {
+        return {format.get()};
+    }
 
   private:
     D2DContext* context = nullptr;

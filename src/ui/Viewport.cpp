@@ -282,10 +282,8 @@ void Viewport::GoToSearchResult(int index) {
 std::optional<PageHit> Viewport::HitTestPage(float x, float y) const {
     const float s = Scale();
     for (const PageLayout& p : pages) {
-        const float left = p.left - scrollX + viewRect.left;
-        const float top = p.top - scrollY + viewRect.top;
-        const float right = p.right - scrollX + viewRect.left;
-        const float bottom = p.bottom - scrollY + viewRect.top;
+        const auto [left, top] = ToView({p.left, p.top});
+        const auto [right, bottom] = ToView({p.right, p.bottom});
         if (x >= left && x < right && y >= top && y < bottom && s > 0.001f)
             return PageHit{p.page, (x - left) / s, (y - top) / s};
     }

@@ -94,6 +94,14 @@ public:
     int CurrentPage() const { return currentPage; }
     bool IsFitWidth() const { return fitWidth; }
     const RectF& Rect() const { return viewRect; }
+    // A point of the content (the column of pages in content pixels, origin at its top-left)
+    // where the view shows it now, in client pixels; and back. Not rounded.
+    PointF ToView(PointF content) const {
+        return {content.x - scrollX + viewRect.left, content.y - scrollY + viewRect.top};
+    }
+    PointF ToContent(PointF view) const {
+        return {view.x - viewRect.left + scrollX, view.y - viewRect.top + scrollY};
+    }
     const std::vector<PageLayout>& Pages() const { return pages; }
 
 private:

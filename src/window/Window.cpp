@@ -1,7 +1,8 @@
 // Window: creation and destruction, resizing and layout, painting and the drawing order, the
 // animation and tooltip timers, DPI changes, the render-ready messages, dropped files,
-// fullscreen, opening documents, the notes sidecar, and the routing of keys, characters and the
-// pointer to the overlays, the chrome, the side panels and the page view.
+// fullscreen, opening documents, the notes sidecar and the actions shared by keys, commands and
+// callbacks. Keys are in WindowKeys.cpp, the pointer in WindowPointer.cpp, the panels' making
+// and wiring in WindowPanels.cpp. UI thread.
 #include "window/Window.h"
 
 #include "app/Clock.h"
@@ -23,12 +24,6 @@ namespace {
 // Size the file system reports for `path`, or 5 MiB when it cannot be read.
 constexpr std::uint64_t kUnknownFileSize = 0x500000;
 
-constexpr float kWheelStep = 3.0f;            // pixels per wheel unit (120 units per notch), × dpr
-constexpr float kZoomInFactor = 1.15f;        // Ctrl+wheel away from the user
-constexpr float kZoomOutFactor = 0.86956525f; // 1 / 1.15
-constexpr float kArrowStep = 80.0f;           // DIPs per arrow key press
-constexpr float kPaletteZoomIn = 1.25f;       // "zoom_in" and Ctrl++
-constexpr float kPaletteZoomOut = 0.8f;       // "zoom_out" and Ctrl+-
 
 std::uint64_t FileSizeOf(const std::u16string& path) {
     std::error_code error;
@@ -61,17 +56,7 @@ int Window::OnCreate() {
         LogError("D2DContext::Init failed: 0x%08X", static_cast<unsigned>(hr));
         return -1;
     }
-    // Panels in their order: title bar, toolbar, sidebar, page view, notes panel, status bar,
-    // reading-mode picker.
-    titleBar.Init(&d2d);
-    toolbar.Init(&d2d);
-    sidebar.Init(&d2d);
-    pageView.Init(&d2d, services);
-    notesPanel.Init(&d2d);
-    statusBar.Init(&d2d);
-    modePicker.Init(&d2d);
-    messageBar.Init(&d2d);
-    promptBox.Init(&d2d);
+    InitPanels();
 
     searchRunner = std::make_unique<SearchRunner>([this] { PostMessage(WM_SEARCH_READY); });
     threadPool = std::make_unique<ThreadPool>();
@@ -84,147 +69,11 @@ int Window::OnCreate() {
     if (services) services->SetInterfaceMode(toolbarState.mode);
     LoadPictureRule();
     InstallCallbacks();
-
-    commandPalette.Init(&d2d);
     RegisterCommands();
 
     paintCounter = PerfCounter();
     LogInfo("Window::OnCreate complete");
     return 0;
-}
-
-void Window::InstallCallbacks() {
-    // Sidebar.
-    sidebar.onNavigate = [this](int page) { pageView.GetViewport().GoToPage(page); };
-    sidebar.onSearchResult = [this](int index, int, const PageRect&) { GoToSearchHit(index); };
-    sidebar.onQueryChanged = [this](const std::u16string& query) { RunSearch(query); };
-    sidebar.onBookmarksChanged = [this] { SaveNotes(); };
-    sidebar.onInvalidate = [this] { Invalidate(); };
-    sidebar.onThumbnailsWanted = [this](std::vector<int> pages, int width, int height) {
-        if (renderCoordinator) renderCoordinator->RequestThumbnails(std::move(pages), width, height);
-    };
-
-    // Notes panel.
-    notesPanel.onAddNote = [this] { AddNote(); };
-    notesPanel.onNoteDeleted = [this](std::uint64_t) { NotesChanged(); };
-    notesPanel.onNotesChanged = [this] { NotesChanged(); };
-    notesPanel.onNavigate = [this](int page) { pageView.GetViewport().GoToPage(page); };
-    notesPanel.onExport = [this] { ExportNotes(); };
-    notesPanel.onInvalidate = [this] { Invalidate(); };
-    messageBar.onInvalidate = [this] { Invalidate(); };
-    promptBox.onInvalidate = [this] { Invalidate(); };
-    promptBox.onSubmit = [this](const std::u16string& text) { OnPasswordEntered(text); };
-    promptBox.onCancel = [this] {
-        if (!pendingDocument) return;
-        pendingDocument.reset();
-        ShowOpenFailure(pendingPath, OpenFailure::PasswordCancelled);
-    };
-
-    // Page view: links and note markers.
-    pageView.onOpenUri = [this](const std::u16string& uri) { OpenUri(uri); };
-    pageView.onLinkPage = [this](int page) { pageView.GetViewport().GoToPage(page); };
-    pageView.onNoteMarker = [this](int) {
-        if (!notesVisible) ShowNotesPanel();
-    };
-    pageView.onSetCursor = [this](PointerShape shape) {
-        if (!services) return;
-        services->SetCursor(shape == PointerShape::Hand    ? CursorShape::Hand
-                            : shape == PointerShape::IBeam ? CursorShape::IBeam
-                                                           : CursorShape::Arrow);
-    };
-
-    // Toolbar.
-    toolbar.onOpen = [this] { OpenFromDialog(); };
-    toolbar.onZoom = [this](float zoom) { SetZoom(zoom); };
-    toolbar.onReadingModes = [this](const RectF& anchor) {
-        modePicker.ToggleAt(anchor, static_cast<float>(d2d.PhysicalWidth()),
-                            static_cast<float>(d2d.PhysicalHeight()));
-        Invalidate();
-    };
-    // Reading-mode picker.
-    modePicker.onModeSelected = [this](ReadingMode mode) {
-        ApplyReadingModeChoice(mode);
-        modePicker.Close();
-    };
-    modePicker.onInvalidate = [this] { Invalidate(); };
-    toolbar.onToggleSidebar = [this] { ToggleSidebar(); };
-    toolbar.onToggleNotes = [this] { ToggleNotesPanel(); };
-    toolbar.onSettings = [this] { OpenPalette(); };
-    toolbar.onPreviousPage = [this] { PreviousPage(); };
-    toolbar.onNextPage = [this] { NextPage(); };
-    toolbar.onScheduleTick = [this](int delayMs) {
-        if (services) services->StartTimer(kTooltipTimerId, std::max(delayMs, 1));
-    };
-
-    // Title bar buttons act through the window system.
-    titleBar.onMinimize = [this] {
-        if (services) services->Minimize();
-    };
-    titleBar.onMaximizeRestore = [this] {
-        if (services) services->ToggleMaximize();
-    };
-    titleBar.onClose = [this] {
-        if (services) services->Close();
-    };
-
-    // Page view page and zoom.
-    Viewport& viewport = pageView.GetViewport();
-    viewport.onPageChanged = [this](int page) {
-        toolbarState.currentPage = page;
-        statusInfo.currentPage = page;
-        sidebar.SetCurrentPage(page);
-        Invalidate();
-    };
-    viewport.onZoomChanged = [this](float zoom) {
-        toolbarState.zoom = zoom;
-        statusInfo.zoom = zoom;
-    };
-
-    commandPalette.onInvalidate = [this] { Invalidate(); };
-}
-
-void Window::RegisterCommands() {
-    struct Entry {
-        const char16_t* id;
-        const char16_t* label;
-        const char16_t* shortcut;
-        const char16_t* icon;
-        std::function<void()> action;
-    };
-    const Entry entries[] = {
-        {u"open", u"Open Document...", u"Ctrl+O", u"\uE8E5", [this] { OpenFromDialog(); }},
-        {u"dark_mode", u"Toggle Dark Mode", u"Ctrl+D", u"\uE793", [this] { CycleReadingMode(); }},
-        {u"fit_width", u"Fit to Width", u"Ctrl+0", u"\uE9E9", [this] { FitWidth(); }},
-        {u"zoom_in", u"Zoom In", u"Ctrl++", u"\uE1A3", [this] { ZoomAboutCentre(kPaletteZoomIn); }},
-        {u"zoom_out", u"Zoom Out", u"Ctrl+-", u"\uE1D6",
-         [this] { ZoomAboutCentre(kPaletteZoomOut); }},
-        {u"sidebar", u"Toggle Sidebar", u"Ctrl+B", u"\uE70B", [this] { ToggleSidebar(); }},
-        // No key shows or hides the panel (Ctrl+Shift+N adds a note), so none is shown.
-        {u"notes", u"Toggle Notes Panel", u"", u"\uE70D",
-         [this] { ToggleNotesPanel(); }},
-        {u"find", u"Find in Document", u"Ctrl+F", u"\uE721", [this] { FocusSearch(); }},
-        {u"bookmark", u"Toggle Bookmark on Page", u"Ctrl+Shift+B", u"\uE734",
-         [this] { ToggleBookmark(pageView.GetViewport().CurrentPage()); }},
-        {u"save", u"Save Notes & Bookmarks", u"Ctrl+S", u"\uE74E", [this] { SaveFromCommand(); }},
-        {u"export_notes", u"Export Notes to Text File", u"Ctrl+Shift+E", u"\uE74B",
-         [this] {
-             if (notesPanel.onExport) notesPanel.onExport();
-         }},
-        {u"next_page", u"Next Page", u"PgDn", u"\uE76C", [this] { NextPage(); }},
-        {u"prev_page", u"Previous Page", u"PgUp", u"\uE76B", [this] { PreviousPage(); }},
-        {u"fullscreen", u"Toggle Fullscreen", u"F11", u"\uE740",
-         [this] { SetFullscreen(!fullscreen); }},
-    };
-    for (const Entry& e : entries)
-        commandPalette.AddCommand(PaletteCommand{e.id, e.label, e.shortcut, e.icon, e.action});
-    commandPalette.AddCommand(PaletteCommand{kRecolourPicturesCommand,
-                                             RecolourPicturesLabel(pictureRule), u"", u"\uEB9F",
-                                             [this] { TogglePictureRule(); }});
-    // The peek is a held key, not a command: the palette says where it is.
-    commandPalette.AddCommand(
-        PaletteCommand{u"peek_original", u"Peek at Original Colours", u"Hold `", u"\uE706", [this] {
-                           ShowNotice(u"Hold ` over the page to see it in its original colours");
-                       }});
 }
 
 bool Window::OnCloseRequest() {
@@ -487,6 +336,7 @@ void Window::DrawAll(DeviceContext* dc) {
     if (!fullscreen) titleBar.Draw(dc, width);
     if (commandPalette.IsOpen()) commandPalette.Draw(dc, width, height);
     if (modePicker.IsOpen()) modePicker.Draw(dc);
+    if (keyHelp.IsOpen()) keyHelp.Draw(dc, width, height);
     if (promptBox.IsOpen()) promptBox.Draw(dc, width, height);
 }
 
@@ -778,18 +628,7 @@ void Window::OnDpiChanged(std::uint32_t dpi, std::uint32_t width, std::uint32_t 
     d2d.SetDpi(dpi);
     d2d.Resize(width, height);
     LogInfo("DPI changed: %u (%ux%u logical)", dpi, width, height);
-    // Panels make their text formats again at the new scale: title bar, toolbar, sidebar,
-    // notes panel, status bar, page view, command palette, reading-mode picker.
-    titleBar.Init(&d2d);
-    toolbar.Init(&d2d);
-    sidebar.Init(&d2d);
-    notesPanel.Init(&d2d);
-    statusBar.Init(&d2d);
-    pageView.Init(&d2d, services);
-    commandPalette.Init(&d2d);
-    modePicker.Init(&d2d);
-    messageBar.Init(&d2d);
-    promptBox.Init(&d2d);
+    InitPanels(); // every panel makes its text formats again at the new scale
     // The window keeps its place; its new physical size lays everything out again.
     OnSize(width, height);
 }
@@ -809,23 +648,6 @@ void Window::ApplyReadingModeChoice(ReadingMode mode) {
 
 std::u16string RecolourPicturesLabel(PictureRule rule) {
     return rule == PictureRule::Recolour ? u"Recolour Pictures: On" : u"Recolour Pictures: Off";
-}
-
-void Window::OnKeyRelease(int key) {
-    if (key == kKeyGrave) SetPeek(false);
-}
-
-void Window::OnKeyboardLost() {
-    SetPeek(false);
-}
-
-void Window::SetPeek(bool on) {
-    if (peeking == on) return;
-    peeking = on;
-    LogInfo("Peek at the original colours: %s", on ? "on" : "off");
-    if (renderCoordinator)
-        renderCoordinator->SetReadingMode(on ? ReadingMode::Original : toolbarState.mode);
-    Invalidate();
 }
 
 void Window::LoadPictureRule() {
@@ -953,388 +775,6 @@ void Window::OpenUri(const std::u16string& uri) {
     }
     if (services && !services->OpenUri(uri))
         LogWarn("Could not open link: %s", ToUtf8(uri).c_str());
-}
-
-// --- Keys and characters ----------------------------------------------------------------------
-
-Window::KeyFocus Window::CurrentKeyFocus() const {
-    if (promptBox.IsOpen()) return KeyFocus::Prompt;
-    if (commandPalette.IsOpen()) return KeyFocus::Palette;
-    if (modePicker.IsOpen()) return KeyFocus::Picker;
-    if (sidebarVisible && sidebar.ActiveTab() == SidebarTab::Search && sidebar.IsSearchFocused())
-        return KeyFocus::SearchBox;
-    if (notesVisible && notesPanel.Editor().IsEditing()) return KeyFocus::NoteEditor;
-    return KeyFocus::Page;
-}
-
-bool Window::OnKeyPress(int key, KeyModifiers modifiers, std::u16string_view text) {
-    const KeyFocus before = CurrentKeyFocus();
-    // ` over the page peeks at the original colours; its text goes nowhere. Where text is typed
-    // (search box, note, palette) it is just a character.
-    if (key == kKeyGrave && before == KeyFocus::Page && (modifiers & (kModCtrl | kModAlt)) == 0) {
-        SetPeek(true);
-        return true;
-    }
-    bool taken = key != kKeyNone && OnKeyDown(key, modifiers);
-    if ((modifiers & (kModCtrl | kModAlt)) == kModCtrl) return taken;
-    if (CurrentKeyFocus() != before) return true; // the key moved the focus: its text is spent
-    for (char16_t c : text) {
-        taken = OnChar(c) || taken;
-        if (CurrentKeyFocus() != before) break;
-    }
-    return taken;
-}
-
-bool Window::OnKeyDown(int key, KeyModifiers modifiers) {
-    const bool ctrl = (modifiers & kModCtrl) != 0;
-    const bool shift = (modifiers & kModShift) != 0;
-
-    // 0. The open prompt (a password) takes every key.
-    if (promptBox.IsOpen()) return promptBox.OnKeyDown(key);
-    // 1. The open palette takes every key.
-    if (commandPalette.IsOpen()) {
-        commandPalette.OnKeyDown(key);
-        return true;
-    }
-    // 2. Escape closes the open picker.
-    if (modePicker.IsOpen() && key == kKeyEscape) {
-        modePicker.Close();
-        Invalidate();
-        return true;
-    }
-    // 3. The sidebar's focused search box: Backspace and Escape; Space is text there.
-    const bool searching =
-        sidebarVisible && sidebar.ActiveTab() == SidebarTab::Search && sidebar.IsSearchFocused();
-    if (searching) {
-        if (key == kKeyEscape) {
-            if (searchRunner) searchRunner->Cancel();
-            sidebar.OnKeyDown(key); // clears the query and the results, unfocuses the box
-            pageView.GetViewport().SetSearchResults({});
-            Invalidate();
-            return true;
-        }
-        if (key == kKeyBackspace) {
-            sidebar.OnKeyDown(key); // raises onQueryChanged when the query shrank
-            Invalidate();
-            return true;
-        }
-        if (key == kKeySpace && !ctrl) return false;
-    }
-    // 4. A note being edited: edit keys; Space is text then, never a page turn.
-    const bool editing = notesVisible && notesPanel.Editor().IsEditing();
-    if (editing) {
-        if (HandleEditKey(key)) return true;
-        if (key == kKeySpace && !ctrl) return false;
-    }
-    // 5. Ctrl combinations.
-    if (ctrl && HandleCtrlKey(key, shift)) return true;
-    // 6. Navigation and view keys.
-    return HandleNavigationKey(key, shift);
-}
-
-bool Window::HandleEditKey(int key) {
-    switch (key) {
-    case kKeyTab:
-    case kKeyEscape:
-    case kKeyHome:
-    case kKeyEnd:
-    case kKeyLeft:
-    case kKeyRight:
-    case kKeyDelete:
-        notesPanel.OnKeyDown(key); // restarts the caret blink and repaints the panel
-        SyncCaretTimer();
-        Invalidate();
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool Window::HandleCtrlKey(int key, bool shift) {
-    switch (key) {
-    case kKey0:
-        FitWidth();
-        return true;
-    case 'B':
-        if (shift)
-            ToggleBookmark(pageView.GetViewport().CurrentPage());
-        else
-            ToggleSidebar();
-        return true;
-    case 'C':
-        return CopySelection(); // an empty selection lets the key go on
-    case 'D':
-        CycleReadingMode();
-        return true;
-    case 'E':
-        if (!shift) return false;
-        if (notesPanel.onExport) notesPanel.onExport();
-        return true;
-    case 'F':
-        FocusSearch();
-        return true;
-    case 'K':
-        OpenPalette();
-        return true;
-    case 'N':
-        if (!shift) return false;
-        if (notesPanel.onAddNote) notesPanel.onAddNote();
-        return true;
-    case 'O':
-        OpenFromDialog();
-        return true;
-    case 'S':
-        SaveFromCommand();
-        return true;
-    case kKeyNumpadAdd:
-    case kKeyPlus:
-        ZoomAboutCentre(kPaletteZoomIn);
-        return true;
-    case kKeyNumpadSubtract:
-    case kKeyMinus:
-        ZoomAboutCentre(kPaletteZoomOut);
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool Window::HandleNavigationKey(int key, bool shift) {
-    Viewport& viewport = pageView.GetViewport();
-    const float step = kArrowStep * d2d.Dpr();
-    switch (key) {
-    case kKeyEscape:
-        if (messageBar.Dismiss()) return true;
-        if (notesVisible) {
-            HideNotesPanel();
-            return true;
-        }
-        if (fullscreen) {
-            SetFullscreen(false);
-            return true;
-        }
-        if (!pageView.SelectedText().empty()) {
-            pageView.ClearSelection();
-            Invalidate();
-            return true;
-        }
-        if (!viewport.SearchResults().empty()) {
-            viewport.SetSearchResults({});
-            sidebar.SetCurrentSearchResult(-1);
-            Invalidate();
-            return true;
-        }
-        return false;
-    case kKeySpace:
-        if (shift)
-            PreviousPage();
-        else
-            NextPage();
-        return true;
-    case kKeyPageDown:
-        if (!shift) NextPage(); // Shift+Page Down is consumed and does nothing
-        return true;
-    case kKeyPageUp:
-        PreviousPage();
-        return true;
-    case kKeyHome:
-        viewport.GoToPage(0);
-        return true;
-    case kKeyEnd:
-        viewport.GoToPage(toolbarState.pageCount - 1);
-        return true;
-    case kKeyLeft:
-        viewport.ScrollBy(-step, 0.0f);
-        return true;
-    case kKeyRight:
-        viewport.ScrollBy(step, 0.0f);
-        return true;
-    case kKeyUp:
-        viewport.ScrollBy(0.0f, -step);
-        return true;
-    case kKeyDown:
-        viewport.ScrollBy(0.0f, step);
-        return true;
-    case kKeyF3: {
-        const int n = static_cast<int>(viewport.SearchResults().size());
-        if (n > 0) {
-            const int c = viewport.SelectedResult();
-            GoToSearchHit(shift ? (c > 0 ? c : n) - 1 : (c + 1) % n);
-        }
-        return true;
-    }
-    case kKeyF11:
-        SetFullscreen(!fullscreen);
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool Window::OnChar(char16_t c) {
-    if (promptBox.IsOpen()) return promptBox.OnChar(c);
-    if (commandPalette.IsOpen()) {
-        commandPalette.OnChar(c);
-        return true;
-    }
-    if (notesVisible && notesPanel.OnChar(c)) {
-        SyncCaretTimer();
-        return true;
-    }
-    if (sidebarVisible && sidebar.ActiveTab() == SidebarTab::Search) return sidebar.OnChar(c);
-    return false;
-}
-
-// --- Pointer -----------------------------------------------------------------------------------
-
-void Window::OnMouseWheel(int delta, KeyModifiers modifiers, PointF p) {
-    // Open picker with the pointer inside: its own list scrolls.
-    if (modePicker.IsOpen() && modePicker.OnMouseWheel(p, static_cast<float>(delta))) {
-        Invalidate();
-        return;
-    }
-    if (sidebarVisible && layout.sidebarRect.Contains(p)) {
-        sidebar.OnWheel(delta, layout.sidebarRect);
-        Invalidate();
-        return;
-    }
-    if (notesVisible && layout.notesRect.Contains(p)) {
-        if (notesPanel.OnWheel(static_cast<float>(delta), p, layout.notesRect)) Invalidate();
-        return;
-    }
-    Viewport& viewport = pageView.GetViewport();
-    const RectF& view = viewport.Rect();
-    if (!view.Contains(p)) return;
-    const float amount = -static_cast<float>(delta) * kWheelStep * d2d.Dpr();
-    if (modifiers & kModCtrl) {
-        viewport.ZoomBy(delta > 0 ? kZoomInFactor : kZoomOutFactor,
-                        p.x - view.left + viewport.ScrollX(), p.y - view.top + viewport.ScrollY());
-    } else if (modifiers & kModShift) {
-        viewport.ScrollBy(amount, 0.0f); // Shift turns the wheel sideways
-    } else {
-        viewport.ScrollBy(0.0f, amount);
-    }
-    CopyZoomToRecords();
-}
-
-void Window::OnMouseHWheel(int delta, KeyModifiers modifiers, PointF p) {
-    (void)modifiers;
-    Viewport& viewport = pageView.GetViewport();
-    if (!viewport.Rect().Contains(p)) return;
-    viewport.ScrollBy(-static_cast<float>(delta) * kWheelStep * d2d.Dpr(), 0.0f);
-}
-
-void Window::CopyZoomToRecords() {
-    const float zoom = pageView.GetViewport().Zoom();
-    toolbarState.zoom = zoom;
-    statusInfo.zoom = zoom;
-}
-
-void Window::OnMouseMove(PointF p) {
-    trackingMouse = true;
-    const float s = d2d.Dpr();
-    if (fullscreen && d2d.GetDeviceContext()) {
-        const float height = static_cast<float>(d2d.PhysicalHeight());
-        const bool revealed = p.y <= kToolbarHeight * s || p.y >= height - kStatusBarHeight * s ||
-                              modePicker.IsOpen();
-        if (revealed != chromeRevealed) {
-            chromeRevealed = revealed;
-            Invalidate();
-        }
-    }
-    // The open picker: inside it the hover follows and nothing below sees the move.
-    if (modePicker.IsOpen() && modePicker.OnMouseMove(p)) return;
-    if (!fullscreen && titleBar.OnMouseMove(p)) Invalidate();
-    if ((!fullscreen || chromeRevealed) && toolbar.OnMouseMove(p, TickCount64())) Invalidate();
-    if (sidebarVisible) sidebar.UpdateHover(p, layout.sidebarRect); // repaints on change
-    if (notesVisible && notesPanel.AcceptsInput() && notesPanel.UpdateHover(p, layout.notesRect))
-        Invalidate();
-    // Page view: a selection drag, else link and text hover, the cursor and the scroll bar.
-    pageView.OnMouseMove(p.x, p.y);
-}
-
-void Window::OnMouseLeave() {
-    trackingMouse = false;
-    bool changed = titleBar.OnMouseLeave();
-    changed = toolbar.OnMouseLeave() || changed;
-    sidebar.ClearHover();
-    changed = notesPanel.ClearHover() || changed;
-    pageView.OnMouseLeave();
-    if (changed) Invalidate();
-}
-
-void Window::OnLButtonDown(PointF p) {
-    LogInfo("Window::OnLButtonDown pt=(%ld, %ld)", Whole(p.x), Whole(p.y));
-    const float width = static_cast<float>(d2d.PhysicalWidth());
-    const float height = static_cast<float>(d2d.PhysicalHeight());
-    if (promptBox.OnLButtonDown(p, width, height)) {
-        Invalidate();
-        return;
-    }
-    if (commandPalette.IsOpen() && commandPalette.OnLButtonDown(p, width, height)) {
-        Invalidate();
-        if (services) services->PaintNow();
-        return;
-    }
-    if (modePicker.IsOpen()) {
-        modePicker.OnLButtonDown(p); // outside closes; a row chooses its mode
-        Invalidate();
-        return;
-    }
-    if (!fullscreen && titleBar.OnLButtonDown(p)) {
-        Invalidate();
-        if (services) services->PaintNow();
-        return;
-    }
-    if ((!fullscreen || chromeRevealed) && layout.toolbarRect.Contains(p) &&
-        toolbar.OnLButtonDown(p)) {
-        Invalidate();
-        if (services) services->PaintNow();
-        return;
-    }
-    if (sidebarVisible && layout.sidebarRect.Contains(p) &&
-        sidebar.OnLButtonDown(p, layout.sidebarRect)) {
-        Invalidate();
-        if (services) services->PaintNow();
-        return;
-    }
-    if (notesVisible && layout.notesRect.Contains(p) &&
-        notesPanel.OnLButtonDown(p, layout.notesRect)) {
-        SyncCaretTimer(); // a click into a card's text starts its edit
-        Invalidate();
-        if (services) services->PaintNow();
-        return;
-    }
-    // The message band over the top of the page view: its close button.
-    if (messageBar.OnLButtonDown(p, layout.pageViewRect)) {
-        Invalidate();
-        return;
-    }
-    // The page view: note markers, links and text selection.
-    if (pageView.OnLButtonDown(p.x, p.y)) Invalidate();
-}
-
-void Window::OnLButtonUp(PointF p) {
-    if (titleBar.Pressed() != TitleBarButton::None) {
-        titleBar.OnLButtonUp(p); // raises the button's callback when released over it
-        Invalidate();
-    }
-    if ((!fullscreen || chromeRevealed) && toolbar.OnLButtonUp(p, toolbarState)) {
-        Invalidate();
-        if (services) services->PaintNow();
-    }
-    // Ends a selection drag (the selection stays) or follows a link clicked in place.
-    pageView.OnLButtonUp(p.x, p.y);
-}
-
-FrameHit Window::OnNcHitTest(PointF p) const {
-    FrameInput in;
-    in.width = static_cast<float>(d2d.PhysicalWidth());
-    in.height = static_cast<float>(d2d.PhysicalHeight());
-    in.dpr = d2d.Dpr();
-    in.maximized = services && services->IsMaximized();
-    in.fullscreen = fullscreen;
-    return HitTestFrame(in, p);
 }
 
 } // namespace Quillmere

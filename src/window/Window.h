@@ -18,6 +18,8 @@
 #include "render/ThreadPool.h"
 #include "render/TileCache.h"
 #include "ui/CommandPalette.h"
+#include "ui/KeyHelpOverlay.h"
+#include "ui/KeyMap.h"
 #include "ui/MessageBar.h"
 #include "ui/NotesPanel.h"
 #include "ui/OutlineRows.h"
@@ -31,7 +33,6 @@
 #include "ui/TitleBar.h"
 #include "ui/Toolbar.h"
 #include "ui/ToolbarState.h"
-#include "window/KeyCodes.h"
 #include "window/WindowLayout.h"
 #include "window/WindowServices.h"
 
@@ -122,8 +123,10 @@ class Window final : public RenderHost {
     void OnDpiChanged(std::uint32_t dpi, std::uint32_t width, std::uint32_t height);
 
     // --- Input -------------------------------------------------------------------------------
-    // Who takes keys and typed text now, in the order the key map asks them.
-    enum class KeyFocus : std::uint8_t { Prompt, Palette, Picker, SearchBox, NoteEditor, Page };
+    // Who takes keys and typed text now: every holder (the key map reads them in its order of
+    // precedence), and the first of them, which typed text goes to.
+    using KeyFocus = Quillmere::KeyFocus;
+    KeyFocusSet HeldKeyFocus() const;
     KeyFocus CurrentKeyFocus() const;
     // One key press as the window system delivers it: the key, then the text it types. The text
     // goes only where the key went: a key that closes an overlay or moves the focus (Escape or
@@ -136,8 +139,8 @@ class Window final : public RenderHost {
     void OnKeyboardLost();
     // True while ` is held over the page: the pages are shown in Original colours.
     bool IsPeeking() const { return peeking; }
-    // True when the key was handled. The key map in its precedence order: open palette,
-    // picker Escape, focused search box, note editing, Ctrl combinations, navigation keys.
+    // True when the key was handled: the key map's command (DecideKey) for the focus held now,
+    // carried out.
     bool OnKeyDown(int key, KeyModifiers modifiers);
     // A typed character (UTF-16 unit), after its key: the open palette, else the notes panel
     // (while shown), else the sidebar's search box. True when someone took it.
@@ -195,6 +198,13 @@ class Window final : public RenderHost {
     ReadingModePicker& GetModePicker() { return modePicker; }
     MessageBar& GetMessageBar() { return messageBar; }
     PromptBox& GetPromptBox() { return promptBox; }
+    KeyHelpOverlay& GetKeyHelp() { return keyHelp; }
+    // Every panel by name with the text formats it holds now (the DPI change remakes them all).
+    struct PanelFormats {
+        const char* name;
+        std::vector<const TextFormat*> formats;
+    };
+    std::vector<PanelFormats> PanelTextFormats();
     NotesKeeper& GetNotesKeeper() { return notesKeeper; }
     bool IsNotesVisible() const { return notesVisible; }
     RenderCoordinator* Coordinator() const { return renderCoordinator.get(); }
@@ -212,6 +222,13 @@ class Window final : public RenderHost {
   private:
     void UpdateLayout();
     void DrawAll(DeviceContext* dc);
+    // Calls `visit(name, panel)` for every panel, in the order they are made; the one list
+    // that creation, the DPI change and PanelTextFormats follow.
+    template <class Visit>
+    void ForEachPanel(Visit&& visit);
+    // Binds every panel to the graphics context and has it make its text formats at the
+    // context's scale: at creation and after every DPI change.
+    void InitPanels();
     void InstallCallbacks();
     void RegisterCommands();
     // Advances the panels' animations by `dt` seconds; true when every one has settled.
@@ -262,12 +279,18 @@ class Window final : public RenderHost {
     void GoToSearchHit(int index);
     void CopyZoomToRecords();
 
-    // Key map rules, each true when it took the key.
-    bool HandleEditKey(int key);
+    // Carries out the key map's `command` for `key`; true when the key was taken (an overlay's
+    // or field's own keys go to it; Ctrl+C without a selection and an Escape with nothing to
+    // close are not taken).
+    bool RunCommand(Command command, int key, KeyModifiers modifiers);
+    // The commands that are actions of the window, run by keys and by the palette alike.
+    void RunAction(Command command);
+    // Escape on the page: the first of message band, notes panel, fullscreen, selection and
+    // search hits that is there goes; false when none is.
+    bool EscapeOnPage();
+    void OpenKeyHelp();
     // Starts (or restarts) the caret timer while a note is being edited, else stops it.
     void SyncCaretTimer();
-    bool HandleCtrlKey(int key, bool shift);
-    bool HandleNavigationKey(int key, bool shift);
 
     // Actions shared by keys, commands and callbacks.
     void ApplyReadingModeChoice(ReadingMode mode);
@@ -309,6 +332,7 @@ class Window final : public RenderHost {
     StatusBar statusBar;
     CommandPalette commandPalette;
     ReadingModePicker modePicker;
+    KeyHelpOverlay keyHelp;
     WindowLayout layout;
     ToolbarState toolbarState;
     StatusInfo statusInfo;

@@ -63,7 +63,7 @@ TEST(LongDocument, PageCacheKeepsToItsBudgetButNeverDropsTheKeptPages) {
     constexpr std::size_t kBudget = 64 * 1024;
     doc->SetPageCacheBudget(kBudget);
     doc->KeepPages(50, 52);
-    ClonedContext ctx(*doc);
+    const ScopedContext ctx = doc->CloneContext();
     std::vector<std::weak_ptr<Page>> kept;
     std::size_t keptBytes = 0;
     for (int i = 0; i < 120; ++i) {

@@ -21,7 +21,7 @@ constexpr float kZoom = 0.5f; // text.pdf page 0: 1615 × 2090 pixels, 4 × 5 ti
 
 // Renders every tile of `page` in grid order on the calling thread with a clone of its own.
 std::vector<RenderedTile> RenderAllTiles(const Document& doc, Page& page, ReadingMode mode) {
-    ClonedContext own(doc);
+    const ScopedContext own = doc.CloneContext();
     std::vector<RenderedTile> tiles;
     const PixelSize grid = TileGridSize(page.GetWidth(), page.GetHeight(), kZoom);
     for (int y = 0; y < grid.height; ++y)
@@ -97,7 +97,7 @@ TEST(PageConcurrency, SearchOnAWorkerWhileAnotherThreadRendersAndReadsText) {
         found = doc->Search(u"omega");
         searching = false;
     });
-    ClonedContext own(*doc);
+    const ScopedContext own = doc->CloneContext();
     int rendered = 0;
     do {
         for (int page = 0; page < doc->GetPageCount(); ++page) {
@@ -116,8 +116,9 @@ TEST(PageConcurrency, LastReferenceToAPageReleasedOnAWorker) {
     auto doc = OpenFixture("links.pdf");
     ASSERT_TRUE(doc);
     std::shared_ptr<Page> page = doc->GetPage(0);
-    fz_context* workerCtx = doc->CloneContext();
-    ASSERT_TRUE(workerCtx);
+    ScopedContext workerOwn = doc->CloneContext();
+    ASSERT_TRUE(workerOwn);
+    fz_context* workerCtx = workerOwn.get();
     std::latch rendered(1);
     std::latch released(1);
     std::thread worker([&, job = page]() mutable {
@@ -126,7 +127,7 @@ TEST(PageConcurrency, LastReferenceToAPageReleasedOnAWorker) {
         rendered.count_down();
         released.wait();
         job.reset(); // the page, its document and its base context go here
-        fz_drop_context(workerCtx);
+        workerOwn = ScopedContext(); // the worker's context goes last, on the worker
     });
     rendered.wait();
     page.reset();

@@ -10,6 +10,7 @@
 #include "support/DocumentTestSupport.h"
 #include "support/PictureFixture.h"
 #include "support/TestSupport.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -135,10 +136,10 @@ TEST(RenderCoordinator, DuplicateRequestsSubmitOneJobPerTile) {
     EXPECT_EQ(f.host.TilePosts(), 6); // one result per tile, not per request
     // Finished but not yet stored: the marks stay, so a paint in between asks for nothing.
     EXPECT_EQ(f.coordinator.TilesInFlight(), 6u);
-    const std::uint32_t mark = LogMark();
+    const LogCapture mark;
     f.coordinator.RequestTiles(tiles, 1.0f);
     Drain(f.pool);
-    EXPECT_EQ(CountLogLines(mark, "Worker starting tile"), 0);
+    EXPECT_EQ(mark.Count("Worker starting tile"), 0);
     f.coordinator.ProcessCompletedTiles(&f.d2d);
     EXPECT_EQ(f.coordinator.TilesInFlight(), 0u);
     EXPECT_EQ(f.cache.HotCount(), 6u);
@@ -157,15 +158,15 @@ TEST(RenderCoordinator, DuplicateRequestsSubmitOneJobPerTile) {
 TEST(RenderCoordinator, TilesThatRenderNothingAreRequestedAgain) {
     Fixture f;
     f.coordinator.SetDocument(OpenFixture("sizes.pdf")); // page 4 cannot be loaded
-    const std::uint32_t mark = LogMark();
+    const LogCapture mark;
     const std::vector<TileInfo> broken = TilesOfPage(4, 0.1f, 1, 1);
     f.coordinator.RequestTiles(broken, 1.0f);
     Drain(f.pool);
-    EXPECT_EQ(CountLogLines(mark, "Worker: tile (0, 0) returned empty pixels"), 1);
+    EXPECT_EQ(mark.Count("Worker: tile (0, 0) returned empty pixels"), 1);
     EXPECT_EQ(f.coordinator.TilesInFlight(), 0u);
     f.coordinator.RequestTiles(broken, 1.0f);
     Drain(f.pool);
-    EXPECT_EQ(CountLogLines(mark, "Worker starting tile (0, 0) on page 4"), 2);
+    EXPECT_EQ(mark.Count("Worker starting tile (0, 0) on page 4"), 2);
     EXPECT_EQ(f.host.TilePosts(), 0);
 }
 
@@ -233,10 +234,10 @@ TEST(RenderCoordinator, ThumbnailsArriveInPageOrderAndOnlyOncePerPage) {
 
 TEST(RenderCoordinator, WithoutADocumentNothingIsSubmitted) {
     Fixture f;
-    const std::uint32_t mark = LogMark();
+    const LogCapture mark;
     f.coordinator.RequestTiles(TilesOfPage(0, 1.0f, 1, 1), 1.5f);
     f.coordinator.RequestThumbnail(0, 180.0f);
-    EXPECT_EQ(CountLogLines(mark, "RequestTiles aborted: doc=(nil)"), 1);
+    EXPECT_EQ(mark.Count("RequestTiles aborted: doc=(nil)"), 1);
     EXPECT_EQ(f.coordinator.TilesInFlight(), 0u);
     EXPECT_EQ(f.coordinator.ThumbnailsInFlight(), 0u);
 }
@@ -274,7 +275,7 @@ TEST(RenderCoordinator, ModeChangeRecoloursKeptPixelsExactlyAsAFreshRenderWould)
     for (const TileInfo& t : request.visible) shown.onView.push_back({t.page, t.tileX, t.tileY, t.zoom});
     f.coordinator.RequestFrame(shown, 1.0f);
 
-    ClonedContext ctx(*doc);
+    const ScopedContext ctx = doc->CloneContext();
     for (const ReadingMode mode : {ReadingMode::Sepia, ReadingMode::Forest, ReadingMode::Original,
                                    ReadingMode::FullInvert}) {
         const RenderStats before = f.coordinator.Stats();
@@ -302,7 +303,7 @@ TEST(RenderCoordinator, ModeChangeRecoloursKeptPixelsExactlyAsAFreshRenderWould)
 TEST(RenderCoordinator, WorkNoFrameWantsIsCancelledUnrenderedAndLeavesNoMark) {
     Fixture f;
     f.coordinator.SetDocument(OpenFixture("text.pdf"));
-    const std::uint32_t mark = LogMark();
+    const LogCapture mark;
     const auto final = TilesOfPage(0, 0.1f, 1, 1);
     {
         Gate gate(f.pool);
@@ -324,7 +325,7 @@ TEST(RenderCoordinator, WorkNoFrameWantsIsCancelledUnrenderedAndLeavesNoMark) {
     Drain(f.pool);
     // Only the final zoom's tile was rendered; the cancelled jobs never started.
     EXPECT_EQ(f.coordinator.Stats().tilesRendered, 1u);
-    EXPECT_EQ(CountLogLines(mark, "Worker starting tile"), 1);
+    EXPECT_EQ(mark.Count("Worker starting tile"), 1);
     f.coordinator.ProcessCompletedTiles(&f.d2d);
     EXPECT_EQ(f.coordinator.TilesInFlight(), 0u);
     EXPECT_TRUE(f.cache.LookupExact({0, 0, 0, 0.1f}));
@@ -351,7 +352,7 @@ TEST(RenderCoordinator, WorkNoFrameWantsIsCancelledUnrenderedAndLeavesNoMark) {
 TEST(RenderCoordinator, VisibleTilesBeforePreviewsBeforePrefetchedTiles) {
     Fixture f;
     f.coordinator.SetDocument(OpenFixture("sizes.pdf"));
-    const std::uint32_t mark = LogMark();
+    const LogCapture mark;
     FrameRequest request;
     request.prefetch = TilesOfPage(1, 0.1f, 1, 1);
     request.previews = {PreviewRequest{2, 40, 50}};
@@ -369,8 +370,8 @@ TEST(RenderCoordinator, VisibleTilesBeforePreviewsBeforePrefetchedTiles) {
     }
     ASSERT_TRUE(f.host.WaitFor(3, 0));
     Drain(f.pool);
-    EXPECT_EQ(CountLogLines(mark, "Worker starting tile (0, 0) on page 0"), 1);
-    EXPECT_EQ(CountLogLines(mark, "Worker starting tile (0, 0) on page 1"), 1);
+    EXPECT_EQ(mark.Count("Worker starting tile (0, 0) on page 0"), 1);
+    EXPECT_EQ(mark.Count("Worker starting tile (0, 0) on page 1"), 1);
     // On one worker the visible tile ran first and the prefetched one last, after the preview.
     EXPECT_EQ(f.coordinator.Stats().previewsRendered, 1u);
     f.coordinator.ProcessCompletedTiles(&f.d2d);
@@ -420,7 +421,7 @@ TEST(RenderCoordinator, ThumbnailsCutShortByAModeChangeAllArriveInTheNewMode) {
         f.coordinator.SetReadingMode(ReadingMode::Sepia);
         gate.Release();
     }
-    ClonedContext own(*doc);
+    const ScopedContext own = doc->CloneContext();
     std::vector<int> arrived;
     for (int round = 0; round < 40 && arrived.size() < 6; ++round) {
         ASSERT_TRUE(f.host.WaitFor(0, static_cast<int>(arrived.size()) + 1));
@@ -449,7 +450,7 @@ TEST(RenderCoordinator, TilesAndThumbnailsCarryThePictureRule) {
     ASSERT_TRUE(doc->Open(FromUtf8(file)));
     Fixture f;
     f.coordinator.SetDocument(doc);
-    ClonedContext own(*doc);
+    const ScopedContext own = doc->CloneContext();
     const RenderedTile naturalTile = doc->GetPage(0)->RenderTile(
         own.get(), 0, 0, 0.25f, ReadingMode::SmartInvert, PictureRule::Natural);
     const RenderedTile formulaTile = doc->GetPage(0)->RenderTile(

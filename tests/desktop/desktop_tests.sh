@@ -316,6 +316,17 @@ if [ -n "$links" ] && start_reader "$work/links" "$(realpath "$links")"; then
     settle links-restored
     convert "$out/links-restored.png" -crop 1536x40+192+97 +repage "$out/title-after.png"
     expect "F11 again shows the title bar" test "$(differing title-before title-after)" -lt 50
+    # F1: the key help covers the window's middle; Escape takes it away again.
+    xdotool key F1
+    settle links-help
+    convert "$out/links-restored.png" -crop 800x500+560+300 +repage "$out/middle-before.png"
+    convert "$out/links-help.png" -crop 800x500+560+300 +repage "$out/middle-help.png"
+    expect "F1 shows the key help" test "$(differing middle-before middle-help)" -gt 20000
+    expect "the key help is logged" wait_log "$work/links" "Key help shown" 5
+    xdotool key Escape
+    settle links-help-closed
+    convert "$out/links-help-closed.png" -crop 800x500+560+300 +repage "$out/middle-after.png"
+    expect "Escape closes the key help" test "$(differing middle-before middle-after)" -lt 50
     geometry=$(xdotool getwindowgeometry "$window")
     expect "the window keeps 1536x885 at 192,97" grep -q "Geometry: 1536x885" <<<"$geometry"
     close_reader

@@ -33,29 +33,6 @@ std::shared_ptr<Quillmere::Document> OpenFixture(const std::string& name) {
     return doc;
 }
 
-std::uint32_t LogMark() {
-    return Quillmere::LogRingSequence();
-}
-
-int CountLogLines(std::uint32_t mark, const std::string& needle) {
-    const std::uint32_t now = Quillmere::LogRingSequence();
-    std::uint32_t from = mark;
-    if (now - from > Quillmere::kLogRingSize) from = now - Quillmere::kLogRingSize;
-    const Quillmere::LogSlot* slots = Quillmere::LogRingSlots();
-    int count = 0;
-    for (std::uint32_t seq = from; seq != now; ++seq) {
-        const char* text = slots[seq & (Quillmere::kLogRingSize - 1)].text;
-        if (std::strstr(text, needle.c_str())) ++count;
-    }
-    return count;
-}
-
-ClonedContext::ClonedContext(const Quillmere::Document& doc) : ctx(doc.CloneContext()) {}
-
-ClonedContext::~ClonedContext() {
-    if (ctx) fz_drop_context(ctx);
-}
-
 ReferenceImage RenderWithMuPdf(const std::string& file, int page, float scale, float offsetX,
                                float offsetY, int width, int height) {
     ReferenceImage image;

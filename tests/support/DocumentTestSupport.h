@@ -26,24 +26,6 @@ bool WriteEncryptedCopy(const std::string& name, const std::string& target,
 // A fresh Document with the fixture open; null when it does not open.
 std::shared_ptr<Quillmere::Document> OpenFixture(const std::string& name);
 
-// The log ring's sequence number now; lines logged later can be counted from it.
-std::uint32_t LogMark();
-// Lines logged since `mark` (at most the ring's 512) that contain `needle`.
-int CountLogLines(std::uint32_t mark, const std::string& needle);
-
-// A context cloned from a document, dropped when the object goes away.
-class ClonedContext {
-  public:
-    explicit ClonedContext(const Quillmere::Document& doc);
-    ~ClonedContext();
-    ClonedContext(const ClonedContext&) = delete;
-    ClonedContext& operator=(const ClonedContext&) = delete;
-    fz_context* get() const { return ctx; }
-
-  private:
-    fz_context* ctx;
-};
-
 // A page drawn by MuPDF alone (its own context and document, fz_run_page) at `scale` pixels
 // per point, shifted left and up by (offsetX, offsetY) pixels, into a white BGRA pixmap of
 // width × height pixels.

@@ -3,7 +3,7 @@
 // command runnable, panel geometry and row capacity, and a frame checked at known pixels.
 #include "ui/CommandPalette.h"
 
-#include "ui/PanelKeys.h"
+#include "ui/KeyCodes.h"
 #include "unit/PanelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -113,7 +113,7 @@ TEST(CommandPalette, FiltersLabelsCaseInsensitivelyInRegistrationOrder) {
     p.palette.SetOpen(true);
     p.Type(u"zoom i");
     EXPECT_EQ(p.Labels(), std::vector<std::u16string>{u"Zoom In"});
-    EXPECT_TRUE(p.palette.OnKeyDown(PanelKey::kBackspace));
+    EXPECT_TRUE(p.palette.OnKeyDown(kKeyBackspace));
     EXPECT_EQ(p.palette.Model().Query(), u"zoom ");
     EXPECT_EQ(p.Labels().size(), 2u);
 }
@@ -122,26 +122,26 @@ TEST(CommandPalette, SelectionWrapsAndFollowsTheFilter) {
     Palette p;
     p.palette.SetOpen(true);
     EXPECT_EQ(p.palette.Model().SelectedIndex(), 0);
-    EXPECT_TRUE(p.palette.OnKeyDown(PanelKey::kUp)); // from the first row to the last
+    EXPECT_TRUE(p.palette.OnKeyDown(kKeyUp)); // from the first row to the last
     EXPECT_EQ(p.palette.Model().SelectedIndex(), kCommandCount - 1);
-    EXPECT_TRUE(p.palette.OnKeyDown(PanelKey::kDown)); // and back round to the first
+    EXPECT_TRUE(p.palette.OnKeyDown(kKeyDown)); // and back round to the first
     EXPECT_EQ(p.palette.Model().SelectedIndex(), 0);
     for (int i = 0; i < 5; ++i)
-        p.palette.OnKeyDown(PanelKey::kDown);
+        p.palette.OnKeyDown(kKeyDown);
     EXPECT_EQ(p.palette.Model().SelectedIndex(), 5);
     // Typing keeps the selection, clamped into the shorter list.
     p.Type(u"zoom");
     EXPECT_EQ(p.palette.Model().SelectedIndex(), 1);
-    p.palette.OnKeyDown(PanelKey::kDown);
+    p.palette.OnKeyDown(kKeyDown);
     EXPECT_EQ(p.palette.Model().SelectedIndex(), 0);
     // An empty list: Up and Down change nothing, Enter runs nothing and the palette stays.
     p.Type(u"qqq");
     EXPECT_TRUE(p.palette.Model().Filtered().empty());
     EXPECT_EQ(p.palette.Model().SelectedIndex(), 0);
     const int before = p.invalidations;
-    EXPECT_TRUE(p.palette.OnKeyDown(PanelKey::kUp));
-    EXPECT_TRUE(p.palette.OnKeyDown(PanelKey::kDown));
-    EXPECT_TRUE(p.palette.OnKeyDown(PanelKey::kEnter));
+    EXPECT_TRUE(p.palette.OnKeyDown(kKeyUp));
+    EXPECT_TRUE(p.palette.OnKeyDown(kKeyDown));
+    EXPECT_TRUE(p.palette.OnKeyDown(kKeyReturn));
     EXPECT_EQ(p.invalidations, before);
     EXPECT_TRUE(p.palette.IsOpen());
     EXPECT_TRUE(p.ran.empty());
@@ -158,8 +158,8 @@ TEST(CommandPalette, EnterRunsTheSelectedCommandAfterClosing) {
     Palette p;
     p.palette.SetOpen(true);
     p.Type(u"zoom");
-    p.palette.OnKeyDown(PanelKey::kDown);
-    EXPECT_TRUE(p.palette.OnKeyDown(PanelKey::kEnter));
+    p.palette.OnKeyDown(kKeyDown);
+    EXPECT_TRUE(p.palette.OnKeyDown(kKeyReturn));
     EXPECT_EQ(p.ran, std::vector<std::u16string>{u"zoom_out"});
     EXPECT_EQ(p.ranWhileOpen, std::vector<bool>{false});
     EXPECT_FALSE(p.palette.IsOpen());
@@ -171,7 +171,7 @@ TEST(CommandPalette, EnterRunsTheSelectedCommandAfterClosing) {
                                       [&palette] { palette.SetOpen(true); }});
     palette.SetOpen(true);
     p.Type(u"reopen");
-    EXPECT_TRUE(palette.OnKeyDown(PanelKey::kEnter));
+    EXPECT_TRUE(palette.OnKeyDown(kKeyReturn));
     EXPECT_TRUE(palette.IsOpen());
     EXPECT_EQ(palette.Model().Query(), u"");
 }
@@ -185,7 +185,7 @@ TEST(CommandPalette, OnlyEightRowsAtTheMinimumHeightButEnterRunsTheNinth) {
         EXPECT_EQ(p.palette.VisibleRowCapacity(panel), 8);
         p.palette.SetOpen(true);
         for (int i = 0; i < 8; ++i)
-            p.palette.OnKeyDown(PanelKey::kDown);
+            p.palette.OnKeyDown(kKeyDown);
         EXPECT_EQ(p.palette.Model().SelectedIndex(), 8);
         // The ninth row is not drawn, so it cannot be clicked...
         const RectF ninth = p.palette.RowRect(8, panel);
@@ -195,7 +195,7 @@ TEST(CommandPalette, OnlyEightRowsAtTheMinimumHeightButEnterRunsTheNinth) {
         EXPECT_TRUE(p.palette.IsOpen());
         EXPECT_TRUE(p.ran.empty());
         // ...but Enter runs it.
-        EXPECT_TRUE(p.palette.OnKeyDown(PanelKey::kEnter));
+        EXPECT_TRUE(p.palette.OnKeyDown(kKeyReturn));
         EXPECT_EQ(p.ran, std::vector<std::u16string>{u"bookmark"});
     }
 }
@@ -222,7 +222,7 @@ TEST(CommandPalette, PanelGeometry) {
 TEST(CommandPalette, KeysAndCharactersWhileOpenAndClosed) {
     Palette p;
     // Closed: nothing is the palette's.
-    EXPECT_FALSE(p.palette.OnKeyDown(PanelKey::kEnter));
+    EXPECT_FALSE(p.palette.OnKeyDown(kKeyReturn));
     EXPECT_FALSE(p.palette.OnKeyDown('K'));
     EXPECT_FALSE(p.palette.OnChar(u'a'));
     EXPECT_FALSE(p.palette.OnLButtonDown({10, 10}, p.W(), p.H()));
@@ -248,11 +248,11 @@ TEST(CommandPalette, KeysAndCharactersWhileOpenAndClosed) {
     // Backspace on an empty query changes nothing and keeps the palette open.
     p.palette.SetOpen(true);
     const int before = p.invalidations;
-    EXPECT_TRUE(p.palette.OnKeyDown(PanelKey::kBackspace));
+    EXPECT_TRUE(p.palette.OnKeyDown(kKeyBackspace));
     EXPECT_EQ(p.invalidations, before);
     EXPECT_TRUE(p.palette.IsOpen());
     // Escape closes.
-    EXPECT_TRUE(p.palette.OnKeyDown(PanelKey::kEscape));
+    EXPECT_TRUE(p.palette.OnKeyDown(kKeyEscape));
     EXPECT_FALSE(p.palette.IsOpen());
     EXPECT_GT(p.invalidations, before);
 }
@@ -298,7 +298,7 @@ TEST(CommandPalette, EveryRegisteredCommandRunsFromItsLabel) {
         p.palette.SetOpen(true);
         p.Type(e.label);
         ASSERT_FALSE(p.palette.Model().Filtered().empty());
-        EXPECT_TRUE(p.palette.OnKeyDown(PanelKey::kEnter));
+        EXPECT_TRUE(p.palette.OnKeyDown(kKeyReturn));
         EXPECT_EQ(p.ran, std::vector<std::u16string>{e.id});
         EXPECT_FALSE(p.palette.IsOpen());
     }
@@ -311,7 +311,7 @@ TEST(CommandPalette, FrameAtKnownPixels) {
     Palette p(1000, 700, 96);
     ASSERT_TRUE(p.frame.Ok());
     p.palette.SetOpen(true);
-    p.palette.OnKeyDown(PanelKey::kDown); // second row selected
+    p.palette.OnKeyDown(kKeyDown); // second row selected
     p.frame.Begin();
     p.palette.Draw(p.frame.Dc(), p.W(), p.H());
     p.frame.End("palette_twilight_placeholder");

@@ -7,6 +7,7 @@
 #include "document/ReadingMode.h"
 #include "render/TextFormatData.h"
 #include "unit/SurfaceTestSupport.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,6 @@ using namespace Quillmere;
 using namespace QuillmereTest;
 
 namespace {
-
-bool LoggedSince(std::uint32_t since, const std::string& needle) {
-    const std::uint32_t now = LogRingSequence();
-    for (std::uint32_t s = since; s != now; ++s) {
-        const LogSlot& slot = LogRingSlots()[s & (kLogRingSize - 1)];
-        if (std::string(slot.text).find(needle) != std::string::npos) return true;
-    }
-    return false;
-}
 
 // Leaves the process-wide mode as every other test expects it.
 class ModeGuard {
@@ -55,7 +47,7 @@ TEST(D2DContext, DpiAndSizesTable) {
                          Case{1000, 700, 192, 2.0f, 0.5f, 500, 350, 192}}) {
         D2DContext ctx;
         EXPECT_EQ(ctx.GetDeviceContext(), nullptr);
-        const std::uint32_t seq = LogRingSequence();
+        const LogCapture seq;
         ASSERT_EQ(ctx.InitOffscreen(c.w, c.h, c.dpi), kOk);
         ASSERT_NE(ctx.GetDeviceContext(), nullptr);
         EXPECT_EQ(ctx.DpiX(), c.dpiStored);
@@ -70,20 +62,20 @@ TEST(D2DContext, DpiAndSizesTable) {
         char line[96];
         std::snprintf(line, sizeof line, "D2DContext initialized (DPR=%.2f, %ux%u physical)",
                       static_cast<double>(c.dpr), c.w, c.h);
-        EXPECT_TRUE(LoggedSince(seq, line)) << line;
+        EXPECT_TRUE(seq.Contains(line)) << line;
     }
 }
 
 TEST(D2DContext, FailedInitLeavesNoDeviceContext) {
     D2DContext ctx;
-    std::uint32_t seq = LogRingSequence();
+    LogCapture seq;
     EXPECT_EQ(ctx.Init(nullptr), kInvalidArg);
     EXPECT_EQ(ctx.GetDeviceContext(), nullptr);
-    EXPECT_TRUE(LoggedSince(seq, "HR failed: 0x80070057 at src/render/D2DContext.cpp:"));
-    seq = LogRingSequence();
+    EXPECT_TRUE(seq.Contains("HR failed: 0x80070057 at src/render/D2DContext.cpp:"));
+    seq = LogCapture();
     EXPECT_EQ(ctx.InitOffscreen(0, 100, 96), kInvalidArg);
     EXPECT_EQ(ctx.GetDeviceContext(), nullptr);
-    EXPECT_TRUE(LoggedSince(seq, "HR failed: 0x80070057 at src/render/D2DContext.cpp:"));
+    EXPECT_TRUE(seq.Contains("HR failed: 0x80070057 at src/render/D2DContext.cpp:"));
     // Without a device, resizing changes nothing and frames do nothing.
     EXPECT_EQ(ctx.Resize(640, 480), kOk);
     EXPECT_EQ(ctx.PhysicalWidth(), 0u);
@@ -139,9 +131,9 @@ TEST(D2DContext, FrameClearsToTheModeBackgroundAndReportsEndFailures) {
         EXPECT_EQ(ctx.GetDeviceContext()->PixelAt(0, 0), bg);
         EXPECT_EQ(ctx.GetDeviceContext()->PixelAt(63, 47), bg);
     }
-    const std::uint32_t seq = LogRingSequence();
+    const LogCapture seq;
     EXPECT_EQ(ctx.EndFrame(), kWrongState); // no frame begun
-    EXPECT_TRUE(LoggedSince(seq, "EndDraw failed: 0x88990001"));
+    EXPECT_TRUE(seq.Contains("EndDraw failed: 0x88990001"));
 }
 
 TEST(D2DContext, BrushCacheHoldsSixtyFourExactColours) {

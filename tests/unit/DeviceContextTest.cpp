@@ -11,6 +11,7 @@
 #include "app/Logger.h"
 #include "document/ReadingMode.h"
 #include "unit/SurfaceTestSupport.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +35,6 @@ std::unique_ptr<Brush> MakeBrush(const DeviceContext& dc, Color c) {
     std::unique_ptr<Brush> b;
     EXPECT_EQ(dc.CreateSolidColorBrush(c, &b), kOk);
     return b;
-}
-
-// True when a log line written since `since` contains `needle`.
-bool LoggedSince(std::uint32_t since, const std::string& needle) {
-    const std::uint32_t now = LogRingSequence();
-    for (std::uint32_t s = since; s != now; ++s) {
-        const LogSlot& slot = LogRingSlots()[s & (kLogRingSize - 1)];
-        if (std::string(slot.text).find(needle) != std::string::npos) return true;
-    }
-    return false;
 }
 
 // Opaque BGRA rows: `shade(x, y)` gives the grey level of each pixel.
@@ -252,9 +243,9 @@ TEST_F(Surface, ClipIsTakenThroughTheTransformAtPushTime) {
 TEST_F(Surface, LayerClipsToItsBoundsAndPopsMustMatch) {
     auto white = MakeBrush(dc, ColorFromHex(0xFFFFFF));
     dc.PushLayer({10, 10, 30, 30});
-    const std::uint32_t seq = LogRingSequence();
+    const LogCapture seq;
     dc.PopAxisAlignedClip(); // wrong kind: refused, the layer stays
-    EXPECT_TRUE(LoggedSince(seq, "HR failed: 0x88990001 at src/render/DeviceContext.cpp:"));
+    EXPECT_TRUE(seq.Contains("HR failed: 0x88990001 at src/render/DeviceContext.cpp:"));
     dc.FillRectangle({0, 0, 200, 120}, white.get());
     dc.PopLayer();
     End();
@@ -281,9 +272,9 @@ TEST_F(Surface, DisjointClipsDrawNothing) {
 TEST(SurfaceFrame, FailuresAreReportedAndLogged) {
     DeviceContext dc;
     EXPECT_FALSE(dc.HasTarget());
-    std::uint32_t seq = LogRingSequence();
+    LogCapture seq;
     dc.BeginDraw(); // nothing bound
-    EXPECT_TRUE(LoggedSince(seq, "HR failed: 0x88990002 at src/render/DeviceContext.cpp:"));
+    EXPECT_TRUE(seq.Contains("HR failed: 0x88990002 at src/render/DeviceContext.cpp:"));
     EXPECT_FALSE(dc.IsDrawing());
     auto brush = MakeBrush(dc, ColorFromHex(0xFFFFFF));
     dc.FillRectangle({0, 0, 10, 10}, brush.get()); // skipped, no crash
@@ -292,9 +283,9 @@ TEST(SurfaceFrame, FailuresAreReportedAndLogged) {
     EXPECT_EQ(dc.BindOffscreen(0, 10), kInvalidArg);
     ASSERT_EQ(dc.BindOffscreen(20, 20), kOk);
     dc.BeginDraw();
-    seq = LogRingSequence();
+    seq = LogCapture();
     dc.BeginDraw(); // twice
-    EXPECT_TRUE(LoggedSince(seq, "HR failed: 0x88990001 at src/render/DeviceContext.cpp:"));
+    EXPECT_TRUE(seq.Contains("HR failed: 0x88990001 at src/render/DeviceContext.cpp:"));
     dc.PushAxisAlignedClip({0, 0, 5, 5}, AntialiasMode::Aliased);
     EXPECT_EQ(dc.EndDraw(), kPushPopUnbalanced);
     EXPECT_EQ(dc.EndDraw(), kWrongState);

@@ -6,6 +6,7 @@
 #include "app/StringConv.h"
 #include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/LogCapture.h"
 
 #include <mupdf/fitz.h>
 
@@ -43,7 +44,7 @@ TEST(Document, TitleAndPageCountTable) {
 }
 
 TEST(Document, PageSizesAreRotatedAndAnUnloadablePageCountsAsLetter) {
-    const std::uint32_t mark = LogMark();
+    const LogCapture mark;
     auto doc = OpenFixture("sizes.pdf");
     ASSERT_TRUE(doc);
     // Letter, landscape, Letter with /Rotate 90, A4, then a page missing from the page tree.
@@ -55,8 +56,8 @@ TEST(Document, PageSizesAreRotatedAndAnUnloadablePageCountsAsLetter) {
         EXPECT_FLOAT_EQ(sizes[i].width, expected[i][0]) << i;
         EXPECT_FLOAT_EQ(sizes[i].height, expected[i][1]) << i;
     }
-    EXPECT_EQ(CountLogLines(mark, "Document opened successfully: "), 1);
-    EXPECT_EQ(CountLogLines(mark, "(5 pages)"), 1);
+    EXPECT_EQ(mark.Count("Document opened successfully: "), 1);
+    EXPECT_EQ(mark.Count("(5 pages)"), 1);
 }
 
 TEST(Document, FilesThatDoNotOpen) {
@@ -76,7 +77,7 @@ TEST(Document, FilesThatDoNotOpen) {
         {"", false},
     };
     for (const Case& c : cases) {
-        const std::uint32_t mark = LogMark();
+        const LogCapture mark;
         Document doc;
         EXPECT_FALSE(doc.Open(FromUtf8(c.path))) << c.path;
         EXPECT_EQ(doc.GetPageCount(), 0);
@@ -84,7 +85,7 @@ TEST(Document, FilesThatDoNotOpen) {
         EXPECT_FALSE(doc.GetPage(0));
         EXPECT_TRUE(doc.LoadOutline().empty());
         EXPECT_TRUE(doc.Search(u"word").empty());
-        EXPECT_EQ(CountLogLines(mark, "MuPDF failed to open document: " + c.path), c.logged ? 1 : 0)
+        EXPECT_EQ(mark.Count("MuPDF failed to open document: " + c.path), c.logged ? 1 : 0)
             << c.path;
     }
 }
@@ -118,14 +119,19 @@ TEST(Document, GetPageHandsOutOneSharedPagePerValidIndex) {
 TEST(Document, CloneContextGivesAFreshContextEachTime) {
     auto doc = OpenFixture("text.pdf");
     ASSERT_TRUE(doc);
-    fz_context* a = doc->CloneContext();
-    fz_context* b = doc->CloneContext();
+    ScopedContext a = doc->CloneContext();
+    const ScopedContext b = doc->CloneContext();
     ASSERT_TRUE(a);
     ASSERT_TRUE(b);
-    EXPECT_NE(a, b);
-    EXPECT_NE(a, doc->GetContext());
-    fz_drop_context(a);
-    fz_drop_context(b);
+    EXPECT_NE(a.get(), b.get());
+    EXPECT_NE(a.get(), doc->GetContext());
+    // Moved, the context has one owner: the guard it went to drops it, the other holds nothing.
+    fz_context* held = a.get();
+    ScopedContext moved = std::move(a);
+    EXPECT_EQ(moved.get(), held);
+    EXPECT_FALSE(a); // NOLINT(bugprone-use-after-move): a moved-from guard is empty
+    moved = ScopedContext(nullptr);
+    EXPECT_FALSE(moved);
 }
 
 TEST(Document, OpeningASecondFileReplacesEverything) {
@@ -163,7 +169,8 @@ TEST(Document, APageStillHeldAfterItsDocumentIsGoneKeepsRendering) {
     auto doc = OpenFixture("text.pdf");
     ASSERT_TRUE(doc);
     std::shared_ptr<Page> page = doc->GetPage(0);
-    fz_context* own = doc->CloneContext();
+    const ScopedContext scoped = doc->CloneContext();
+    fz_context* own = scoped.get();
     ASSERT_TRUE(own);
     const RenderedTile before = page->RenderTile(own, 0, 0, 1.0f, ReadingMode::Original);
     doc.reset();
@@ -172,7 +179,6 @@ TEST(Document, APageStillHeldAfterItsDocumentIsGoneKeepsRendering) {
     EXPECT_FALSE(after.pixels.empty());
     EXPECT_EQ(page->ExtractLinks(own).size(), 0u); // loads the page after the document went
     page.reset();
-    fz_drop_context(own);
 }
 
 namespace {
@@ -192,7 +198,7 @@ std::string Flatten(const std::vector<OutlineItem>& items, int depth = 0) {
 TEST(Document, OutlineTreeWithAWebEntry) {
     auto doc = OpenFixture("links.pdf");
     ASSERT_TRUE(doc);
-    const std::uint32_t mark = LogMark();
+    const LogCapture mark;
     const std::vector<OutlineItem> outline = doc->LoadOutline();
     EXPECT_EQ(Flatten(outline), "0|0|Introduction|#page=1&zoom=100,0,0\n"
                                 "1|1|Background|#page=2&zoom=100,0,0\n"
@@ -202,15 +208,15 @@ TEST(Document, OutlineTreeWithAWebEntry) {
                                 "0|5|Appendix|#page=6&zoom=100,0,0\n");
     ASSERT_EQ(outline.size(), 3u);
     EXPECT_EQ(outline[0].children.size(), 2u);
-    EXPECT_EQ(CountLogLines(mark, "Failed to load PDF outline"), 0);
+    EXPECT_EQ(mark.Count("Failed to load PDF outline"), 0);
 }
 
 TEST(Document, NoOutlineGivesAnEmptyTreeAndNoWarning) {
     auto doc = OpenFixture("text.pdf");
     ASSERT_TRUE(doc);
-    const std::uint32_t mark = LogMark();
+    const LogCapture mark;
     EXPECT_TRUE(doc->LoadOutline().empty());
-    EXPECT_EQ(CountLogLines(mark, "Failed to load PDF outline"), 0);
+    EXPECT_EQ(mark.Count("Failed to load PDF outline"), 0);
 }
 
 // Why a file did not open, told apart before and after MuPDF is asked; nothing that could block

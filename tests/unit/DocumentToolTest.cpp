@@ -114,7 +114,7 @@ TEST(InspectTool, RenderStitchesEveryTileAtItsGridPlace) {
 
     auto doc = OpenFixture("text.pdf");
     ASSERT_TRUE(doc);
-    ClonedContext own(*doc);
+    const ScopedContext own = doc->CloneContext();
     const PixelSize grid = TileGridSize(612, 792, 0.25f);
     ASSERT_EQ(grid.width, 2);
     ASSERT_EQ(grid.height, 3);
@@ -154,7 +154,7 @@ TEST(InspectTool, PicturesFlagShowsWhatTheReaderShowsOrTheFormulaEverywhere) {
     ASSERT_TRUE(WritePictureFixture(pdf));
     auto doc = std::make_shared<Document>();
     ASSERT_TRUE(doc->Open(FromUtf8(pdf)));
-    ClonedContext own(*doc);
+    const ScopedContext own = doc->CloneContext();
     struct Case {
         std::vector<std::string> flag;
         PictureRule rule;

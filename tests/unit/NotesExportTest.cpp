@@ -8,6 +8,7 @@
 #include "app/Logger.h"
 #include "app/StringConv.h"
 #include "support/TestSupport.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,6 @@ using namespace QuillmereTest;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> LogLinesSince(std::uint32_t start) {
-    std::vector<std::string> lines;
-    for (std::uint32_t s = start; s != LogRingSequence(); ++s) {
-        lines.emplace_back(LogRingSlots()[s & (kLogRingSize - 1)].text);
-    }
-    return lines;
-}
 
 std::tm Time(int year, int month, int day, int hour, int minute, int second) {
     std::tm t{};
@@ -182,7 +175,7 @@ TEST(NotesExport, ExportWritesTheFileAndLogs) {
     const fs::path target = dir.path() / "Atlas_notes.txt";
     const std::vector<Note> notes = {Note{1, 0, u"one", noteColorPalette[0], 1},
                                      Note{2, 3, u"two\nlines", noteColorPalette[2], 2}};
-    const std::uint32_t mark = LogRingSequence();
+    const LogCapture mark;
     const std::tm before = LocalTime(std::time(nullptr));
     ASSERT_TRUE(ExportNotesTo(FromUtf8(target.string()), u"/books/Atlas.pdf", notes));
     const std::tm after = LocalTime(std::time(nullptr));
@@ -190,7 +183,7 @@ TEST(NotesExport, ExportWritesTheFileAndLogs) {
     EXPECT_TRUE(bytes == BuildNotesExport(u"/books/Atlas.pdf", notes, before) ||
                 bytes == BuildNotesExport(u"/books/Atlas.pdf", notes, after))
         << bytes;
-    EXPECT_EQ(LogLinesSince(mark),
+    EXPECT_EQ(mark.Lines(),
               std::vector<std::string>{"[INFO ] Exported 2 notes to " + target.string() + "\n"});
 
     // An earlier export at the same path is replaced whole.
@@ -206,16 +199,16 @@ TEST(NotesExport, ExportWritesTheFileAndLogs) {
 TEST(NotesExport, NothingHappensWithoutNotesAndAFailureWritesNoLogLineOfSuccess) {
     TempDir dir;
     const fs::path target = dir.path() / "out.txt";
-    std::uint32_t mark = LogRingSequence();
+    LogCapture mark;
     EXPECT_FALSE(ExportNotesTo(FromUtf8(target.string()), u"/books/Atlas.pdf", {}));
     EXPECT_FALSE(fs::exists(target));
-    EXPECT_TRUE(LogLinesSince(mark).empty());
+    EXPECT_TRUE(mark.Lines().empty());
 
-    mark = LogRingSequence();
+    mark = LogCapture();
     const fs::path nowhere = dir.path() / "missing" / "out.txt";
     EXPECT_FALSE(ExportNotesTo(FromUtf8(nowhere.string()), u"/books/Atlas.pdf",
                                {Note{1, 0, u"one", noteColorPalette[0], 1}}));
-    const auto lines = LogLinesSince(mark);
+    const auto lines = mark.Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("[WARN ] Failed to export notes: ", 0), 0u) << lines[0];
     EXPECT_TRUE(fs::is_empty(dir.path()));

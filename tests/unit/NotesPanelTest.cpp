@@ -497,7 +497,7 @@ TEST_F(NotesPanelTest, ClickingIntoTheCardBeingEditedKeepsWhatWasTyped) {
     Open();
     const RectF rect = Rect();
     panel.OnLButtonDown(TextPoint(0), rect);
-    panel.OnKeyDown(NotesPanel::kKeyHome);
+    panel.OnKeyDown(kKeyHome);
     panel.OnChar(u'>');
     panel.OnLButtonDown(TextPoint(0), rect);
     EXPECT_EQ(panel.Editor().Index(), 0);
@@ -543,25 +543,25 @@ TEST_F(NotesPanelTest, TypingKeysAndCommit) {
     Open();
     const RectF rect = Rect();
     EXPECT_FALSE(panel.OnChar(u'a'));                   // nothing being edited
-    EXPECT_FALSE(panel.OnKeyDown(NotesPanel::kKeyTab)); // the window handles it
+    EXPECT_FALSE(panel.OnKeyDown(kKeyTab)); // the window handles it
     panel.OnLButtonDown(TextPoint(0), rect);
 
     const int before = invalidated;
-    EXPECT_TRUE(panel.OnKeyDown(NotesPanel::kKeyHome));
+    EXPECT_TRUE(panel.OnKeyDown(kKeyHome));
     EXPECT_TRUE(panel.OnChar(u'A'));
-    EXPECT_TRUE(panel.OnKeyDown(NotesPanel::kKeyRight));
-    EXPECT_TRUE(panel.OnKeyDown(NotesPanel::kKeyDelete)); // removes 'o'
-    EXPECT_TRUE(panel.OnKeyDown(NotesPanel::kKeyEnd));
+    EXPECT_TRUE(panel.OnKeyDown(kKeyRight));
+    EXPECT_TRUE(panel.OnKeyDown(kKeyDelete)); // removes 'o'
+    EXPECT_TRUE(panel.OnKeyDown(kKeyEnd));
     EXPECT_TRUE(panel.OnChar(0x0D)); // Enter: a line break
     EXPECT_TRUE(panel.OnChar(u'2'));
-    EXPECT_TRUE(panel.OnKeyDown(NotesPanel::kKeyLeft));
+    EXPECT_TRUE(panel.OnKeyDown(kKeyLeft));
     EXPECT_TRUE(panel.OnChar(0x08)); // Backspace removes the line break
     EXPECT_GT(invalidated, before);
     EXPECT_FALSE(panel.OnKeyDown(0x41)); // other keys pass to the window
     EXPECT_EQ(panel.Editor().Buffer(), u"Ante2");
     EXPECT_EQ(changed, 0);
 
-    EXPECT_TRUE(panel.OnKeyDown(NotesPanel::kKeyTab));
+    EXPECT_TRUE(panel.OnKeyDown(kKeyTab));
     EXPECT_EQ(panel.GetNotes()[0].text, u"Ante2");
     EXPECT_EQ(changed, 1);
     EXPECT_FALSE(panel.Editor().IsEditing());
@@ -594,11 +594,11 @@ TEST_F(NotesPanelTest, CancelRestoresTheTextAndAnEmptiedNoteKeepsItsText) {
             for (int i = 0; i < 7; ++i)
                 panel.OnChar(0x08);
             ASSERT_EQ(panel.Editor().Buffer(), u"");
-            EXPECT_TRUE(panel.OnKeyDown(NotesPanel::kKeyTab));
+            EXPECT_TRUE(panel.OnKeyDown(kKeyTab));
         } else {
             panel.OnChar(u'?');
             if (c.escapeKey)
-                EXPECT_TRUE(panel.OnKeyDown(NotesPanel::kKeyEscape));
+                EXPECT_TRUE(panel.OnKeyDown(kKeyEscape));
             else
                 EXPECT_TRUE(panel.OnChar(0x1B));
         }
@@ -642,7 +642,7 @@ TEST_F(NotesPanelTest, CaretBlinksOnThePaintClock) {
     EXPECT_TRUE(step.changed);
     EXPECT_TRUE(step.settled); // the blink alone never asks for the timer
     EXPECT_FALSE(panel.Editor().CaretVisible());
-    panel.OnKeyDown(NotesPanel::kKeyLeft); // a key shows it again
+    panel.OnKeyDown(kKeyLeft); // a key shows it again
     EXPECT_TRUE(panel.Editor().CaretVisible());
 }
 

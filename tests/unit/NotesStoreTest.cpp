@@ -7,6 +7,7 @@
 #include "app/Logger.h"
 #include "app/StringConv.h"
 #include "support/TestSupport.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,32 +29,6 @@ namespace fs = std::filesystem;
 #include <unistd.h>
 
 namespace {
-
-// The log lines written since `Mark()` was taken, each with its line feed.
-class LogWatch {
-  public:
-    LogWatch() : start(LogRingSequence()) {}
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> lines;
-        for (std::uint32_t s = start; s != LogRingSequence(); ++s) {
-            lines.emplace_back(LogRingSlots()[s & (kLogRingSize - 1)].text);
-        }
-        return lines;
-    }
-    bool Has(const std::string& line) const {
-        const auto lines = Lines();
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-    bool HasPrefix(const std::string& prefix) const {
-        for (const auto& line : Lines()) {
-            if (line.rfind(prefix, 0) == 0) return true;
-        }
-        return false;
-    }
-
-  private:
-    std::uint32_t start;
-};
 
 // The PDF path of a document in `dir` (the PDF itself need not exist) and its sidecar.
 struct Doc {
@@ -125,12 +100,12 @@ TEST(NotesStore, SaveWritesTheDocumentedExampleByteForByte) {
     TempDir dir;
     const Doc doc(dir.path());
     NotesStore store;
-    const LogWatch log;
+    const LogCapture log;
     ASSERT_TRUE(store.Save(
         doc.Path(), {MakeTestNote(905, 0, u"Note on page 1", Color{1.0f, 1.0f, 1.0f, 0.15f})},
         {Bookmark{2, u"Page 3", 812}}));
     EXPECT_EQ(ReadFile(doc.sidecar), Crlf(kExample));
-    EXPECT_TRUE(log.Has("[INFO ] Saved 1 notes and 1 bookmarks to " + doc.sidecar.string() + "\n"))
+    EXPECT_TRUE(log.HasLine("[INFO ] Saved 1 notes and 1 bookmarks to " + doc.sidecar.string() + "\n"))
         << testing::PrintToString(log.Lines());
     EXPECT_EQ(DirectoryNames(dir.path()),
               std::vector<std::string>{doc.sidecar.filename().string()});
@@ -171,12 +146,12 @@ TEST(NotesStore, NonAsciiTextAndLineBreaksRoundTripUnderANonAsciiPath) {
         << bytes;
     EXPECT_NE(bytes.find("\"id\": 18446744073709551615"), std::string::npos);
 
-    const LogWatch log;
+    const LogCapture log;
     const NotesAndBookmarks read = NotesStore().Load(doc.Path());
     EXPECT_EQ(read.notes, notes);
     EXPECT_EQ(read.bookmarks, bookmarks);
     EXPECT_TRUE(
-        log.Has("[INFO ] Loaded 3 notes and 2 bookmarks from " + doc.sidecar.string() + "\n"))
+        log.HasLine("[INFO ] Loaded 3 notes and 2 bookmarks from " + doc.sidecar.string() + "\n"))
         << testing::PrintToString(log.Lines());
 }
 
@@ -184,7 +159,7 @@ TEST(NotesStore, EmptyPathAndMissingSidecar) {
     TempDir dir;
     const Doc doc(dir.path());
     NotesStore store;
-    const LogWatch log;
+    const LogCapture log;
     EXPECT_FALSE(store.Save(u"", {MakeTestNote(1, 0, u"a")}, {}));
     EXPECT_FALSE(fs::exists(".quillmere_notes.json"));
     EXPECT_TRUE(store.Load(u"").notes.empty());
@@ -306,11 +281,11 @@ TEST(NotesStore, NotesAsAnObjectStillLoadsTheBookmarks) {
         R"({"notes": {"id": 1, "text": "inside an object"}, "bookmarks": [{"page": 3, "label": "B"}]})";
     WriteFile(doc.sidecar, bytes);
     NotesStore store;
-    const LogWatch log;
+    const LogCapture log;
     const NotesAndBookmarks read = store.Load(doc.Path());
     EXPECT_TRUE(read.notes.empty());
     EXPECT_EQ(read.bookmarks, (std::vector<Bookmark>{{3, u"B", 0}}));
-    EXPECT_TRUE(log.Has("[WARN ] Failed to load notes/bookmarks: \"notes\" must be an array, but "
+    EXPECT_TRUE(log.HasLine("[WARN ] Failed to load notes/bookmarks: \"notes\" must be an array, but "
                         "is object\n"))
         << testing::PrintToString(log.Lines());
     // The notes it held could not be read: the file is kept aside, not overwritten later.
@@ -352,7 +327,7 @@ TEST(NotesStore, AWrongTypePartWayKeepsWhatWasReadBeforeIt) {
                                       (c.badBookmark ? c.badBookmark : R"({"page": 2})") + "]";
         WriteFile(doc.sidecar, "{\"bookmarks\": " + bookmarks + ", \"notes\": " + notes + "}");
         NotesStore store;
-        const LogWatch log;
+        const LogCapture log;
         const NotesAndBookmarks read = store.Load(doc.Path());
         ASSERT_EQ(read.notes.size(), c.notes) << c.reason;
         EXPECT_EQ(read.bookmarks.size(), c.bookmarks) << c.reason;
@@ -361,7 +336,7 @@ TEST(NotesStore, AWrongTypePartWayKeepsWhatWasReadBeforeIt) {
             EXPECT_EQ(read.notes[1].id, 2u);
         }
         EXPECT_TRUE(
-            log.Has(std::string("[WARN ] Failed to load notes/bookmarks: ") + c.reason + "\n"))
+            log.HasLine(std::string("[WARN ] Failed to load notes/bookmarks: ") + c.reason + "\n"))
             << testing::PrintToString(log.Lines());
         EXPECT_FALSE(log.HasPrefix("[INFO ] Loaded"));
     }
@@ -374,14 +349,14 @@ TEST(NotesStore, AMalformedSidecarIsMovedAsideBeforeTheFirstSaveAndNothingIsLost
         R"({"bookmarks": [{"page": 1}], "notes": [{"id": 1, "text": "kept"},)";
     WriteFile(doc.sidecar, broken);
     NotesStore store;
-    const LogWatch log;
+    const LogCapture log;
     const NotesAndBookmarks read = store.Load(doc.Path());
     EXPECT_TRUE(read.notes.empty() && read.bookmarks.empty());
     EXPECT_TRUE(log.HasPrefix("[WARN ] Failed to load notes/bookmarks: "
                               "[json.exception.parse_error.101] parse error"))
         << testing::PrintToString(log.Lines());
     const std::string aside = doc.sidecar.string() + ".unreadable";
-    EXPECT_TRUE(log.Has("[WARN ] Kept the unreadable notes file as " + aside + "\n"));
+    EXPECT_TRUE(log.HasLine("[WARN ] Kept the unreadable notes file as " + aside + "\n"));
     EXPECT_FALSE(fs::exists(doc.sidecar));
     EXPECT_EQ(ReadFile(aside), broken);
 
@@ -401,10 +376,10 @@ TEST(NotesStore, APartlyReadSidecarIsKeptUnderTheFirstFreeNameAndThePartReadIsSa
     WriteFile(aside + ".1", "earlier still");
     WriteFile(doc.sidecar, bad);
     NotesStore store;
-    const LogWatch log;
+    const LogCapture log;
     const NotesAndBookmarks read = store.Load(doc.Path());
     ASSERT_EQ(read.notes.size(), 2u);
-    EXPECT_TRUE(log.Has("[WARN ] Kept the unreadable notes file as " + aside + ".2\n"))
+    EXPECT_TRUE(log.HasLine("[WARN ] Kept the unreadable notes file as " + aside + ".2\n"))
         << testing::PrintToString(log.Lines());
     EXPECT_EQ(ReadFile(aside + ".2"), bad);
     EXPECT_EQ(ReadFile(aside), "earlier");
@@ -426,11 +401,11 @@ TEST(NotesStore, AnUnreadableSidecarThatCannotBeMovedIsNeverOverwritten) {
     NotesStore store;
     bool refuseMove = true;
     store.SetMoveAsideFaultForTesting([&] { return refuseMove; });
-    const LogWatch log;
+    const LogCapture log;
     EXPECT_TRUE(store.Load(doc.Path()).notes.empty());
     EXPECT_TRUE(log.HasPrefix("[WARN ] Could not move the unreadable notes file aside"));
     EXPECT_FALSE(store.Save(doc.Path(), {MakeTestNote(1, 0, u"a")}, {}));
-    EXPECT_TRUE(log.Has("[WARN ] Failed to save notes/bookmarks: " + doc.sidecar.string() +
+    EXPECT_TRUE(log.HasLine("[WARN ] Failed to save notes/bookmarks: " + doc.sidecar.string() +
                         " could not be read and is kept as it is\n"))
         << testing::PrintToString(log.Lines());
     EXPECT_EQ(ReadFile(doc.sidecar), broken);
@@ -457,7 +432,7 @@ TEST(NotesStore, ASaveInterruptedAtAnyStepLeavesThePreviousFileIntact) {
             asked.push_back(s);
             return s == step;
         });
-        const LogWatch log;
+        const LogCapture log;
         std::vector<Note> after;
         for (int i = 0; i < 200; ++i)
             after.push_back(MakeTestNote(10 + i, i, std::u16string(500, u'x')));
@@ -488,9 +463,9 @@ TEST(NotesStore, AFailedFirstSaveCreatesNothingAndARealFailureIsLogged) {
 
     // A directory that does not exist: the system itself refuses.
     const Doc nowhere(dir.path() / "missing-dir");
-    const LogWatch log;
+    const LogCapture log;
     EXPECT_FALSE(NotesStore().Save(nowhere.Path(), {MakeTestNote(1, 0, u"a")}, {}));
-    EXPECT_TRUE(log.Has("[WARN ] Failed to save notes/bookmarks: " + nowhere.sidecar.string() +
+    EXPECT_TRUE(log.HasLine("[WARN ] Failed to save notes/bookmarks: " + nowhere.sidecar.string() +
                         " cannot be replaced: its folder does not exist\n"))
         << testing::PrintToString(log.Lines());
 }
@@ -670,12 +645,12 @@ TEST(NoteIds, LoadGivesSharedIdsFreshOnesAndKeepsTheFirst) {
     const Doc doc(dir.path());
     WriteFile(doc.sidecar, R"({"notes": [{"id": 905, "text": "a"}, {"id": 905, "text": "b"},
                                          {"text": "c"}, {"text": "d"}]})");
-    const LogWatch log;
+    const LogCapture log;
     const NotesAndBookmarks read = NotesStore().Load(doc.Path());
     std::vector<std::uint64_t> ids;
     for (const Note& n : read.notes)
         ids.push_back(n.id);
     EXPECT_EQ(ids, (std::vector<std::uint64_t>{905, 906, 0, 907}));
-    EXPECT_TRUE(log.Has("[INFO ] Gave 2 notes new ids: an earlier note had the same id\n"));
+    EXPECT_TRUE(log.HasLine("[INFO ] Gave 2 notes new ids: an earlier note had the same id\n"));
     EXPECT_TRUE(log.HasPrefix("[INFO ] Loaded 4 notes and 0 bookmarks from "));
 }

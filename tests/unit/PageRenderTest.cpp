@@ -5,6 +5,7 @@
 #include "document/Document.h"
 #include "document/PageGeometry.h"
 #include "support/DocumentTestSupport.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ void ExpectTilesEqualMuPdf(const std::string& file, int pageIndex, float zoom) {
     ASSERT_TRUE(doc.Open(Quillmere::FromUtf8(file))) << file;
     std::shared_ptr<Page> page = doc.GetPage(pageIndex);
     ASSERT_TRUE(page);
-    ClonedContext own(doc);
+    const ScopedContext own = doc.CloneContext();
     const float scale = RenderScale(zoom);
     const int width = static_cast<int>(scale * page->GetWidth());
     const int height = static_cast<int>(scale * page->GetHeight());
@@ -124,7 +125,7 @@ TEST(PageRender, LetterPageAtZoomOneIsSevenByNineTilesWithTheEdgeSizes) {
     auto doc = OpenFixture("text.pdf");
     ASSERT_TRUE(doc);
     std::shared_ptr<Page> page = doc->GetPage(0);
-    ClonedContext own(*doc);
+    const ScopedContext own = doc->CloneContext();
     struct Case {
         int x, y, w, h;
     };
@@ -158,7 +159,7 @@ TEST(PageRender, TileIsRecolouredInTheRequestedMode) {
     auto doc = OpenFixture("text.pdf");
     ASSERT_TRUE(doc);
     std::shared_ptr<Page> page = doc->GetPage(0);
-    ClonedContext own(*doc);
+    const ScopedContext own = doc->CloneContext();
     RenderedTile original = page->RenderTile(own.get(), 0, 1, 0.5f, ReadingMode::Original);
     ASSERT_FALSE(original.pixels.empty());
     for (ReadingMode mode : {ReadingMode::SmartInvert, ReadingMode::Campfire, ReadingMode::Sepia}) {
@@ -174,7 +175,7 @@ TEST(PageRender, TileIsRecolouredInTheRequestedMode) {
 TEST(PageRender, ThumbnailFitsTheLongerSide) {
     auto doc = OpenFixture("sizes.pdf");
     ASSERT_TRUE(doc);
-    ClonedContext own(*doc);
+    const ScopedContext own = doc->CloneContext();
     struct Case {
         int page, w, h;
     };
@@ -204,8 +205,8 @@ TEST(PageRender, PageWithoutDisplayListRendersNothingAndRetriesEachTime) {
     ASSERT_TRUE(doc);
     std::shared_ptr<Page> page = doc->GetPage(4);
     ASSERT_TRUE(page);
-    ClonedContext own(*doc);
-    const std::uint32_t mark = LogMark();
+    const ScopedContext own = doc->CloneContext();
+    const LogCapture mark;
     const RenderedTile first = page->RenderTile(own.get(), 0, 0, 1.0f, ReadingMode::Original);
     const RenderedTile second = page->RenderTile(own.get(), 1, 0, 1.0f, ReadingMode::Original);
     const RenderedTile thumb = page->RenderThumbnail(own.get(), 200.0f, ReadingMode::Original);
@@ -213,14 +214,14 @@ TEST(PageRender, PageWithoutDisplayListRendersNothingAndRetriesEachTime) {
     EXPECT_TRUE(second.pixels.empty());
     EXPECT_TRUE(thumb.pixels.empty());
     EXPECT_EQ(second.tileX, 1);
-    EXPECT_EQ(CountLogLines(mark, "Failed to create display list for page 4"), 3);
+    EXPECT_EQ(mark.Count("Failed to create display list for page 4"), 3);
 }
 
 TEST(PageRender, NullContextIsANoOp) {
     auto doc = OpenFixture("text.pdf");
     ASSERT_TRUE(doc);
     std::shared_ptr<Page> page = doc->GetPage(0);
-    const std::uint32_t mark = LogMark();
+    const LogCapture mark;
     const RenderedTile tile = page->RenderTile(nullptr, 2, 3, 1.5f, ReadingMode::Original);
     EXPECT_TRUE(tile.pixels.empty());
     EXPECT_EQ(tile.tileX, 2);
@@ -229,5 +230,5 @@ TEST(PageRender, NullContextIsANoOp) {
     EXPECT_TRUE(page->RenderThumbnail(nullptr, 200.0f, ReadingMode::Original).pixels.empty());
     EXPECT_TRUE(page->ExtractText(nullptr).empty());
     EXPECT_TRUE(page->ExtractLinks(nullptr).empty());
-    EXPECT_EQ(LogMark(), mark);
+    EXPECT_TRUE(mark.Lines().empty());
 }

@@ -2,6 +2,7 @@
 // in top-left page space, link targets, and the Document's text and link caches.
 #include "document/Document.h"
 #include "support/DocumentTestSupport.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -97,13 +98,13 @@ TEST(PageText, BadIndicesGiveNothing) {
 TEST(PageText, FailedExtractionIsCachedAndNotRetried) {
     auto doc = OpenFixture("sizes.pdf"); // page 4 cannot be loaded
     ASSERT_TRUE(doc);
-    const std::uint32_t mark = LogMark();
+    const LogCapture mark;
     EXPECT_TRUE(doc->GetPageText(4).empty());
     EXPECT_TRUE(doc->GetPageText(4).empty());
-    EXPECT_EQ(CountLogLines(mark, "Failed to create display list for page 4"), 1);
+    EXPECT_EQ(mark.Count("Failed to create display list for page 4"), 1);
     EXPECT_TRUE(doc->GetPageLinks(4).empty());
     EXPECT_TRUE(doc->GetPageLinks(4).empty());
-    EXPECT_EQ(CountLogLines(mark, "Failed to load page 4"), 1);
+    EXPECT_EQ(mark.Count("Failed to load page 4"), 1);
 }
 
 TEST(PageLinks, InternalTargetsResolveToZeroBasedPagesAndWebLinksKeepTheirUri) {

@@ -77,11 +77,11 @@ class PictureFixtureTest : public ::testing::Test {
     }
 
     RenderedTile Tile(int page, int x, int y, ReadingMode mode, PictureRule rule) {
-        ClonedContext ctx(*doc);
+        const ScopedContext ctx = doc->CloneContext();
         return doc->GetPage(page)->RenderTile(ctx.get(), x, y, 1.0f, mode, rule);
     }
     RenderedTile Thumb(int page, ReadingMode mode, PictureRule rule) {
-        ClonedContext ctx(*doc);
+        const ScopedContext ctx = doc->CloneContext();
         return doc->GetPage(page)->RenderThumbnail(ctx.get(), 120.0f, mode, rule);
     }
 

@@ -3,7 +3,7 @@
 // checked at known pixels (swatches, the current mode's bar and check mark, the layer clip).
 #include "ui/ReadingModePicker.h"
 
-#include "ui/PanelKeys.h"
+#include "ui/KeyCodes.h"
 #include "unit/PanelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -210,11 +210,11 @@ TEST(ReadingModePicker, HitTestEdgesAndHover) {
     EXPECT_EQ(p.invalidations, 2);
 
     // Escape closes; other keys are not the picker's.
-    EXPECT_FALSE(p.picker.OnKeyDown(PanelKey::kEnter));
+    EXPECT_FALSE(p.picker.OnKeyDown(kKeyReturn));
     EXPECT_TRUE(p.picker.IsOpen());
-    EXPECT_TRUE(p.picker.OnKeyDown(PanelKey::kEscape));
+    EXPECT_TRUE(p.picker.OnKeyDown(kKeyEscape));
     EXPECT_FALSE(p.picker.IsOpen());
-    EXPECT_FALSE(p.picker.OnKeyDown(PanelKey::kEscape));
+    EXPECT_FALSE(p.picker.OnKeyDown(kKeyEscape));
 }
 
 // Centre of row `i`'s swatch halves, in client pixels, with no scroll.

@@ -11,6 +11,7 @@
 #include "render/Bitmap.h"
 #include "render/D2DContext.h"
 #include "unit/SurfaceTestSupport.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,6 @@ using namespace Quillmere;
 using namespace QuillmereTest;
 
 namespace {
-
-bool LoggedSince(std::uint32_t since, const std::string& needle) {
-    for (std::uint32_t s = since; s != LogRingSequence(); ++s) {
-        if (std::string(LogRingSlots()[s & (kLogRingSize - 1)].text).find(needle) !=
-            std::string::npos)
-            return true;
-    }
-    return false;
-}
 
 SearchResult Hit(int page, std::u16string context, float x0 = 10, float y0 = 20) {
     return SearchResult{page, PageRect{x0, y0, x0 + 30, y0 + 12}, std::move(context)};
@@ -90,10 +82,9 @@ TEST_F(SidebarTest, TabClicksSwitchResetScrollAndUnfocusSearch) {
     ASSERT_FLOAT_EQ(sidebar.ScrollOffset(), 144.0f);
 
     // The active tab again: no switch, no reset; the click lies above the content: refused.
-    const std::uint32_t mark = LogRingSequence();
+    const LogCapture mark;
     EXPECT_FALSE(Click(30, 50));
-    EXPECT_TRUE(LoggedSince(
-        mark, "Sidebar::OnLButtonDown lp=(30, 50) hitTab=0 activeTab=0 rect=[0.0, 40.0, 300.0, "
+    EXPECT_TRUE(mark.Contains("Sidebar::OnLButtonDown lp=(30, 50) hitTab=0 activeTab=0 rect=[0.0, 40.0, 300.0, "
               "740.0]"));
     EXPECT_FLOAT_EQ(sidebar.ScrollOffset(), 144.0f);
 
@@ -429,7 +420,7 @@ TEST_F(SidebarTest, TypingBackspaceAndEscape) {
     EXPECT_FALSE(sidebar.OnChar(u'a'));
     SelectTab(SidebarTab::Search);
     EXPECT_FALSE(sidebar.OnChar(u'a'));
-    EXPECT_FALSE(sidebar.OnKeyDown(Sidebar::kKeyBackspace));
+    EXPECT_FALSE(sidebar.OnKeyDown(kKeyBackspace));
     sidebar.FocusSearch();
 
     EXPECT_FALSE(sidebar.OnChar(u'\t')); // control characters
@@ -438,16 +429,16 @@ TEST_F(SidebarTest, TypingBackspaceAndEscape) {
     EXPECT_EQ(queries, (std::vector<std::u16string>{u"a", u"ab", u"ab ", u"ab c"}));
 
     queries.clear();
-    EXPECT_TRUE(sidebar.OnKeyDown(Sidebar::kKeyBackspace));
+    EXPECT_TRUE(sidebar.OnKeyDown(kKeyBackspace));
     EXPECT_EQ(queries, std::vector<std::u16string>{u"ab "});
     for (int i = 0; i < 3; ++i)
-        sidebar.OnKeyDown(Sidebar::kKeyBackspace);
+        sidebar.OnKeyDown(kKeyBackspace);
     EXPECT_EQ(sidebar.Query(), u"");
     ASSERT_EQ(queries.size(), 4u);
     EXPECT_EQ(queries.back(), u"");
     // Backspace on an empty query: consumed, but no search is raised.
     const int repaints = invalidations;
-    EXPECT_TRUE(sidebar.OnKeyDown(Sidebar::kKeyBackspace));
+    EXPECT_TRUE(sidebar.OnKeyDown(kKeyBackspace));
     EXPECT_EQ(queries.size(), 4u);
     EXPECT_EQ(invalidations, repaints + 1);
     EXPECT_FALSE(sidebar.OnKeyDown(0x41)); // other keys are not the box's
@@ -455,13 +446,13 @@ TEST_F(SidebarTest, TypingBackspaceAndEscape) {
     // A character outside the BMP (two UTF-16 units) goes with one Backspace.
     TypeQuery(u"x\U0001F600");
     EXPECT_EQ(sidebar.Query().size(), 3u);
-    sidebar.OnKeyDown(Sidebar::kKeyBackspace);
+    sidebar.OnKeyDown(kKeyBackspace);
     EXPECT_EQ(sidebar.Query(), u"x");
 
     // Escape: query and results cleared, focus gone, no search raised.
     ASSERT_TRUE(sidebar.SetSearchResults(u"x", {Hit(1, u"x")}));
     queries.clear();
-    EXPECT_TRUE(sidebar.OnKeyDown(Sidebar::kKeyEscape));
+    EXPECT_TRUE(sidebar.OnKeyDown(kKeyEscape));
     EXPECT_EQ(sidebar.Query(), u"");
     EXPECT_TRUE(sidebar.SearchResults().empty());
     EXPECT_FALSE(sidebar.IsSearchFocused());

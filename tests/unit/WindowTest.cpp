@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 #include "unit/FakeWindowServices.h"
 #include "unit/SurfaceTestSupport.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -79,10 +80,10 @@ class WindowTest : public ::testing::Test {
 
 TEST_F(WindowTest, FailedGraphicsCreatesNothing) {
     fake.bindResult = kFail;
-    const std::uint32_t mark = LogMark();
+    const LogCapture mark;
     EXPECT_EQ(window.OnCreate(), -1);
-    EXPECT_EQ(CountLogLines(mark, "D2DContext::Init failed: 0x80004005"), 1);
-    EXPECT_EQ(CountLogLines(mark, "Window::OnCreate complete"), 0);
+    EXPECT_EQ(mark.Count("D2DContext::Init failed: 0x80004005"), 1);
+    EXPECT_EQ(mark.Count("Window::OnCreate complete"), 0);
     EXPECT_EQ(window.Coordinator(), nullptr);
     EXPECT_EQ(window.Tiles(), nullptr);
     // Without graphics and pipeline, messages, resizes and paints do nothing but log.
@@ -90,15 +91,15 @@ TEST_F(WindowTest, FailedGraphicsCreatesNothing) {
     window.OnMessage(WM_THUMBNAIL_READY);
     window.OnSize(800, 600);
     fake.Paint();
-    EXPECT_EQ(CountLogLines(mark, "Window::OnSize(800, 600) - d2d valid: 0"), 1);
-    EXPECT_EQ(CountLogLines(mark, "Window::OnPaint - d2d valid: 0, rect: [0,0,800,600]"), 1);
+    EXPECT_EQ(mark.Count("Window::OnSize(800, 600) - d2d valid: 0"), 1);
+    EXPECT_EQ(mark.Count("Window::OnPaint - d2d valid: 0, rect: [0,0,800,600]"), 1);
     EXPECT_EQ(window.Layout().pageViewRect, RectF{});
 }
 
 TEST_F(WindowTest, CreationFirstPaintAndMinimising) {
-    const std::uint32_t mark = LogMark();
+    const LogCapture mark;
     Create();
-    EXPECT_EQ(CountLogLines(mark, "Window::OnCreate complete"), 1);
+    EXPECT_EQ(mark.Count("Window::OnCreate complete"), 1);
     ASSERT_NE(window.Coordinator(), nullptr);
     ASSERT_NE(window.Tiles(), nullptr);
 
@@ -106,13 +107,13 @@ TEST_F(WindowTest, CreationFirstPaintAndMinimising) {
     fake.StartTimer(kAnimationTimerId, kAnimationTimerPeriodMs);
     fake.Paint();
     EXPECT_TRUE(fake.timers.empty());
-    EXPECT_EQ(CountLogLines(mark, "Window::OnPaint - d2d valid: 1, rect: [0,0,800,600]"), 1);
+    EXPECT_EQ(mark.Count("Window::OnPaint - d2d valid: 1, rect: [0,0,800,600]"), 1);
 
     // Minimising logs and changes nothing; restoring lays out again.
     const RectF before = window.Layout().pageViewRect;
     EXPECT_EQ(before, (RectF{280, 92, 800, 570}));
     window.OnSize(0, 0);
-    EXPECT_EQ(CountLogLines(mark, "Window::OnSize(0, 0) - d2d valid: 1"), 1);
+    EXPECT_EQ(mark.Count("Window::OnSize(0, 0) - d2d valid: 1"), 1);
     EXPECT_EQ(window.Layout().pageViewRect, before);
     EXPECT_EQ(window.Graphics().PhysicalWidth(), 800u);
     window.OnSize(1600, 900);
@@ -142,11 +143,11 @@ TEST_F(WindowTest, StartScreenWithoutADocument) {
 
 TEST_F(WindowTest, OpeningShowsRecolouredPagesFittedToTheWidth) {
     Create();
-    const std::uint32_t mark = LogMark();
+    const LogCapture mark;
     const std::u16string path = FixturePath("report.pdf");
     window.OpenFile(path);
 
-    EXPECT_EQ(CountLogLines(mark, "Opening file: "), 1);
+    EXPECT_EQ(mark.Count("Opening file: "), 1);
     ASSERT_EQ(fake.titles.size(), 1u);
     EXPECT_EQ(fake.titles[0], u"report.pdf \u2014 Quillmere PDF Reader");
     EXPECT_EQ(window.CurrentPath(), path);
@@ -170,7 +171,7 @@ TEST_F(WindowTest, OpeningShowsRecolouredPagesFittedToTheWidth) {
     const PageViewFrameStats& frame = window.GetPageView().LastFrame();
     EXPECT_EQ(frame.placeholders, 0);
     EXPECT_EQ(frame.requestCalls, 0);
-    EXPECT_EQ(CountLogLines(mark, "PageView: first complete frame"), 1);
+    EXPECT_EQ(mark.Count("PageView: first complete frame"), 1);
 
     // Blank paper below the text, recoloured by Smart Invert.
     const ColorF4 paper =
@@ -202,7 +203,7 @@ TEST_F(WindowTest, FailedOpenKeepsDocumentTitleAndPath) {
     ASSERT_TRUE(opened);
     window.GetPageView().GetViewport().GoToPage(2);
 
-    const std::uint32_t mark = LogMark();
+    const LogCapture mark;
     for (const std::u16string& bad :
          {FromUtf8(junk.string()), FromUtf8((dir.path() / "missing.pdf").string())}) {
         window.OpenFile(bad);
@@ -214,7 +215,7 @@ TEST_F(WindowTest, FailedOpenKeepsDocumentTitleAndPath) {
         EXPECT_EQ(window.GetToolbarState().pageCount, 6);
         EXPECT_EQ(window.GetPageView().GetViewport().CurrentPage(), 2);
     }
-    EXPECT_EQ(CountLogLines(mark, "Failed to open document: "), 2);
+    EXPECT_EQ(mark.Count("Failed to open document: "), 2);
     ASSERT_EQ(fake.warningTexts.size(), 3u);
     // The box names the file and the reason.
     EXPECT_EQ(fake.warningTexts[1], junk.filename().u16string() +
@@ -261,13 +262,13 @@ TEST_F(WindowTest, SecondDocumentReplacesTheFirstWithOutlineAndThumbnails) {
 
 TEST_F(WindowTest, DroppingThreeFilesOpensOnlyTheFirst) {
     Create();
-    const std::uint32_t mark = LogMark();
+    const LogCapture mark;
     window.OnDropFiles(
         {FixturePath("text.pdf"), FixturePath("links.pdf"), FixturePath("search.pdf")});
     EXPECT_EQ(window.CurrentPath(), FixturePath("text.pdf"));
-    EXPECT_EQ(CountLogLines(mark, "Opening file: "), 1);
+    EXPECT_EQ(mark.Count("Opening file: "), 1);
     window.OnDropFiles({});
-    EXPECT_EQ(CountLogLines(mark, "Opening file: "), 1);
+    EXPECT_EQ(mark.Count("Opening file: "), 1);
 }
 
 TEST_F(WindowTest, WheelScrollsZoomsAboutThePointerAndScrollsSideways) {
@@ -399,9 +400,9 @@ TEST_F(WindowTest, FullscreenLayoutAndChromeReveal) {
 TEST_F(WindowTest, DpiChangeRescalesLayoutAndPageView) {
     Create();
     window.OpenFile(FixturePath("report.pdf"));
-    const std::uint32_t mark = LogMark();
+    const LogCapture mark;
     window.OnDpiChanged(144, 1500, 900);
-    EXPECT_EQ(CountLogLines(mark, "DPI changed: 144 (1500x900 logical)"), 1);
+    EXPECT_EQ(mark.Count("DPI changed: 144 (1500x900 logical)"), 1);
     EXPECT_FLOAT_EQ(window.Graphics().Dpr(), 1.5f);
     EXPECT_EQ(window.Graphics().PhysicalWidth(), 1500u);
     EXPECT_EQ(window.Layout().sidebarRect.right, 420.0f);
@@ -723,6 +724,7 @@ TEST_F(WindowPanelsTest, CommandTableInOrderAndRunnable) {
         {u"fullscreen", u"Toggle Fullscreen", u"F11"},
         {u"recolour_pictures", u"Recolour Pictures: Off", u""},
         {u"peek_original", u"Peek at Original Colours", u"Hold `"},
+        {u"key_help", u"Keys and Mouse", u"F1"},
     };
     ASSERT_EQ(commands.size(), std::size(table));
     for (std::size_t i = 0; i < commands.size(); ++i) {
@@ -772,6 +774,8 @@ TEST_F(WindowPanelsTest, CommandTableInOrderAndRunnable) {
     EXPECT_TRUE(fake.saveSuggestions.empty());
     run(15); // the peek is a held key: the command says which
     EXPECT_NE(window.GetStatusInfo().notice.find(u"Hold `"), std::u16string::npos);
+    run(16);
+    EXPECT_TRUE(window.GetKeyHelp().IsOpen());
 }
 
 TEST_F(WindowPanelsTest, ToolbarZoomIsClampedAndNegativeFits) {
@@ -1431,4 +1435,142 @@ TEST_F(WindowTest, TheToolkitsDialogsFollowEveryModeChange) {
     ASSERT_EQ(fake.interfaceModes.size(), 2u);
     EXPECT_EQ(fake.interfaceModes.back(), window.GetToolbarState().mode);
     EXPECT_NE(fake.interfaceModes.back(), ReadingMode::SmartInvert);
+}
+
+// In the focused search box the caret keys edit the query and never turn or scroll the page;
+// outside it the same keys are the page's again.
+TEST_F(WindowPanelsTest, TheSearchBoxKeepsItsCaretKeys) {
+    Create();
+    OpenSixPages();
+    window.GetPageView().GetViewport().GoToPage(2);
+    const float scrollX = window.GetPageView().GetViewport().ScrollX();
+    ASSERT_TRUE(window.OnKeyPress('F', kModCtrl, u"\x06"));
+    for (char16_t c : std::u16string(u"lnk")) window.OnKeyPress(kKeyNone, 0, {&c, 1});
+    const TextField& field = window.GetSidebar().QueryField();
+    ASSERT_EQ(field.Text(), u"lnk");
+    struct Step {
+        int key;
+        KeyModifiers mods;
+        int caret;
+        int anchor;
+    };
+    for (const Step s : {Step{kKeyHome, kModNone, 0, 0}, Step{kKeyRight, kModNone, 1, 1},
+                         Step{kKeyEnd, kModShift, 3, 1}, Step{kKeyLeft, kModNone, 1, 1},
+                         Step{kKeyEnd, kModNone, 3, 3}, Step{kKeyLeft, kModShift, 2, 3}}) {
+        EXPECT_TRUE(window.OnKeyPress(s.key, s.mods, u"")) << s.key;
+        EXPECT_EQ(field.Caret(), s.caret) << s.key;
+        EXPECT_EQ(field.Anchor(), s.anchor) << s.key;
+        EXPECT_EQ(Page(), 2) << s.key;
+        EXPECT_EQ(window.GetPageView().GetViewport().ScrollX(), scrollX) << s.key;
+    }
+    // A character typed over the selection replaces it; the query follows.
+    window.OnKeyPress(kKeyNone, 0, u"i");
+    EXPECT_EQ(window.GetSidebar().Query(), u"lni");
+    // Ctrl+A selects the whole query, and typing replaces it.
+    EXPECT_TRUE(window.OnKeyPress('A', kModCtrl, u"\x01"));
+    EXPECT_EQ(field.SelectionStart(), 0);
+    EXPECT_EQ(field.SelectionEnd(), 3);
+    window.OnKeyPress(kKeyNone, 0, u"x");
+    EXPECT_EQ(window.GetSidebar().Query(), u"x");
+    // Ctrl+Home is still the page's.
+    EXPECT_TRUE(window.OnKeyPress(kKeyHome, kModCtrl, u""));
+    EXPECT_EQ(Page(), 0);
+    // Out of the box, Home and End turn pages again.
+    window.OnKeyPress(kKeyEscape, 0, u"\x1b");
+    ASSERT_EQ(window.CurrentKeyFocus(), Window::KeyFocus::Page);
+    EXPECT_TRUE(window.OnKeyPress(kKeyEnd, kModNone, u""));
+    EXPECT_EQ(Page(), 5);
+}
+
+// The DPI change remakes the text formats of every panel, the one list of panels naming them
+// all: each format comes back 1.5 times its size at 144 dpi.
+TEST_F(WindowTest, DpiChangeRemakesEveryPanelsTextFormatsAtTheNewScale) {
+    Create();
+    std::vector<std::vector<float>> before;
+    std::vector<std::string> names;
+    for (const Window::PanelFormats& panel : window.PanelTextFormats()) {
+        names.push_back(panel.name);
+        std::vector<float> sizes;
+        for (const TextFormat* f : panel.formats) {
+            ASSERT_NE(f, nullptr) << panel.name;
+            sizes.push_back(f->FontSize());
+        }
+        ASSERT_FALSE(sizes.empty()) << panel.name;
+        before.push_back(sizes);
+    }
+    EXPECT_EQ(names.size(), 11u);
+    window.OnDpiChanged(144, 1500, 900);
+    const std::vector<Window::PanelFormats> after = window.PanelTextFormats();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        ASSERT_EQ(after[i].formats.size(), before[i].size()) << names[i];
+        for (std::size_t j = 0; j < before[i].size(); ++j) {
+            ASSERT_NE(after[i].formats[j], nullptr) << names[i];
+            EXPECT_FLOAT_EQ(after[i].formats[j]->FontSize(), before[i][j] * 1.5f)
+                << names[i] << " format " << j;
+        }
+    }
+}
+
+// F1 (and ? on the page) shows the help over everything; it takes every key until Escape or F1
+// closes it, and it is drawn with all its lines at a common window size.
+TEST_F(WindowPanelsTest, KeyHelpOpensOnF1OrQuestionMarkAndClosesOnEscapeOrF1) {
+    fake.width = 1280;
+    fake.height = 800;
+    Create();
+    OpenSixPages();
+    // Original: light chrome, so the help's dark backdrop shows on it.
+    window.GetModePicker().onModeSelected(ReadingMode::Original);
+    ASSERT_TRUE(PaintUntilComplete());
+    const PointF statusBar{10.0f, 795.0f};
+    const std::uint32_t chrome = Px(statusBar.x, statusBar.y);
+    KeyHelpOverlay& help = window.GetKeyHelp();
+    EXPECT_TRUE(window.OnKeyPress(kKeyF1, kModNone, u""));
+    ASSERT_TRUE(help.IsOpen());
+    EXPECT_EQ(window.CurrentKeyFocus(), Window::KeyFocus::Help);
+    fake.Paint();
+    EXPECT_EQ(help.LinesLeftOut(), 0);
+    // The backdrop dims what lies outside the panel; the panel is filled with the mode's
+    // background and holds ink: its title, and the first column's lines below it.
+    const RectF panel = help.PanelRect(1280.0f, 800.0f);
+    ASSERT_FALSE(panel.Contains(statusBar));
+    EXPECT_LT(Px(statusBar.x, statusBar.y) & 0xFF, (chrome & 0xFF) * 6 / 10);
+    const std::uint32_t fill = Px(panel.left + 4.0f, panel.bottom - 4.0f);
+    EXPECT_EQ(fill, Opaque(GetReadingModeInfo(ReadingMode::Original).backgroundColor));
+    const auto ink = [&](float top, float bottom) {
+        int n = 0;
+        for (float y = panel.top + top; y < panel.top + bottom; ++y)
+            for (float x = panel.left + 20.0f; x < panel.left + 220.0f; ++x)
+                n += Px(x, y) != fill ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(ink(8.0f, 40.0f), 100);   // "Keys and mouse"
+    EXPECT_GT(ink(60.0f, 400.0f), 1000); // "Reading", "PgDn / Space", ...
+    // Every key goes to the help: no page turns, no typing, no palette.
+    EXPECT_TRUE(window.OnKeyPress(kKeyPageDown, kModNone, u""));
+    EXPECT_TRUE(window.OnKeyPress('K', kModCtrl, u"\x0b"));
+    EXPECT_TRUE(window.OnKeyPress(kKeyNone, 0, u"a"));
+    EXPECT_EQ(Page(), 0);
+    EXPECT_FALSE(window.GetCommandPalette().IsOpen());
+    EXPECT_TRUE(window.OnKeyPress(kKeyEscape, kModNone, u"\x1b"));
+    EXPECT_FALSE(help.IsOpen());
+
+    // ? on the page opens it, F1 closes it; the ? is not typed anywhere.
+    EXPECT_TRUE(window.OnKeyPress(kKeyQuestion, kModShift, u"?"));
+    EXPECT_TRUE(help.IsOpen());
+    EXPECT_TRUE(window.OnKeyPress(kKeyF1, kModNone, u""));
+    EXPECT_FALSE(help.IsOpen());
+    fake.Paint();
+    EXPECT_EQ(Px(statusBar.x, statusBar.y), chrome);
+
+
+    // In the search box ? is a character; F1 still opens the help, and a click closes it.
+    window.OnKeyPress('F', kModCtrl, u"\x06");
+    EXPECT_TRUE(window.OnKeyPress(kKeyQuestion, kModShift, u"?"));
+    EXPECT_FALSE(help.IsOpen());
+    EXPECT_EQ(window.GetSidebar().Query(), u"?");
+    EXPECT_TRUE(window.OnKeyPress(kKeyF1, kModNone, u""));
+    EXPECT_TRUE(help.IsOpen());
+    window.OnLButtonDown(ViewCentre());
+    EXPECT_FALSE(help.IsOpen());
 }

@@ -13,6 +13,7 @@
 #include "unit/FakeWindowServices.h"
 
 #include "unit/ViewportTestSupport.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -317,21 +318,21 @@ TEST(WindowNotes, SidecarPagesOutsideTheDocumentAreKeptListedAsUnknownAndNeverUs
     for (std::size_t i = 0; i < notes.size(); ++i) {
         v.GoToPage(5);
         const RectF card = panel.CardRect(static_cast<int>(i), notesRect);
-        const std::uint32_t mark = LogMark();
+        const LogCapture mark;
         r.window.OnLButtonDown({card.right - 50, card.top + 35});
         const bool known = notes[i].page == 2;
         EXPECT_EQ(v.CurrentPage(), known ? 2 : 5) << i;
-        EXPECT_EQ(CountLogLines(mark, "not navigating"), known ? 0 : 1) << i;
+        EXPECT_EQ(mark.Count("not navigating"), known ? 0 : 1) << i;
     }
     const SidebarLayout layout(side, 1.0f, sidebar.ScrollOffset());
     for (std::size_t i = 0; i < bookmarks.size(); ++i) {
         v.GoToPage(5);
         const RectF row = layout.BookmarkCard(static_cast<int>(i));
-        const std::uint32_t mark = LogMark();
+        const LogCapture mark;
         r.window.OnLButtonDown({row.left + 40, (row.top + row.bottom) / 2});
         const bool known = bookmarks[i].page == 3;
         EXPECT_EQ(v.CurrentPage(), known ? 3 : 5) << i;
-        EXPECT_EQ(CountLogLines(mark, "not navigating"), known ? 0 : 1) << i;
+        EXPECT_EQ(mark.Count("not navigating"), known ? 0 : 1) << i;
     }
     r.fake.Paint();
 

@@ -1,6 +1,7 @@
-// KeyCodes: the program's own key codes and modifier flags, the vocabulary of the keyboard
-// handlers. The platform host translates its native keys into these in one table; everything
-// above it sees only these values. UI thread; no coordinates.
+// KeyCodes: the program's one vocabulary of key codes and modifier flags, spoken by the key map,
+// the window and every panel that takes keys. The platform host translates its native keys into
+// these in one table (TranslateKey); everything above it sees only these values. The codes keep
+// the values of the first design's virtual keys. Plain constants, any thread.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@ namespace Quillmere {
 // Key codes. Letters and digits are their upper-case ASCII values ('A' = 0x41, '0' = 0x30), so
 // a key map can write them as character literals.
 enum KeyCode : int {
+    kKeyAny = -1, // in the key map: a row that takes every key
     kKeyNone = 0,
     kKeyBackspace = 0x08,
     kKeyTab = 0x09,
@@ -35,6 +37,7 @@ enum KeyCode : int {
     kKeyF12 = 0x7B,
     kKeyPlus = 0xBB,  // the main keyboard's + / = key
     kKeyMinus = 0xBD, // the main keyboard's - key
+    kKeyQuestion = 0xBF, // the key that types ?, whatever the layout puts under it
     kKeyGrave = 0xC0, // the ` key left of 1: held, it shows the pages in their original colours
 };
 
