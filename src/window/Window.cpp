@@ -87,6 +87,7 @@ int Window::OnCreate() {
 
     commandPalette.Init(&d2d);
     RegisterCommands();
+    RegisterReadingCommands();
 
     paintCounter = PerfCounter();
     LogInfo("Window::OnCreate complete");
@@ -95,8 +96,12 @@ int Window::OnCreate() {
 
 void Window::InstallCallbacks() {
     // Sidebar.
-    sidebar.onNavigate = [this](int page) { pageView.GetViewport().GoToPage(page); };
+    sidebar.onNavigate = [this](int page) {
+        RecordJump();
+        pageView.GetViewport().GoToPage(page);
+    };
     sidebar.onSearchResult = [this](int index, int, const PageRect&) {
+        RecordJump();
         pageView.GetViewport().GoToSearchResult(index);
     };
     sidebar.onQueryChanged = [this](const std::u16string& query) { RunSearch(query); };
@@ -110,13 +115,22 @@ void Window::InstallCallbacks() {
     notesPanel.onAddNote = [this] { AddNote(); };
     notesPanel.onNoteDeleted = [this](std::uint64_t) { NotesChanged(); };
     notesPanel.onNotesChanged = [this] { NotesChanged(); };
-    notesPanel.onNavigate = [this](int page) { pageView.GetViewport().GoToPage(page); };
+    notesPanel.onNavigate = [this](int page) {
+        RecordJump();
+        pageView.GetViewport().GoToPage(page);
+    };
     notesPanel.onExport = [this] { ExportNotes(); };
     notesPanel.onInvalidate = [this] { Invalidate(); };
     messageBar.onInvalidate = [this] { Invalidate(); };
     promptBox.onInvalidate = [this] { Invalidate(); };
-    promptBox.onSubmit = [this](const std::u16string& text) { OnPasswordEntered(text); };
+    promptBox.onSubmit = [this](const std::u16string& text) {
+        if (goToPageOpen)
+            GoToPageEntered(text);
+        else
+            OnPasswordEntered(text);
+    };
     promptBox.onCancel = [this] {
+        goToPageOpen = false;
         if (!pendingDocument) return;
         pendingDocument.reset();
         ShowOpenFailure(pendingPath, OpenFailure::PasswordCancelled);
@@ -124,7 +138,10 @@ void Window::InstallCallbacks() {
 
     // Page view: links and note markers.
     pageView.onOpenUri = [this](const std::u16string& uri) { OpenUri(uri); };
-    pageView.onLinkPage = [this](int page) { pageView.GetViewport().GoToPage(page); };
+    pageView.onLinkPage = [this](int page) {
+        RecordJump();
+        pageView.GetViewport().GoToPage(page);
+    };
     pageView.onNoteMarker = [this](int) {
         if (!notesVisible) ShowNotesPanel();
     };
@@ -174,6 +191,7 @@ void Window::InstallCallbacks() {
     viewport.onPageChanged = [this](int page) {
         toolbarState.currentPage = page;
         statusInfo.currentPage = page;
+        ShowPageLabel(page);
         sidebar.SetCurrentPage(page);
         Invalidate();
     };
@@ -260,6 +278,7 @@ bool Window::OnCloseRequest() {
 void Window::OnDestroy() {
     // A note still being typed is kept: committed as by Tab, then saved with the rest.
     SaveNotesNow();
+    RememberReadingState();
     int exitCode = 0;
     if (!currentPath.empty() && !notesKeeper.AllSaved() && !notesDiscarded) {
         // No file could take them: the log and standard error are what is left.
@@ -672,11 +691,13 @@ void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::u16strin
     // beside that document before the new sidecar replaces the list (even for the same path).
     const bool saved = notesPanel.CommitEdit();
     if (!saved && !currentPath.empty() && currentPath != path) SaveNotes();
+    RememberReadingState(); // where the document being left was left
     const std::u16string title = TitleForPath(path);
     if (services) services->SetTitle(title);
     titleBar.SetTitle(title);
     currentPath = path;
     document = std::move(opened);
+    pageLabels = PageLabels::Read(*document);
 
     if (renderCoordinator) renderCoordinator->SetDocument(document);
     // The outline and the sizes of the later pages come from the document's own thread once
@@ -687,6 +708,7 @@ void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::u16strin
     // Nothing of the document left lingers: its search, selection, hovered link and the
     // sidebar's scroll.
     if (searchRunner) searchRunner->Cancel();
+    history.Clear();
     sidebar.ResetForNewDocument();
     pageView.GetViewport().SetSearchResults({});
     pageView.ClearSelection();
@@ -709,6 +731,7 @@ void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::u16strin
 
     pageView.GetViewport().FitWidth(layout.pageViewRect);
     toolbarState.zoom = pageView.GetViewport().Zoom();
+    RestoreReadingState(); // back where the reader left it last time
     Invalidate();
 }
 
@@ -999,6 +1022,14 @@ bool Window::OnKeyDown(int key, KeyModifiers modifiers) {
         if (HandleEditKey(key)) return true;
         if (key == kKeySpace && !ctrl) return false;
     }
+    // Alt+Left and Alt+Right: back and forward through the places jumps left.
+    if ((modifiers & kModAlt) && !ctrl && (key == kKeyLeft || key == kKeyRight)) {
+        if (key == kKeyLeft)
+            NavigateBack();
+        else
+            NavigateForward();
+        return true;
+    }
     // 5. Ctrl combinations.
     if (ctrl && HandleCtrlKey(key, shift)) return true;
     // 6. Navigation and view keys.
@@ -1045,6 +1076,9 @@ bool Window::HandleCtrlKey(int key, bool shift) {
         return true;
     case 'F':
         FocusSearch();
+        return true;
+    case 'G':
+        OpenGoToPage();
         return true;
     case 'K':
         OpenPalette();
@@ -1110,9 +1144,11 @@ bool Window::HandleNavigationKey(int key, bool shift) {
         PreviousPage();
         return true;
     case kKeyHome:
+        RecordJump();
         viewport.GoToPage(0);
         return true;
     case kKeyEnd:
+        RecordJump();
         viewport.GoToPage(toolbarState.pageCount - 1);
         return true;
     case kKeyLeft:
@@ -1130,6 +1166,7 @@ bool Window::HandleNavigationKey(int key, bool shift) {
     case kKeyF3: {
         const int n = static_cast<int>(viewport.SearchResults().size());
         if (n > 0) {
+            RecordJump();
             const int c = viewport.SelectedResult();
             viewport.GoToSearchResult(shift ? (c > 0 ? c : n) - 1 : (c + 1) % n);
         }

@@ -7,8 +7,10 @@
 // Coordinates: physical client pixels (the host multiplies event positions by the ratio).
 #pragma once
 
+#include "app/ReadingStateStore.h"
 #include "app/Settings.h"
 #include "document/Document.h"
+#include "document/PageLabels.h"
 #include "document/PictureRule.h"
 #include "notes/Bookmark.h"
 #include "notes/NotesKeeper.h"
@@ -19,6 +21,7 @@
 #include "render/TileCache.h"
 #include "ui/CommandPalette.h"
 #include "ui/MessageBar.h"
+#include "ui/NavigationHistory.h"
 #include "ui/NotesPanel.h"
 #include "ui/OutlineRows.h"
 #include "ui/PageView.h"
@@ -209,7 +212,36 @@ class Window final : public RenderHost {
     // "<file name> — Quillmere PDF Reader" for the file-name part of `path`.
     static std::u16string TitleForPath(const std::u16string& path);
 
+    // --- Reading comforts (WindowReading.cpp) ---------------------------------------------------
+    // Where the open document is left (page and place, zoom mode, sidebar tab), as stored
+    // for it on leaving it.
+    ReadingState CurrentReadingState() const;
+    // Stores where the open document is left; a failure is told in the status bar.
+    void RememberReadingState();
+    // Ctrl+G and "Go to Page": the prompt for a page number or label. Nothing without a document.
+    void OpenGoToPage();
+    bool IsGoToPageOpen() const { return goToPageOpen; }
+    // The open document's page labels (numbers when it defines none).
+    const PageLabels& GetPageLabels() const { return pageLabels; }
+    // Alt+Left / Alt+Right and the mouse's back and forward buttons: the place before the last
+    // jump, and back again. Nothing when there is none.
+    void NavigateBack();
+    void NavigateForward();
+    const NavigationHistory& History() const { return history; }
+
   private:
+    // Puts the open document back where it was left, if it was read before.
+    void RestoreReadingState();
+    // The palette commands of the reading comforts, after the others.
+    void RegisterReadingCommands();
+    // Enter in the go-to prompt: goes to the page `text` names, or says in the prompt that
+    // there is none.
+    void GoToPageEntered(const std::u16string& text);
+    // The status bar's label for `page` (empty when it is just the page's number).
+    void ShowPageLabel(int page);
+    // A jump is about to leave the current place: Back will return to it.
+    void RecordJump();
+
     void UpdateLayout();
     void DrawAll(DeviceContext* dc);
     void InstallCallbacks();
@@ -328,6 +360,10 @@ class Window final : public RenderHost {
     std::u16string lastDialogFolder; // folder of the last path chosen in a dialog
     bool notesDiscarded = false; // the user chose to close without notes that could not be saved
     Settings settings{Settings::DefaultPath()};
+    ReadingStateStore readingStates{ReadingStateStore::DefaultPath()};
+    PageLabels pageLabels;     // of the open document
+    bool goToPageOpen = false; // the prompt box asks for a page, not a password
+    NavigationHistory history; // places left by jumps in the open document
     PictureRule pictureRule = PictureRule::Natural; // pictures and dark pages keep their colours
     bool peeking = false;                           // ` held: pages in Original colours
     // The sidebar's document search; posts WM_SEARCH_READY through `services`.

@@ -316,6 +316,9 @@ class WindowHost::Widget final : public QWidget {
 
     void mousePressEvent(QMouseEvent* e) override {
         if (closed) return;
+        // The mouse's side buttons walk the places jumps left, as in a browser.
+        if (e->button() == Qt::BackButton) return window.NavigateBack();
+        if (e->button() == Qt::ForwardButton) return window.NavigateForward();
         if (e->button() != Qt::LeftButton) return;
         const PointF p = Physical(e->position());
         const FrameHit hit = window.OnNcHitTest(p);

@@ -723,6 +723,7 @@ TEST_F(WindowPanelsTest, CommandTableInOrderAndRunnable) {
         {u"fullscreen", u"Toggle Fullscreen", u"F11"},
         {u"recolour_pictures", u"Recolour Pictures: Off", u""},
         {u"peek_original", u"Peek at Original Colours", u"Hold `"},
+        {u"go_to_page", u"Go to Page...", u"Ctrl+G"},
     };
     ASSERT_EQ(commands.size(), std::size(table));
     for (std::size_t i = 0; i < commands.size(); ++i) {
@@ -772,6 +773,9 @@ TEST_F(WindowPanelsTest, CommandTableInOrderAndRunnable) {
     EXPECT_TRUE(fake.saveSuggestions.empty());
     run(15); // the peek is a held key: the command says which
     EXPECT_NE(window.GetStatusInfo().notice.find(u"Hold `"), std::u16string::npos);
+    run(16);
+    EXPECT_TRUE(window.GetPromptBox().IsOpen());
+    EXPECT_TRUE(window.IsGoToPageOpen());
 }
 
 TEST_F(WindowPanelsTest, ToolbarZoomIsClampedAndNegativeFits) {
