@@ -10,8 +10,8 @@
 
 namespace {
 
-// Every test starts with no reading positions: a window that stores where one test left a
-// fixture would otherwise open it there in the next.
+// Every test starts with no reading positions and no settings: a window that stores where one
+// test left a fixture (or the reading mode it ended in) would otherwise start the next there.
 class FreshStateFolder : public ::testing::EmptyTestEventListener {
   public:
     explicit FreshStateFolder(std::string root) : root(std::move(root)) {}
@@ -19,8 +19,10 @@ class FreshStateFolder : public ::testing::EmptyTestEventListener {
         const std::string folder =
             root + "/" + test.test_suite_name() + "." + test.name();
         std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
-        setenv("XDG_STATE_HOME", folder.c_str(), 1);
+        std::filesystem::create_directories(folder + "/state", ignored);
+        std::filesystem::create_directories(folder + "/config", ignored);
+        setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     }
 
   private:

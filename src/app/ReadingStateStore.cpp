@@ -123,8 +123,9 @@ std::optional<DocumentKey> ReadingStateStore::KeyFor(const std::filesystem::path
     if (ec) return std::nullopt;
     return DocumentKey{
         absolute.string(), static_cast<std::uint64_t>(size),
-        static_cast<std::int64_t>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count())};
+        static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      std::chrono::file_clock::to_sys(time).time_since_epoch())
+                                      .count())};
 }
 
 nlohmann::json ReadingStateStore::ReadEntries() {

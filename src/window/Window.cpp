@@ -83,6 +83,7 @@ int Window::OnCreate() {
     pageView.SetFallbackMode(toolbarState.mode);
     if (services) services->SetInterfaceMode(toolbarState.mode);
     LoadPictureRule();
+    ApplyRememberedSettings();
     InstallCallbacks();
 
     commandPalette.Init(&d2d);
@@ -155,6 +156,7 @@ void Window::InstallCallbacks() {
     // Toolbar.
     toolbar.onOpen = [this] { OpenFromDialog(); };
     toolbar.onZoom = [this](float zoom) { SetZoom(zoom); };
+    toolbar.onFitPage = [this] { FitPage(); };
     toolbar.onReadingModes = [this](const RectF& anchor) {
         modePicker.ToggleAt(anchor, static_cast<float>(d2d.PhysicalWidth()),
                             static_cast<float>(d2d.PhysicalHeight()));
@@ -279,6 +281,7 @@ void Window::OnDestroy() {
     // A note still being typed is kept: committed as by Tab, then saved with the rest.
     SaveNotesNow();
     RememberReadingState();
+    RememberSettings();
     int exitCode = 0;
     if (!currentPath.empty() && !notesKeeper.AllSaved() && !notesDiscarded) {
         // No file could take them: the log and standard error are what is left.
@@ -1058,6 +1061,9 @@ bool Window::HandleCtrlKey(int key, bool shift) {
     switch (key) {
     case kKey0:
         FitWidth();
+        return true;
+    case kKey0 + 9:
+        FitPage();
         return true;
     case 'B':
         if (shift)

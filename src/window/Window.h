@@ -221,6 +221,10 @@ class Window final : public RenderHost {
     // Ctrl+G and "Go to Page": the prompt for a page number or label. Nothing without a document.
     void OpenGoToPage();
     bool IsGoToPageOpen() const { return goToPageOpen; }
+    // The settings file the window reads at creation and writes on changes and at close (the
+    // entry point keeps the window's placement and the oversampling in it too).
+    Settings& GetSettings() { return settings; }
+
     // The open document's page labels (numbers when it defines none).
     const PageLabels& GetPageLabels() const { return pageLabels; }
     // Alt+Left / Alt+Right and the mouse's back and forward buttons: the place before the last
@@ -241,6 +245,12 @@ class Window final : public RenderHost {
     void ShowPageLabel(int page);
     // A jump is about to leave the current place: Back will return to it.
     void RecordJump();
+    // Ctrl+9, "Fit Page" and the toolbar: the whole current page in view.
+    void FitPage();
+    // The reading mode and whether the sidebar shows, from the settings read at creation.
+    void ApplyRememberedSettings();
+    // Writes them back (at close).
+    void RememberSettings();
 
     void UpdateLayout();
     void DrawAll(DeviceContext* dc);

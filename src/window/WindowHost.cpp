@@ -431,6 +431,24 @@ void WindowHost::Show() {
     widget->repaint();
 }
 
+WindowPlacement WindowHost::Placement() const {
+    const bool fullscreen = widget->isFullScreen();
+    const bool maximized = fullscreen ? widget->savedMaximized : widget->isMaximized();
+    const QRect r = fullscreen && !maximized && widget->savedGeometry.isValid()
+                        ? widget->savedGeometry
+                        : (maximized ? widget->normalGeometry() : widget->geometry());
+    return WindowPlacement{ScreenRect{r.x(), r.y(), r.width(), r.height()}, maximized};
+}
+
+std::vector<ScreenRect> WindowHost::ScreenAreas() {
+    std::vector<ScreenRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect a = screen->availableGeometry();
+        areas.push_back(ScreenRect{a.x(), a.y(), a.width(), a.height()});
+    }
+    return areas;
+}
+
 void* WindowHost::NativeHandle() const {
     return reinterpret_cast<void*>(widget->winId());
 }

@@ -69,6 +69,8 @@ void Window::RestoreReadingState() {
 void Window::RegisterReadingCommands() {
     commandPalette.AddCommand(PaletteCommand{u"go_to_page", u"Go to Page...", u"Ctrl+G", u"\uE8AD",
                                              [this] { OpenGoToPage(); }});
+    commandPalette.AddCommand(
+        PaletteCommand{u"fit_page", u"Fit Page", u"Ctrl+9", u"\uE9A6", [this] { FitPage(); }});
 }
 
 void Window::OpenGoToPage() {
@@ -104,6 +106,35 @@ void Window::ShowPageLabel(int page) {
     std::u16string label = pageLabels.Label(page);
     if (label == FromUtf8(std::to_string(page + 1))) label.clear();
     statusInfo.pageLabel = std::move(label);
+}
+
+namespace {
+constexpr char kReadingModeKey[] = "reading_mode";   // the mode's name, as the picker shows it
+constexpr char kSidebarShownKey[] = "sidebar_shown"; // true while the sidebar shows
+} // namespace
+
+void Window::ApplyRememberedSettings() {
+    const std::u16string name = FromUtf8(settings.GetString(kReadingModeKey, ""));
+    for (int m = 0; m < kReadingModeCount && !name.empty(); ++m) {
+        const ReadingMode mode = static_cast<ReadingMode>(m);
+        if (name == GetReadingModeInfo(mode).name) ApplyReadingModeChoice(mode);
+    }
+    sidebarVisible = settings.GetBool(kSidebarShownKey, true);
+    toolbarState.sidebarOn = sidebarVisible;
+}
+
+void Window::RememberSettings() {
+    nlohmann::json changes = nlohmann::json::object();
+    changes[kReadingModeKey] = ToUtf8(GetReadingModeInfo(toolbarState.mode).name);
+    changes[kSidebarShownKey] = sidebarVisible;
+    std::string error;
+    if (!settings.SetValues(changes, &error))
+        LogWarn("The reading mode and sidebar were not remembered: %s", error.c_str());
+}
+
+void Window::FitPage() {
+    pageView.GetViewport().FitPage(layout.pageViewRect);
+    CopyZoomToRecords();
 }
 
 void Window::RecordJump() {

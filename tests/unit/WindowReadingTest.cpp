@@ -198,3 +198,47 @@ TEST_F(WindowReadingTest, AltLeftAndRightWalkThePlacesJumpsLeft) {
     window.OpenFile(FixturePath("report.pdf"));
     EXPECT_FALSE(window.History().CanGoBack());
 }
+
+TEST_F(WindowReadingTest, FitPageByKeyToolbarAndPaletteIsRemembered) {
+    window.OpenFile(FromUtf8(book));
+    View().GoToPage(9); // a landscape page
+    ASSERT_TRUE(window.OnKeyPress(kKey0 + 9, kModCtrl, u""));
+    EXPECT_EQ(View().GetZoomMode(), ZoomMode::FitPage);
+    const PageLayout& page = View().Pages()[9];
+    EXPECT_GE(page.top - View().ScrollY(), 0.0f);
+    EXPECT_LE(page.bottom - View().ScrollY(), View().Rect().Height());
+    EXPECT_FLOAT_EQ(window.GetToolbarState().zoom, View().Zoom());
+
+    window.OnKeyPress(kKey0, kModCtrl, u""); // Ctrl+0: back to the width
+    EXPECT_TRUE(View().IsFitWidth());
+    window.GetToolbar().onFitPage(); // the toolbar's choice beside fit width
+    EXPECT_EQ(View().GetZoomMode(), ZoomMode::FitPage);
+
+    // The mode is what reopening brings back.
+    window.OpenFile(FixturePath("report.pdf"));
+    EXPECT_TRUE(View().IsFitWidth());
+    window.OpenFile(FromUtf8(book));
+    EXPECT_EQ(View().GetZoomMode(), ZoomMode::FitPage);
+    EXPECT_EQ(View().CurrentPage(), 9);
+}
+
+TEST_F(WindowReadingTest, ReadingModeAndSidebarAreRememberedBetweenStarts) {
+    EXPECT_EQ(window.GetToolbarState().mode, ReadingMode::SmartInvert); // nothing stored yet
+    EXPECT_TRUE(window.IsSidebarVisible());
+    window.OnKeyPress('D', kModCtrl, u""); // the next mode
+    window.OnKeyPress('B', kModCtrl, u""); // the sidebar hidden
+    const ReadingMode chosen = window.GetToolbarState().mode;
+    ASSERT_NE(chosen, ReadingMode::SmartInvert);
+    window.OnDestroy();
+
+    Window next;
+    FakeWindowServices nextFake;
+    nextFake.window = &next;
+    next.Bind(&nextFake);
+    ASSERT_EQ(next.OnCreate(), 0);
+    EXPECT_EQ(next.GetToolbarState().mode, chosen);
+    EXPECT_EQ(next.GetStatusInfo().modeName, GetReadingModeInfo(chosen).name);
+    EXPECT_FALSE(next.IsSidebarVisible());
+    EXPECT_FALSE(next.GetToolbarState().sidebarOn);
+    SetCurrentReadingMode(ReadingMode::SmartInvert);
+}
