@@ -515,6 +515,10 @@ void Window::DrawAll(DeviceContext* dc) {
 }
 
 void Window::OnTimer(int id) {
+    if (id == kReloadTimerId) {
+        PollReload();
+        return;
+    }
     if (id == kBackgroundWorkTimerId) {
         StartDocumentBackgroundWork(); // the first screen took too long to wait for
         return;
@@ -735,6 +739,7 @@ void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::u16strin
     pageView.GetViewport().FitWidth(layout.pageViewRect);
     toolbarState.zoom = pageView.GetViewport().Zoom();
     RestoreReadingState(); // back where the reader left it last time
+    WatchOpenFile();
     Invalidate();
 }
 

@@ -35,6 +35,7 @@
 #include "ui/Toolbar.h"
 #include "ui/ToolbarState.h"
 #include "window/KeyCodes.h"
+#include "window/ReloadDebounce.h"
 #include "window/WindowLayout.h"
 #include "window/WindowServices.h"
 
@@ -64,6 +65,10 @@ inline constexpr int kNoticeTimerPeriodMs = 6000;
 // sizes) if the first screen has not completed by then.
 inline constexpr int kBackgroundWorkTimerId = 5;
 inline constexpr int kBackgroundWorkDelayMs = 1000;
+// While the open file is changing on disk: polls its version until it settles (see
+// ReloadDebounce), then reloads it.
+inline constexpr int kReloadTimerId = 6;
+inline constexpr int kReloadPollMs = 100;
 
 // Posted by the search runner's thread when the results of the last query are ready; taken on
 // the UI thread (WM_APP + 0x67).
@@ -231,6 +236,12 @@ class Window final : public RenderHost {
     // jump, and back again. Nothing when there is none.
     void NavigateBack();
     void NavigateForward();
+    // The watcher saw the open file (or its folder) change: the reload waits for it to settle.
+    void OnFileChanged();
+    // Opens the open file again in place of the document shown, keeping page, place, zoom,
+    // sidebar tab and notes; a file that does not open (caught half-written) leaves the
+    // document shown and says why in the status bar. True when it was reloaded.
+    bool ReloadDocument();
     const NavigationHistory& History() const { return history; }
 
   private:
@@ -247,6 +258,10 @@ class Window final : public RenderHost {
     void RecordJump();
     // Ctrl+9, "Fit Page" and the toolbar: the whole current page in view.
     void FitPage();
+    // Watches the open file for changes, its current version being the one shown.
+    void WatchOpenFile();
+    // A tick of the reload timer.
+    void PollReload();
     // The reading mode and whether the sidebar shows, from the settings read at creation.
     void ApplyRememberedSettings();
     // Writes them back (at close).
@@ -374,6 +389,7 @@ class Window final : public RenderHost {
     PageLabels pageLabels;     // of the open document
     bool goToPageOpen = false; // the prompt box asks for a page, not a password
     NavigationHistory history; // places left by jumps in the open document
+    ReloadDebounce reloadDebounce;
     PictureRule pictureRule = PictureRule::Natural; // pictures and dark pages keep their colours
     bool peeking = false;                           // ` held: pages in Original colours
     // The sidebar's document search; posts WM_SEARCH_READY through `services`.

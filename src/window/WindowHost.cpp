@@ -17,6 +17,8 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFileDialog>
 #include <QIcon>
 #include <QKeyEvent>
@@ -189,6 +191,10 @@ class WindowHost::Widget final : public QWidget {
         setWindowIcon(ApplicationIcon());
         // Below this the chrome no longer fits beside a readable page.
         setMinimumSize(kMinimumWidth, kMinimumHeight);
+        QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, this,
+                         [this](const QString&) { FileOrFolderChanged(); });
+        QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, this,
+                         [this](const QString&) { FileOrFolderChanged(); });
     }
 
     Window& window;
@@ -203,6 +209,17 @@ class WindowHost::Widget final : public QWidget {
     static constexpr qreal kDragThreshold = 4.0; // logical pixels
     QRect savedGeometry;    // placement before fullscreen
     bool savedMaximized = false;
+    // The open document's file and its folder. A file replaced by rename or deleted drops out
+    // of the watch; the folder's change brings it back once it exists again.
+    QFileSystemWatcher watcher;
+    QString watchedFile;
+
+    void FileOrFolderChanged() {
+        if (closed || watchedFile.isEmpty()) return;
+        if (!watcher.files().contains(watchedFile) && QFileInfo::exists(watchedFile))
+            watcher.addPath(watchedFile);
+        window.OnFileChanged();
+    }
 
     float Ratio() const { return static_cast<float>(devicePixelRatioF()); }
     void DestroyNative() { destroy(); }
@@ -579,6 +596,17 @@ void WindowHost::CloseForSignal(int signo) {
     for (auto& [id, timer] : widget->timers)
         timer->stop();
     window.OnDestroy(); // commits the note being typed, saves, ends the loop
+}
+
+void WindowHost::WatchFile(const std::u16string& path) {
+    QFileSystemWatcher& watcher = widget->watcher;
+    if (!watcher.files().isEmpty()) watcher.removePaths(watcher.files());
+    if (!watcher.directories().isEmpty()) watcher.removePaths(watcher.directories());
+    widget->watchedFile = ToQString(path);
+    if (path.empty()) return;
+    if (!watcher.addPath(widget->watchedFile))
+        LogWarn("Changes to %s cannot be watched", widget->watchedFile.toUtf8().constData());
+    watcher.addPath(QFileInfo(widget->watchedFile).absolutePath());
 }
 
 bool WindowHost::OpenUri(const std::u16string& uri) {

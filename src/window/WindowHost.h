@@ -63,6 +63,7 @@ class WindowHost final : public WindowServices {
     void SetInterfaceMode(ReadingMode mode) override;
     void ShowWarning(const std::u16string& text, const std::u16string& caption) override;
     bool OpenUri(const std::u16string& uri) override;
+    void WatchFile(const std::u16string& path) override;
     void EnterFullscreen() override;
     void LeaveFullscreen() override;
     bool IsMaximized() const override;

@@ -4,8 +4,10 @@
 // UI thread only.
 #include "window/Window.h"
 
+#include "app/Clock.h"
 #include "app/Logger.h"
 #include "app/StringConv.h"
+#include "notes/NotesExport.h"
 
 namespace Quillmere {
 
@@ -130,6 +132,52 @@ void Window::RememberSettings() {
     std::string error;
     if (!settings.SetValues(changes, &error))
         LogWarn("The reading mode and sidebar were not remembered: %s", error.c_str());
+}
+
+namespace {
+FileVersion VersionOf(const std::u16string& path) {
+    const auto key = ReadingStateStore::KeyFor(ToUtf8(path));
+    return key ? FileVersion{true, key->size, key->modifiedNs} : FileVersion{};
+}
+} // namespace
+
+void Window::WatchOpenFile() {
+    reloadDebounce.Shown(VersionOf(currentPath));
+    if (services) services->WatchFile(currentPath);
+}
+
+void Window::OnFileChanged() {
+    if (!document || currentPath.empty()) return;
+    reloadDebounce.Changed(VersionOf(currentPath), static_cast<std::int64_t>(TickCount64()));
+    if (services) services->StartTimer(kReloadTimerId, kReloadPollMs);
+}
+
+void Window::PollReload() {
+    const ReloadDebounce::Step step =
+        reloadDebounce.Poll(VersionOf(currentPath), static_cast<std::int64_t>(TickCount64()));
+    if (step == ReloadDebounce::Step::Wait) return;
+    if (services) services->StopTimer(kReloadTimerId);
+    if (step == ReloadDebounce::Step::Reload) ReloadDocument();
+}
+
+bool Window::ReloadDocument() {
+    if (!document || currentPath.empty()) return false;
+    auto opened = std::make_shared<Document>();
+    if (!opened->Open(currentPath)) {
+        // Kept on screen; the next change of the file tries again.
+        const std::u16string why = opened->LastFailure() == OpenFailure::NeedsPassword
+                                       ? u"it now asks for a password"
+                                       : OpenFailureText(opened->LastFailure());
+        reloadDebounce.Shown(VersionOf(currentPath));
+        LogWarn("Reload of %s failed", ToUtf8(currentPath).c_str());
+        ShowNotice(u"Not reloaded (" + why + u"); trying again when " +
+                   DocumentFileName(currentPath) + u" changes");
+        return false;
+    }
+    const std::u16string path = currentPath;
+    AdoptDocument(std::move(opened), path); // stores the place first and restores it after
+    ShowNotice(u"Reloaded");
+    return true;
 }
 
 void Window::FitPage() {

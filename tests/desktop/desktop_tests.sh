@@ -493,5 +493,43 @@ else
     fail "window appears for the book to leave"
 fi
 
+# --- 8. Reload on change: replaced, deleted and written again, caught half-written ------------
+echo "== reload on change"
+# wait_count DIR TEXT N SECONDS: true once quillmere.log in DIR has N lines containing TEXT.
+wait_count() {
+    local i
+    for i in $(seq 1 $(($4 * 10))); do
+        [ "$(grep -cF -- "$2" "$1/quillmere.log" 2>/dev/null)" -ge "$3" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+mkdir -p "$work/reload"
+live="$work/reload/live.pdf"
+cp "$small" "$live"
+if start_reader "$work/reload" "$live"; then
+    wait_log "$work/reload" "PageView: first complete frame" 60
+    # Written beside it and renamed over it, as many tools do.
+    cp "$book" "$live.part" && mv "$live.part" "$live"
+    expect "a replaced file is reloaded" wait_count "$work/reload" "Notice: Reloaded" 1 20
+    expect "with the new file's pages" grep -q "Document opened successfully: $live ([0-9]* pages)" \
+        "$work/reload/quillmere.log"
+    # Deleted, then written again.
+    rm "$live"
+    sleep 1
+    cp "$small" "$live"
+    expect "a file deleted and written again is followed" wait_count "$work/reload" "Notice: Reloaded" 2 20
+    # Caught half-written: not reloaded, and the next change tries again.
+    head -c 400 "$book" >"$live"
+    expect "a half-written file is not reloaded and the status bar says so" \
+        wait_count "$work/reload" "Notice: Not reloaded" 1 20
+    cp "$book" "$live"
+    expect "the next change reloads it" wait_count "$work/reload" "Notice: Reloaded" 3 20
+    close_reader
+    expect "exits with 0" test $? -eq 0
+else
+    fail "window appears for the file to reload"
+fi
+
 echo "$checks checks, $failures failed"
 [ "$failures" -eq 0 ]

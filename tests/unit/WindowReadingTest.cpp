@@ -242,3 +242,32 @@ TEST_F(WindowReadingTest, ReadingModeAndSidebarAreRememberedBetweenStarts) {
     EXPECT_FALSE(next.GetToolbarState().sidebarOn);
     SetCurrentReadingMode(ReadingMode::SmartInvert);
 }
+
+TEST_F(WindowReadingTest, ReloadKeepsThePlaceAndAHalfWrittenFileKeepsTheDocument) {
+    window.OpenFile(FromUtf8(book));
+    ASSERT_FALSE(fake.watchedFiles.empty());
+    EXPECT_EQ(fake.watchedFiles.back(), FromUtf8(book)); // the open file is watched
+    View().SetZoom(1.25f);
+    View().GoToPage(12);
+    View().ScrollBy(0.0f, 64.0f);
+    const PageHit left = *View().Position();
+
+    // Rebuilt with more pages: reloaded at the same place and zoom.
+    ASSERT_TRUE(WriteManyPagesPdf(book, 40));
+    ASSERT_TRUE(window.ReloadDocument());
+    EXPECT_EQ(window.GetDocument()->GetPageCount(), 40);
+    EXPECT_EQ(View().Position()->page, left.page);
+    EXPECT_NEAR(View().Position()->y, left.y, 0.5f);
+    EXPECT_FLOAT_EQ(View().Zoom(), 1.25f);
+    EXPECT_EQ(window.GetStatusInfo().notice, u"Reloaded");
+
+    // Caught half-written: the document shown stays, and the status bar says why.
+    const std::shared_ptr<Document> shown = window.GetDocument();
+    const std::string whole = ReadFile(book);
+    WriteFile(book, whole.substr(0, 300));
+    EXPECT_FALSE(window.ReloadDocument());
+    EXPECT_EQ(window.GetDocument(), shown);
+    EXPECT_EQ(View().Position()->page, left.page);
+    EXPECT_EQ(window.GetStatusInfo().notice.rfind(u"Not reloaded (", 0), 0u)
+        << ToUtf8(window.GetStatusInfo().notice);
+}
