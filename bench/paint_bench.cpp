@@ -60,6 +60,7 @@ class OffscreenServices final : public WindowServices {
     void SetInterfaceMode(ReadingMode) override {}
     void ShowWarning(const std::u16string&, const std::u16string&) override {}
     bool OpenUri(const std::u16string&) override { return false; }
+    void WatchFile(const std::u16string&) override {}
     void EnterFullscreen() override {}
     void LeaveFullscreen() override {}
     bool IsMaximized() const override { return false; }

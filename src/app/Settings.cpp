@@ -67,6 +67,22 @@ std::string Settings::GetString(std::string_view key, const std::string& fallbac
     return it != values.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
 
+double Settings::GetNumber(std::string_view key, double fallback) const {
+    const auto it = values.find(std::string(key));
+    return it != values.end() && it->is_number() ? it->get<double>() : fallback;
+}
+
+nlohmann::json Settings::GetValue(std::string_view key) const {
+    const auto it = values.find(std::string(key));
+    return it != values.end() ? *it : nlohmann::json();
+}
+
+bool Settings::SetValues(const nlohmann::json& changes, std::string* error) {
+    if (changes.is_object())
+        for (const auto& [key, value] : changes.items()) values[key] = value;
+    return Write(error);
+}
+
 bool Settings::SetBool(std::string_view key, bool value, std::string* error) {
     values[std::string(key)] = value;
     return Write(error);

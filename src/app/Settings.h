@@ -27,11 +27,16 @@ class Settings {
 
     bool GetBool(std::string_view key, bool fallback) const;
     std::string GetString(std::string_view key, const std::string& fallback) const;
+    double GetNumber(std::string_view key, double fallback) const;
+    // The value stored under `key` as it is (null when there is none).
+    nlohmann::json GetValue(std::string_view key) const;
 
     // Sets the key and writes the whole file. False when it could not be written (the value is
     // still kept for this run); the reason is in `error` and the log.
     bool SetBool(std::string_view key, bool value, std::string* error = nullptr);
     bool SetString(std::string_view key, const std::string& value, std::string* error = nullptr);
+    // Sets every key of `changes` (an object) and writes the file once.
+    bool SetValues(const nlohmann::json& changes, std::string* error = nullptr);
 
     const std::string& Path() const { return path; }
 

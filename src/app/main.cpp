@@ -18,8 +18,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace {
+
+// Settings keys kept by the entry point: the window's placement and the tile oversampling.
+constexpr char kWindowKey[] = "window";
+constexpr char kOversampleKey[] = "oversample";
 
 QtMessageHandler previousQtHandler = nullptr;
 bool windowSystemReady = false;
@@ -90,21 +96,46 @@ int main(int argc, char** argv) {
         std::unique_ptr<WindowHost> host;
         Window window;
         host = std::make_unique<WindowHost>(window);
-        window.GetPageView().SetOversample(options.oversample);
+        // The settings are read here already: the window's place and the oversampling are
+        // needed before the window exists. A damaged file is told once the window is up.
+        Settings& settings = window.GetSettings();
+        settings.Load();
+        // An oversampling given on the command line is used and remembered; without one, the
+        // remembered one applies.
+        float oversample = options.oversample;
+        if (oversample != 1.0f) {
+            settings.SetValues(nlohmann::json{{kOversampleKey, oversample}});
+        } else {
+            const double remembered = settings.GetNumber(kOversampleKey, 1.0);
+            if (remembered == 0.0 || (remembered >= 1.0 && remembered <= 8.0))
+                oversample = static_cast<float>(remembered);
+        }
+        window.GetPageView().SetOversample(oversample);
 
         // 80 % × 82 % of the primary screen, centred; single-precision products, truncated.
         const QScreen* screen = QGuiApplication::primaryScreen();
         const QRect area = screen ? screen->geometry() : QRect(0, 0, 1280, 800);
-        const int width = static_cast<int>(static_cast<float>(area.width()) * 0.8f);
-        const int height = static_cast<int>(static_cast<float>(area.height()) * 0.82f);
-        const int x = area.x() + (area.width() - width) / 2;
-        const int y = area.y() + (area.height() - height) / 2;
+        int width = static_cast<int>(static_cast<float>(area.width()) * 0.8f);
+        int height = static_cast<int>(static_cast<float>(area.height()) * 0.82f);
+        int x = area.x() + (area.width() - width) / 2;
+        int y = area.y() + (area.height() - height) / 2;
+        // Where the window was left, kept inside the screens there are now.
+        std::optional<WindowPlacement> placement;
+        if (const auto stored = PlacementFromJson(settings.GetValue(kWindowKey)))
+            placement = KeepOnScreens(*stored, WindowHost::ScreenAreas());
+        if (placement) {
+            x = placement->rect.x;
+            y = placement->rect.y;
+            width = placement->rect.width;
+            height = placement->rect.height;
+        }
 
         if (!host->Create(x, y, width, height)) {
             LogError("CreateWindowExW failed: %lu", 0ul);
             LogError("Window creation failed");
         } else {
             host->Show(); // shown and painted once
+            if (placement && placement->maximized) host->ToggleMaximize();
             host->StartTimer(kAnimationTimerId, kAnimationTimerPeriodMs);
             // Logout, Ctrl+C and a closed terminal end the reader as its close button does.
             WatchTerminationSignals([&host](int signo) { host->CloseForSignal(signo); });
@@ -115,6 +146,10 @@ int main(int argc, char** argv) {
                 window.OpenFile(*path);
 
             exitCode = QApplication::exec();
+            std::string error;
+            if (!settings.SetValues(nlohmann::json{{kWindowKey, PlacementToJson(host->Placement())}},
+                                    &error))
+                LogWarn("The window's place was not remembered: %s", error.c_str());
             LogInfo("Quillmere PDF Reader exiting (code %d)", exitCode);
         }
         host->Destroy(); // the native window, if a failure left it standing

@@ -11,7 +11,7 @@ namespace Quillmere {
 namespace {
 
 // Sorted by codePoint for the binary search below.
-constexpr std::array<IconGlyph, 35> kIconGlyphs{{
+constexpr std::array<IconGlyph, 39> kIconGlyphs{{
     {0xE1A3, 0xE8FF, "zoom_in"},               // zoom in (command palette)
     {0xE1D6, 0xE900, "zoom_out"},              // zoom out (command palette)
     {0xE703, 0xE43B, "photo_filter"},          // Sepia: warm photo filter
@@ -21,6 +21,8 @@ constexpr std::array<IconGlyph, 35> kIconGlyphs{{
     {0xE713, 0xE8B8, "settings"},              // settings
     {0xE71F, 0xE900, "zoom_out"},              // zoom out (toolbar)
     {0xE721, 0xE8B6, "search"},                // search
+    {0xE72A, 0xE5C8, "arrow_forward"},         // forward through the places visited
+    {0xE72B, 0xE5C4, "arrow_back"},            // back to the place before a jump
     {0xE734, 0xE83A, "star_border"},           // bookmarks (favourite star)
     {0xE73E, 0xE5CA, "check"},                 // check mark
     {0xE73F, 0xEA10, "fit_screen"},            // fit width (toolbar)
@@ -39,9 +41,11 @@ constexpr std::array<IconGlyph, 35> kIconGlyphs{{
     {0xE81D, 0xE176, "waves"},                 // Ocean
     {0xE840, 0xE8DE, "toc"},                   // outline tab
     {0xE8A3, 0xE8FF, "zoom_in"},               // zoom in (toolbar)
+    {0xE8AD, 0xE880, "find_in_page"},          // go to page
     {0xE8B1, 0xEA99, "forest"},                // Forest
     {0xE8B7, 0xEA35, "eco"},                   // Autumn: a leaf
     {0xE8E5, 0xE2C8, "folder_open"},           // open file
+    {0xE9A6, 0xE3C5, "crop_portrait"},         // fit page: a whole page in view
     {0xE9C8, 0xEB3B, "ac_unit"},               // Glacier: a snowflake
     {0xE9E9, 0xEA10, "fit_screen"},            // fit to width (command palette)
     {0xEA15, 0xEF55, "local_fire_department"}, // Campfire

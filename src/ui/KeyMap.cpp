@@ -23,8 +23,9 @@ using C = Command;
 // page. Ctrl is compared for the letter keys only; the page keys work with or without it, and Alt
 // is never looked at.
 constexpr KeyBinding kBindings[] = {
-    {S::Prompt, kKeyReturn, kNone, kNone, C::PromptKey, u"Enter", u"open with the password"},
-    {S::Prompt, kKeyEscape, kNone, kNone, C::PromptKey, u"Escape", u"cancel the opening"},
+    {S::Prompt, kKeyReturn, kNone, kNone, C::PromptKey, u"Enter",
+     u"open with the password, or go to the page"},
+    {S::Prompt, kKeyEscape, kNone, kNone, C::PromptKey, u"Escape", u"cancel"},
     {S::Prompt, kKeyAny, kNone, kNone, C::PromptKey, nullptr, nullptr},
 
     {S::Palette, kKeyUp, kNone, kNone, C::PaletteKey, u"Up", u"choose a command"},
@@ -88,11 +89,18 @@ constexpr KeyBinding kBindings[] = {
     {S::Anywhere, kKeyPageDown, kShift, kShift, C::Consumed, nullptr, nullptr},
     {S::Anywhere, kKeyHome, kNone, kNone, C::FirstPage, u"Home", u"first / last page"},
     {S::Anywhere, kKeyEnd, kNone, kNone, C::LastPage, u"End", u"first / last page"},
+    {S::Anywhere, kKeyLeft, kModAlt, kModAlt | kCtrl, C::NavigateBack, u"Alt+Left",
+     u"back / forward through the places jumps left"},
+    {S::Anywhere, kKeyRight, kModAlt, kModAlt | kCtrl, C::NavigateForward, u"Alt+Right",
+     u"back / forward through the places jumps left"},
     {S::Anywhere, kKeyLeft, kNone, kNone, C::ScrollLeft, u"Left", u"scroll 80 px"},
     {S::Anywhere, kKeyRight, kNone, kNone, C::ScrollRight, u"Right", u"scroll 80 px"},
     {S::Anywhere, kKeyUp, kNone, kNone, C::ScrollUp, u"Up", u"scroll 80 px"},
     {S::Anywhere, kKeyDown, kNone, kNone, C::ScrollDown, u"Down", u"scroll 80 px"},
     {S::Anywhere, '0', kCtrl, kCtrl, C::FitWidth, u"Ctrl+0", u"fit the page width"},
+    {S::Anywhere, '9', kCtrl, kCtrl, C::FitPage, u"Ctrl+9", u"fit the whole page"},
+    {S::Anywhere, 'G', kCtrl, kCtrl, C::GoToPage, u"Ctrl+G",
+     u"go to a page: its number or its label (Enter goes, Escape cancels)"},
     {S::Anywhere, kKeyPlus, kCtrl, kCtrl, C::ZoomIn, u"Ctrl++", u"zoom in ×1.25"},
     {S::Anywhere, kKeyNumpadAdd, kCtrl, kCtrl, C::ZoomIn, u"Ctrl+Keypad +", u"zoom in ×1.25"},
     {S::Anywhere, kKeyMinus, kCtrl, kCtrl, C::ZoomOut, u"Ctrl+-", u"zoom out ×0.8"},
@@ -133,6 +141,8 @@ constexpr KeyBinding kBindings[] = {
      u"go to its page, or open a web or mail link in the desktop's handler"},
     {S::Pointer, kKeyNone, kNone, kNone, C::None, u"Click a note marker",
      u"show the notes panel"},
+    {S::Pointer, kKeyNone, kNone, kNone, C::None, u"Mouse back or forward button",
+     u"back / forward through the places jumps left"},
     {S::Pointer, kKeyNone, kNone, kNone, C::None, u"Drag the top band", u"move the window"},
     {S::Pointer, kKeyNone, kNone, kNone, C::None, u"Double-click the top band",
      u"maximise or restore"},
@@ -158,6 +168,8 @@ constexpr PaletteEntry kPalette[] = {
      C::RecolourPictures},
     {u"peek_original", u"Peek at Original Colours", u"\uE706", C::PeekHint, C::Peek},
     {u"key_help", u"Keys and Mouse", u"\uE765", C::ShowHelp, C::ShowHelp},
+    {u"go_to_page", u"Go to Page...", u"\uE8AD", C::GoToPage, C::GoToPage},
+    {u"fit_page", u"Fit Page", u"\uE9A6", C::FitPage, C::FitPage},
 };
 
 bool ScopeHeld(KeyScope scope, KeyFocusSet focus) {

@@ -177,6 +177,8 @@ class Sidebar {
 
     // --- State ----------------------------------------------------------------------------
     SidebarTab ActiveTab() const { return activeTab; }
+    // Shows `tab` as a click on it would (scrolled to its top, the search box not focused).
+    void SelectTab(SidebarTab tab) { SwitchTab(tab); }
     int HoveredTab() const { return hoveredTab; }
     float ScrollOffset() const { return scroll; }
     int CurrentPage() const { return currentPage; }

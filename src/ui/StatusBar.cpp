@@ -37,6 +37,12 @@ std::u16string StatusBar::PageText(int currentPage, int pageCount) {
     return Ascii(buffer);
 }
 
+std::u16string StatusBar::PageText(int currentPage, int pageCount, const std::u16string& label) {
+    if (label.empty()) return PageText(currentPage, pageCount);
+    return u"Page " + Ascii(std::to_string(currentPage + 1).c_str()) + u" (" + label + u") / " +
+           Ascii(std::to_string(pageCount).c_str());
+}
+
 std::u16string StatusBar::ZoomText(float zoom) {
     char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%.0f%%", static_cast<double>(zoom) * 100.0);
@@ -94,7 +100,7 @@ std::vector<StatusItem> StatusBar::LayoutItems(const StatusInfo& info, float top
         add(kNoDocumentText, true, false);
         return items;
     }
-    add(PageText(info.currentPage, info.pageCount), false, false);
+    add(PageText(info.currentPage, info.pageCount, info.pageLabel), false, false);
     add(ZoomText(info.zoom), false, true);
     if (info.modeName) add(info.modeName, false, true);
     if (info.noteCount > 0) add(NotesText(info.noteCount), false, true);

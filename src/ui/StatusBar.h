@@ -41,6 +41,8 @@ class StatusBar {
     static std::u16string FormatFileSize(std::uint64_t bytes);
     // "Page n / m" (n one-based), "125%", the pencil and "1 Note" / "2 Notes".
     static std::u16string PageText(int currentPage, int pageCount);
+    // "Page 5 (iv) / 120": the page's label beside its number; PageText without a label.
+    static std::u16string PageText(int currentPage, int pageCount, const std::u16string& label);
     static std::u16string ZoomText(float zoom);
     static std::u16string NotesText(int noteCount);
 

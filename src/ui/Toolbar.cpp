@@ -24,6 +24,7 @@ constexpr std::array<ToolbarButtonInfo, Toolbar::kButtonCount> kButtons{{
     {0xE71F, u"Zoom Out (Ctrl+-)", false, true},
     {0xE8A3, u"Zoom In (Ctrl++)", false, false},
     {0xE73F, u"Fit Width (Ctrl+0)", false, false},
+    {0xE9A6, u"Fit Page (Ctrl+9)", false, false},
     {0xE793, u"Reading Modes", false, true}, // drawn as the current mode's icon
     {0xE70B, u"Toggle Sidebar", true, true},
     {0xE7C3, u"Notes Panel", true, false},
@@ -148,6 +149,9 @@ bool Toolbar::OnLButtonUp(PointF p, const ToolbarState& state) {
         break;
     case kFitWidth:
         if (onZoom) onZoom(-1.0f);
+        break;
+    case kFitPage:
+        if (onFitPage) onFitPage();
         break;
     case kReadingModes:
         if (onReadingModes) onReadingModes(ButtonRect(kReadingModes));

@@ -1,5 +1,5 @@
-// Toolbar: the 52-DIP strip under the title bar: ten icon buttons (open, previous and next
-// page, zoom out, zoom in, fit width, reading modes, sidebar and notes toggles, settings) with
+// Toolbar: the 52-DIP strip under the title bar: eleven icon buttons (open, previous and next
+// page, zoom out, zoom in, fit width, fit page, reading modes, sidebar and notes toggles, settings) with
 // separators, hover and active states, the zoom percentage, and each button's description as a
 // tooltip after the pointer rests on it. UI thread only; physical pixels of the client area.
 //
@@ -34,7 +34,7 @@ struct ToolbarButtonInfo {
 
 class Toolbar {
   public:
-    static constexpr int kButtonCount = 10;
+    static constexpr int kButtonCount = 11;
     static constexpr float kHeight = 52.0f;     // DIPs
     static constexpr float kButtonSize = 42.0f; // DIPs, square
 
@@ -45,13 +45,14 @@ class Toolbar {
         kZoomOut,
         kZoomIn,
         kFitWidth,
+        kFitPage,
         kReadingModes,
         kToggleSidebar,
         kToggleNotes,
         kSettings,
     };
 
-    // The fixed button table; an index outside 0..9 gives an entry with no glyph or text.
+    // The fixed button table; an index outside 0..10 gives an entry with no glyph or text.
     static const ToolbarButtonInfo& ButtonInfo(int index);
     // Whether button `index` shows as on: reading modes in every mode but Original, the
     // sidebar and notes toggles with their panels; the others never.
@@ -62,6 +63,8 @@ class Toolbar {
     std::function<void()> onOpen;
     // A zoom factor to apply; a negative value means fit to width.
     std::function<void(float)> onZoom;
+    // The whole page in view.
+    std::function<void()> onFitPage;
     // The reading-modes button's rectangle, to anchor the picker under it.
     std::function<void(const RectF&)> onReadingModes;
     std::function<void()> onToggleSidebar;

@@ -17,7 +17,7 @@ void Viewport::SetPages(const std::vector<PageSize>& sizes) {
     for (const PageSize& s : sizes) pages.push_back(PageLayout{s.index, 0, 0, 0, 0, s.width, s.height});
     searchResults.clear();
     selectedResult = -1;
-    fitWidth = true;
+    zoomMode = ZoomMode::FitWidth;
     const std::optional<float> fitted = viewRect.Width() > 50.0f ? FitZoom(viewRect) : std::nullopt;
     if (fitted) zoom = *fitted;
     Relayout(viewRect);
@@ -54,7 +54,7 @@ void Viewport::Resize(const RectF& rect, float newDpr) {
     dpr = newDpr;
     viewRect = rect;
     const std::optional<float> fitted =
-        fitWidth && viewRect.Width() > 50.0f ? FitZoom(viewRect) : std::nullopt;
+        viewRect.Width() > 50.0f ? ModeZoom(viewRect) : std::nullopt;
     if (fitted) zoom = *fitted;
     Relayout(viewRect);
     if (anchor)
@@ -105,6 +105,33 @@ std::optional<float> Viewport::FitZoom(const RectF& rect) const {
     return std::clamp((rect.Width() - 2.0f * kMargin * dpr) /
                           (dpr * kPointsToDips * pages.front().widthPt),
                       kMinZoom, kMaxZoom);
+}
+
+std::optional<float> Viewport::FitPageZoom(const RectF& rect, int index) const {
+    if (index < 0 || index >= static_cast<int>(pages.size()) || rect.Width() <= 10.0f ||
+        rect.Height() <= 10.0f)
+        return std::nullopt;
+    const PageLayout& page = pages[static_cast<std::size_t>(index)];
+    if (page.widthPt <= 0.0f || page.heightPt <= 0.0f) return std::nullopt;
+    // The page's top sits one margin under the view's top when it is gone to, so a margin on
+    // every side keeps the whole page and a strip of the canvas around it in sight.
+    const float margin = 2.0f * kMargin * dpr;
+    const float perPoint = dpr * kPointsToDips;
+    const float byWidth = (rect.Width() - margin) / (perPoint * page.widthPt);
+    const float byHeight = (rect.Height() - margin) / (perPoint * page.heightPt);
+    return std::clamp(std::min(byWidth, byHeight), kMinZoom, kMaxZoom);
+}
+
+std::optional<float> Viewport::ModeZoom(const RectF& rect) const {
+    switch (zoomMode) {
+    case ZoomMode::FitWidth:
+        return FitZoom(rect);
+    case ZoomMode::FitPage:
+        return FitPageZoom(rect, currentPage);
+    case ZoomMode::Fixed:
+        break;
+    }
+    return std::nullopt;
 }
 
 int Viewport::PageAtMiddle() const {
@@ -179,7 +206,7 @@ void Viewport::ScrollBy(float dx, float dy) {
 }
 
 void Viewport::ZoomBy(float factor, float anchorX, float anchorY) {
-    fitWidth = false;
+    zoomMode = ZoomMode::Fixed;
     const float newZoom = std::clamp(zoom * factor, kMinZoom, kMaxZoom);
     if (std::fabs(newZoom - zoom) < 0.0001f) return;
     // The page point under the anchor is found before the zoom and put back under it after:
@@ -221,7 +248,7 @@ void Viewport::SetZoom(float z) {
     FollowCurrentPage(before);
     ZoomChanged();
     Invalidate();
-    fitWidth = false;
+    zoomMode = ZoomMode::Fixed;
 }
 
 void Viewport::FitWidth(const RectF& rect) {
@@ -240,7 +267,33 @@ void Viewport::FitWidth(const RectF& rect) {
     FollowCurrentPage(before);
     ZoomChanged();
     Invalidate();
-    fitWidth = true;
+    zoomMode = ZoomMode::FitWidth;
+}
+
+void Viewport::FitPage(const RectF& rect) {
+    const int page = currentPage;
+    const std::optional<float> fitted = FitPageZoom(rect, page);
+    if (!fitted) return;
+    zoom = *fitted;
+    Relayout(viewRect);
+    zoomMode = ZoomMode::FitPage;
+    ZoomChanged();
+    GoToPage(page); // the whole page from its top; reports the page and repaints
+}
+
+std::optional<PageHit> Viewport::Position() const {
+    return LocateContent(scrollX, scrollY);
+}
+
+void Viewport::GoToPosition(const PageHit& position) {
+    if (position.page < 0 || position.page >= static_cast<int>(pages.size())) return;
+    Place(position, 0.0f, 0.0f);
+    const int middle = PageAtMiddle();
+    if (middle != currentPage) {
+        currentPage = middle;
+        PageChanged(middle);
+    }
+    Invalidate();
 }
 
 void Viewport::GoToPage(int index) {

@@ -11,6 +11,7 @@
 #include "document/PageGeometry.h"
 #include "document/TextTypes.h"
 #include "render/Geometry.h"
+#include "ui/ZoomMode.h"
 
 #include <functional>
 #include <optional>
@@ -72,6 +73,15 @@ public:
     void SetZoom(float z);
     // Fits the first page's width into `rect`; the page point at the view's centre stays there.
     void FitWidth(const RectF& rect);
+    // Fits the whole current page (width and height, with the margins) into `rect` and shows
+    // it from its top. Every resize fits it again until another zoom is chosen.
+    void FitPage(const RectF& rect);
+    // Where the reader is: the page at the view's top-left corner and the point of it shown
+    // there, in page points (negative in the margin above a page). Nothing without pages.
+    std::optional<PageHit> Position() const;
+    // Shows `position` at the view's top-left corner (as far as the scroll bounds allow); the
+    // current page follows the middle of the view. A page outside the document is ignored.
+    void GoToPosition(const PageHit& position);
     void GoToPage(int index);
     void GoToSearchResult(int index);
     std::optional<PageHit> HitTestPage(float x, float y) const;
@@ -92,7 +102,8 @@ public:
     float ScrollX() const { return scrollX; }
     float ScrollY() const { return scrollY; }
     int CurrentPage() const { return currentPage; }
-    bool IsFitWidth() const { return fitWidth; }
+    bool IsFitWidth() const { return zoomMode == ZoomMode::FitWidth; }
+    ZoomMode GetZoomMode() const { return zoomMode; }
     const RectF& Rect() const { return viewRect; }
     // A point of the content (the column of pages in content pixels, origin at its top-left)
     // where the view shows it now, in client pixels; and back. Not rounded.
@@ -123,6 +134,10 @@ private:
     // The zoom that fits the first page's width into `rect` (with the margins), when it can be
     // computed: pages, a rectangle over 10 pixels wide and a first page of positive width.
     std::optional<float> FitZoom(const RectF& rect) const;
+    // The zoom that fits page `index` whole into `rect` (with the margins on every side).
+    std::optional<float> FitPageZoom(const RectF& rect, int index) const;
+    // The zoom the current fit mode asks for in `rect`, when there is one.
+    std::optional<float> ModeZoom(const RectF& rect) const;
     // The page whose vertical centre is nearest the middle of the view (the first on ties; 0
     // without pages).
     int PageAtMiddle() const;
@@ -139,7 +154,7 @@ private:
     float zoom = 1.0f;
     int currentPage = 0;
     std::vector<PageLayout> pages;
-    bool fitWidth = false;
+    ZoomMode zoomMode = ZoomMode::Fixed;
     std::vector<SearchResult> searchResults;
     int selectedResult = -1;
 };

@@ -68,6 +68,7 @@ int Window::OnCreate() {
     pageView.SetFallbackMode(toolbarState.mode);
     if (services) services->SetInterfaceMode(toolbarState.mode);
     LoadPictureRule();
+    ApplyRememberedSettings();
     InstallCallbacks();
     RegisterCommands();
 
@@ -107,6 +108,8 @@ bool Window::OnCloseRequest() {
 void Window::OnDestroy() {
     // A note still being typed is kept: committed as by Tab, then saved with the rest.
     SaveNotesNow();
+    RememberReadingState();
+    RememberSettings();
     int exitCode = 0;
     if (!currentPath.empty() && !notesKeeper.AllSaved() && !notesDiscarded) {
         // No file could take them: the log and standard error are what is left.
@@ -341,6 +344,10 @@ void Window::DrawAll(DeviceContext* dc) {
 }
 
 void Window::OnTimer(int id) {
+    if (id == kReloadTimerId) {
+        PollReload();
+        return;
+    }
     if (id == kBackgroundWorkTimerId) {
         StartDocumentBackgroundWork(); // the first screen took too long to wait for
         return;
@@ -549,11 +556,13 @@ void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::u16strin
     // beside that document before the new sidecar replaces the list (even for the same path).
     const bool saved = notesPanel.CommitEdit();
     if (!saved && !currentPath.empty() && currentPath != path) SaveNotes();
+    RememberReadingState(); // where the document being left was left
     const std::u16string title = TitleForPath(path);
     if (services) services->SetTitle(title);
     titleBar.SetTitle(title);
     currentPath = path;
     document = std::move(opened);
+    pageLabels = PageLabels::Read(*document);
 
     if (renderCoordinator) renderCoordinator->SetDocument(document);
     // The outline and the sizes of the later pages come from the document's own thread once
@@ -564,6 +573,7 @@ void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::u16strin
     // Nothing of the document left lingers: its search, selection, hovered link and the
     // sidebar's scroll.
     if (searchRunner) searchRunner->Cancel();
+    history.Clear();
     sidebar.ResetForNewDocument();
     pageView.GetViewport().SetSearchResults({});
     pageView.ClearSelection();
@@ -586,6 +596,8 @@ void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::u16strin
 
     pageView.GetViewport().FitWidth(layout.pageViewRect);
     toolbarState.zoom = pageView.GetViewport().Zoom();
+    RestoreReadingState(); // back where the reader left it last time
+    WatchOpenFile();
     Invalidate();
 }
 

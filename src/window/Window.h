@@ -7,8 +7,10 @@
 // Coordinates: physical client pixels (the host multiplies event positions by the ratio).
 #pragma once
 
+#include "app/ReadingStateStore.h"
 #include "app/Settings.h"
 #include "document/Document.h"
+#include "document/PageLabels.h"
 #include "document/PictureRule.h"
 #include "notes/Bookmark.h"
 #include "notes/NotesKeeper.h"
@@ -21,6 +23,7 @@
 #include "ui/KeyHelpOverlay.h"
 #include "ui/KeyMap.h"
 #include "ui/MessageBar.h"
+#include "ui/NavigationHistory.h"
 #include "ui/NotesPanel.h"
 #include "ui/OutlineRows.h"
 #include "ui/PageView.h"
@@ -33,6 +36,7 @@
 #include "ui/TitleBar.h"
 #include "ui/Toolbar.h"
 #include "ui/ToolbarState.h"
+#include "window/ReloadDebounce.h"
 #include "window/WindowLayout.h"
 #include "window/WindowServices.h"
 
@@ -62,6 +66,10 @@ inline constexpr int kNoticeTimerPeriodMs = 6000;
 // sizes) if the first screen has not completed by then.
 inline constexpr int kBackgroundWorkTimerId = 5;
 inline constexpr int kBackgroundWorkDelayMs = 1000;
+// While the open file is changing on disk: polls its version until it settles (see
+// ReloadDebounce), then reloads it.
+inline constexpr int kReloadTimerId = 6;
+inline constexpr int kReloadPollMs = 100;
 
 // Posted by the search runner's thread when the results of the last query are ready; taken on
 // the UI thread (WM_APP + 0x67).
@@ -219,7 +227,54 @@ class Window final : public RenderHost {
     // "<file name> — Quillmere PDF Reader" for the file-name part of `path`.
     static std::u16string TitleForPath(const std::u16string& path);
 
+    // --- Reading comforts (WindowReading.cpp) ---------------------------------------------------
+    // Where the open document is left (page and place, zoom mode, sidebar tab), as stored
+    // for it on leaving it.
+    ReadingState CurrentReadingState() const;
+    // Stores where the open document is left; a failure is told in the status bar.
+    void RememberReadingState();
+    // Ctrl+G and "Go to Page": the prompt for a page number or label. Nothing without a document.
+    void OpenGoToPage();
+    bool IsGoToPageOpen() const { return goToPageOpen; }
+    // The settings file the window reads at creation and writes on changes and at close (the
+    // entry point keeps the window's placement and the oversampling in it too).
+    Settings& GetSettings() { return settings; }
+
+    // The open document's page labels (numbers when it defines none).
+    const PageLabels& GetPageLabels() const { return pageLabels; }
+    // Alt+Left / Alt+Right and the mouse's back and forward buttons: the place before the last
+    // jump, and back again. Nothing when there is none.
+    void NavigateBack();
+    void NavigateForward();
+    // The watcher saw the open file (or its folder) change: the reload waits for it to settle.
+    void OnFileChanged();
+    // Opens the open file again in place of the document shown, keeping page, place, zoom,
+    // sidebar tab and notes; a file that does not open (caught half-written) leaves the
+    // document shown and says why in the status bar. True when it was reloaded.
+    bool ReloadDocument();
+    const NavigationHistory& History() const { return history; }
+
   private:
+    // Puts the open document back where it was left, if it was read before.
+    void RestoreReadingState();
+    // Enter in the go-to prompt: goes to the page `text` names, or says in the prompt that
+    // there is none.
+    void GoToPageEntered(const std::u16string& text);
+    // The status bar's label for `page` (empty when it is just the page's number).
+    void ShowPageLabel(int page);
+    // A jump is about to leave the current place: Back will return to it.
+    void RecordJump();
+    // Ctrl+9, "Fit Page" and the toolbar: the whole current page in view.
+    void FitPage();
+    // Watches the open file for changes, its current version being the one shown.
+    void WatchOpenFile();
+    // A tick of the reload timer.
+    void PollReload();
+    // The reading mode and whether the sidebar shows, from the settings read at creation.
+    void ApplyRememberedSettings();
+    // Writes them back (at close).
+    void RememberSettings();
+
     void UpdateLayout();
     void DrawAll(DeviceContext* dc);
     // Calls `visit(name, panel)` for every panel, in the order they are made; the one list
@@ -354,6 +409,11 @@ class Window final : public RenderHost {
     std::u16string lastDialogFolder; // folder of the last path chosen in a dialog
     bool notesDiscarded = false; // the user chose to close without notes that could not be saved
     Settings settings{Settings::DefaultPath()};
+    ReadingStateStore readingStates{ReadingStateStore::DefaultPath()};
+    PageLabels pageLabels;     // of the open document
+    bool goToPageOpen = false; // the prompt box asks for a page, not a password
+    NavigationHistory history; // places left by jumps in the open document
+    ReloadDebounce reloadDebounce;
     PictureRule pictureRule = PictureRule::Natural; // pictures and dark pages keep their colours
     bool peeking = false;                           // ` held: pages in Original colours
     // The sidebar's document search; posts WM_SEARCH_READY through `services`.

@@ -18,6 +18,8 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFileDialog>
 #include <QIcon>
 #include <QKeyEvent>
@@ -133,6 +135,10 @@ class WindowHost::Widget final : public QWidget {
         setWindowIcon(ApplicationIcon());
         // Below this the chrome no longer fits beside a readable page.
         setMinimumSize(kMinimumWidth, kMinimumHeight);
+        QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, this,
+                         [this](const QString&) { FileOrFolderChanged(); });
+        QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, this,
+                         [this](const QString&) { FileOrFolderChanged(); });
     }
 
     Window& window;
@@ -147,6 +153,17 @@ class WindowHost::Widget final : public QWidget {
     static constexpr qreal kDragThreshold = 4.0; // logical pixels
     QRect savedGeometry;    // placement before fullscreen
     bool savedMaximized = false;
+    // The open document's file and its folder. A file replaced by rename or deleted drops out
+    // of the watch; the folder's change brings it back once it exists again.
+    QFileSystemWatcher watcher;
+    QString watchedFile;
+
+    void FileOrFolderChanged() {
+        if (closed || watchedFile.isEmpty()) return;
+        if (!watcher.files().contains(watchedFile) && QFileInfo::exists(watchedFile))
+            watcher.addPath(watchedFile);
+        window.OnFileChanged();
+    }
 
     float Ratio() const { return static_cast<float>(devicePixelRatioF()); }
     void DestroyNative() { destroy(); }
@@ -260,6 +277,9 @@ class WindowHost::Widget final : public QWidget {
 
     void mousePressEvent(QMouseEvent* e) override {
         if (closed) return;
+        // The mouse's side buttons walk the places jumps left, as in a browser.
+        if (e->button() == Qt::BackButton) return window.NavigateBack();
+        if (e->button() == Qt::ForwardButton) return window.NavigateForward();
         if (e->button() != Qt::LeftButton) return;
         const PointF p = Physical(e->position());
         const FrameHit hit = window.OnNcHitTest(p);
@@ -370,6 +390,24 @@ bool WindowHost::Create(int x, int y, int width, int height) {
 void WindowHost::Show() {
     widget->show();
     widget->repaint();
+}
+
+WindowPlacement WindowHost::Placement() const {
+    const bool fullscreen = widget->isFullScreen();
+    const bool maximized = fullscreen ? widget->savedMaximized : widget->isMaximized();
+    const QRect r = fullscreen && !maximized && widget->savedGeometry.isValid()
+                        ? widget->savedGeometry
+                        : (maximized ? widget->normalGeometry() : widget->geometry());
+    return WindowPlacement{ScreenRect{r.x(), r.y(), r.width(), r.height()}, maximized};
+}
+
+std::vector<ScreenRect> WindowHost::ScreenAreas() {
+    std::vector<ScreenRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect a = screen->availableGeometry();
+        areas.push_back(ScreenRect{a.x(), a.y(), a.width(), a.height()});
+    }
+    return areas;
 }
 
 void* WindowHost::NativeHandle() const {
@@ -502,6 +540,17 @@ void WindowHost::CloseForSignal(int signo) {
     for (auto& [id, timer] : widget->timers)
         timer->stop();
     window.OnDestroy(); // commits the note being typed, saves, ends the loop
+}
+
+void WindowHost::WatchFile(const std::u16string& path) {
+    QFileSystemWatcher& watcher = widget->watcher;
+    if (!watcher.files().isEmpty()) watcher.removePaths(watcher.files());
+    if (!watcher.directories().isEmpty()) watcher.removePaths(watcher.directories());
+    widget->watchedFile = ToQString(path);
+    if (path.empty()) return;
+    if (!watcher.addPath(widget->watchedFile))
+        LogWarn("Changes to %s cannot be watched", widget->watchedFile.toUtf8().constData());
+    watcher.addPath(QFileInfo(widget->watchedFile).absolutePath());
 }
 
 bool WindowHost::OpenUri(const std::u16string& uri) {

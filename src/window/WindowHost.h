@@ -5,9 +5,11 @@
 // stays free of Qt so that main and the Window see only a plain class.
 #pragma once
 
+#include "window/WindowPlacement.h"
 #include "window/WindowServices.h"
 
 #include <memory>
+#include <vector>
 
 namespace Quillmere {
 
@@ -28,6 +30,11 @@ class WindowHost final : public WindowServices {
     bool Create(int x, int y, int width, int height);
     // Shows the window and paints it once at once.
     void Show();
+    // Where the window is: its restored rectangle (the one before fullscreen, while it is
+    // fullscreen) in logical pixels and whether it is maximised.
+    WindowPlacement Placement() const;
+    // The usable areas of the screens there are now, in logical pixels.
+    static std::vector<ScreenRect> ScreenAreas();
     // The native window's id (for the start-up log line).
     void* NativeHandle() const;
     // Whether the native window still exists (it is gone after a close).
@@ -56,6 +63,7 @@ class WindowHost final : public WindowServices {
     void SetInterfaceMode(ReadingMode mode) override;
     void ShowWarning(const std::u16string& text, const std::u16string& caption) override;
     bool OpenUri(const std::u16string& uri) override;
+    void WatchFile(const std::u16string& path) override;
     void EnterFullscreen() override;
     void LeaveFullscreen() override;
     bool IsMaximized() const override;

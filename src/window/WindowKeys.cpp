@@ -159,10 +159,24 @@ void Window::RunAction(Command command) {
         PreviousPage();
         break;
     case Command::FirstPage:
+        RecordJump();
         viewport.GoToPage(0);
         break;
     case Command::LastPage:
+        RecordJump();
         viewport.GoToPage(toolbarState.pageCount - 1);
+        break;
+    case Command::GoToPage:
+        OpenGoToPage();
+        break;
+    case Command::FitPage:
+        FitPage();
+        break;
+    case Command::NavigateBack:
+        NavigateBack();
+        break;
+    case Command::NavigateForward:
+        NavigateForward();
         break;
     case Command::ScrollLeft:
         viewport.ScrollBy(-step, 0.0f);
@@ -181,6 +195,7 @@ void Window::RunAction(Command command) {
         const int n = static_cast<int>(viewport.SearchResults().size());
         if (n == 0) break;
         const int c = viewport.SelectedResult();
+        RecordJump();
         GoToSearchHit(command == Command::PreviousHit ? (c > 0 ? c : n) - 1 : (c + 1) % n);
         break;
     }

@@ -41,8 +41,14 @@ std::vector<Window::PanelFormats> Window::PanelTextFormats() {
 
 void Window::InstallCallbacks() {
     // Sidebar.
-    sidebar.onNavigate = [this](int page) { pageView.GetViewport().GoToPage(page); };
-    sidebar.onSearchResult = [this](int index, int, const PageRect&) { GoToSearchHit(index); };
+    sidebar.onNavigate = [this](int page) {
+        RecordJump();
+        pageView.GetViewport().GoToPage(page);
+    };
+    sidebar.onSearchResult = [this](int index, int, const PageRect&) {
+        RecordJump();
+        GoToSearchHit(index);
+    };
     sidebar.onQueryChanged = [this](const std::u16string& query) { RunSearch(query); };
     sidebar.onBookmarksChanged = [this] { SaveNotes(); };
     sidebar.onInvalidate = [this] { Invalidate(); };
@@ -54,13 +60,22 @@ void Window::InstallCallbacks() {
     notesPanel.onAddNote = [this] { AddNote(); };
     notesPanel.onNoteDeleted = [this](std::uint64_t) { NotesChanged(); };
     notesPanel.onNotesChanged = [this] { NotesChanged(); };
-    notesPanel.onNavigate = [this](int page) { pageView.GetViewport().GoToPage(page); };
+    notesPanel.onNavigate = [this](int page) {
+        RecordJump();
+        pageView.GetViewport().GoToPage(page);
+    };
     notesPanel.onExport = [this] { ExportNotes(); };
     notesPanel.onInvalidate = [this] { Invalidate(); };
     messageBar.onInvalidate = [this] { Invalidate(); };
     promptBox.onInvalidate = [this] { Invalidate(); };
-    promptBox.onSubmit = [this](const std::u16string& text) { OnPasswordEntered(text); };
+    promptBox.onSubmit = [this](const std::u16string& text) {
+        if (goToPageOpen)
+            GoToPageEntered(text);
+        else
+            OnPasswordEntered(text);
+    };
     promptBox.onCancel = [this] {
+        goToPageOpen = false;
         if (!pendingDocument) return;
         pendingDocument.reset();
         ShowOpenFailure(pendingPath, OpenFailure::PasswordCancelled);
@@ -68,7 +83,10 @@ void Window::InstallCallbacks() {
 
     // Page view: links and note markers.
     pageView.onOpenUri = [this](const std::u16string& uri) { OpenUri(uri); };
-    pageView.onLinkPage = [this](int page) { pageView.GetViewport().GoToPage(page); };
+    pageView.onLinkPage = [this](int page) {
+        RecordJump();
+        pageView.GetViewport().GoToPage(page);
+    };
     pageView.onNoteMarker = [this](int) {
         if (!notesVisible) ShowNotesPanel();
     };
@@ -82,6 +100,7 @@ void Window::InstallCallbacks() {
     // Toolbar.
     toolbar.onOpen = [this] { OpenFromDialog(); };
     toolbar.onZoom = [this](float zoom) { SetZoom(zoom); };
+    toolbar.onFitPage = [this] { FitPage(); };
     toolbar.onReadingModes = [this](const RectF& anchor) {
         modePicker.ToggleAt(anchor, static_cast<float>(d2d.PhysicalWidth()),
                             static_cast<float>(d2d.PhysicalHeight()));
@@ -119,6 +138,7 @@ void Window::InstallCallbacks() {
         toolbarState.currentPage = page;
         statusInfo.currentPage = page;
         sidebar.SetCurrentPage(page);
+        ShowPageLabel(page);
         Invalidate();
     };
     viewport.onZoomChanged = [this](float zoom) {

@@ -76,6 +76,9 @@ class WindowServices {
     virtual void ShowWarning(const std::u16string& text, const std::u16string& caption) = 0;
     // Hands a URI to the user's default handler. False when it could not be handed over.
     virtual bool OpenUri(const std::u16string& uri) = 0;
+    // Watches `path` (and its folder, so that a file deleted and written again is followed) in
+    // place of whatever was watched: every change arrives as Window::OnFileChanged.
+    virtual void WatchFile(const std::u16string& path) = 0;
 
     // --- Placement ------------------------------------------------------------------------------
     // Entering saves the current placement (geometry and maximised state) and covers the whole

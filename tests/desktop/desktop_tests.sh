@@ -43,8 +43,9 @@ done
 Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
-# Notes that cannot be saved beside a PDF go to the data folder: a scratch one here.
-export XDG_DATA_HOME=$work/data
+# Notes that cannot be saved beside a PDF go to the data folder, settings to the config folder
+# and reading positions to the state folder: scratch ones here, never the user's.
+export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
 for _ in $(seq 1 100); do
     xdotool getdisplaygeometry >/dev/null 2>&1 && break
     sleep 0.1
@@ -364,13 +365,13 @@ elif start_reader "$work/search" "$book"; then
     echo "     current-hit pixels before / after the click: $before / $after"
     expect "clicking a result card highlights its hit on the page" test "$after" -gt $((before + 50))
 
-    # The reading-mode picker under the toolbar's moon button (the seventh, at 319 DIPs);
+    # The reading-mode picker under the toolbar's moon button (the eighth, at 365 DIPs);
     # its first row is Forest.
-    xdotool mousemove $((wx + 339)) $((wy + 40 + 26))
+    xdotool mousemove $((wx + 385)) $((wy + 40 + 26))
     sleep 0.2
     xdotool click 1
     sleep 0.5
-    xdotool mousemove $((wx + 319 + 170)) $((wy + 40 + 52 + 30))
+    xdotool mousemove $((wx + 365 + 170)) $((wy + 40 + 52 + 30))
     sleep 0.2
     xdotool click 1
     settle forest
@@ -441,6 +442,9 @@ if [ -n "$links" ]; then
         if start_reader "$work/notes3" "$work/notes/annotated.pdf"; then
             wait_log "$work/notes3" "PageView: first complete frame" 60
             xdotool windowfocus "$window" 2>/dev/null
+            # The reader comes back on the page the last run left (the second): Home first.
+            xdotool key Home
+            sleep 0.3
             xdotool key ctrl+shift+n
             sleep 0.5
             xdotool type --delay 40 " by signal"
@@ -463,6 +467,79 @@ if [ -n "$links" ]; then
     else
         fail "window appears for the annotated PDF"
     fi
+fi
+
+# --- 7. Back where it was left: a book closed on a later page reopens there ------------------
+echo "== reopening"
+if start_reader "$work/reopen" "$book"; then
+    expect "book rendered" wait_log "$work/reopen" "PageView: first complete frame" 60
+    xdotool windowfocus "$window" 2>/dev/null
+    xdotool mousemove $((wx + 900)) $((wy + 500))
+    # The earlier runs left the book somewhere: from its start, three pages on and a notch
+    # further down (a place inside the page, not its top).
+    xdotool key Home Next Next Next
+    sleep 0.3
+    xdotool click 5
+    settle reopen-left
+    close_reader
+    expect "closing exits with 0" test $? -eq 0
+    expect "the state file is written under XDG_STATE_HOME" \
+        grep -q '"page": 3' "$work/state/quillmere/reading_state.json"
+    if start_reader "$work/reopen2" "$book"; then
+        expect "the place is restored" wait_log "$work/reopen2" "Reading position restored: page 4" 30
+        wait_log "$work/reopen2" "PageView: first complete frame" 60
+        xdotool mousemove $((wx + 900)) $((wy + 500))
+        settle reopen-back
+        convert "$out/reopen-left.png" -crop 1228x763+$((wx + 308))+$((wy + 92)) +repage "$out/view-left.png"
+        convert "$out/reopen-back.png" -crop 1228x763+$((wx + 308))+$((wy + 92)) +repage "$out/view-back.png"
+        moved=$(differing view-left view-back)
+        echo "     page view pixels differing from where it was left: $moved"
+        expect "the reopened book shows the same place" test "${moved:-99999}" -lt 200
+        close_reader
+        expect "exits with 0" test $? -eq 0
+    else
+        fail "window appears again for the book"
+    fi
+else
+    fail "window appears for the book to leave"
+fi
+
+# --- 8. Reload on change: replaced, deleted and written again, caught half-written ------------
+echo "== reload on change"
+# wait_count DIR TEXT N SECONDS: true once quillmere.log in DIR has N lines containing TEXT.
+wait_count() {
+    local i
+    for i in $(seq 1 $(($4 * 10))); do
+        [ "$(grep -cF -- "$2" "$1/quillmere.log" 2>/dev/null)" -ge "$3" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+mkdir -p "$work/reload"
+live="$work/reload/live.pdf"
+cp "$small" "$live"
+if start_reader "$work/reload" "$live"; then
+    wait_log "$work/reload" "PageView: first complete frame" 60
+    # Written beside it and renamed over it, as many tools do.
+    cp "$book" "$live.part" && mv "$live.part" "$live"
+    expect "a replaced file is reloaded" wait_count "$work/reload" "Notice: Reloaded" 1 20
+    expect "with the new file's pages" grep -q "Document opened successfully: $live ([0-9]* pages)" \
+        "$work/reload/quillmere.log"
+    # Deleted, then written again.
+    rm "$live"
+    sleep 1
+    cp "$small" "$live"
+    expect "a file deleted and written again is followed" wait_count "$work/reload" "Notice: Reloaded" 2 20
+    # Caught half-written: not reloaded, and the next change tries again.
+    head -c 400 "$book" >"$live"
+    expect "a half-written file is not reloaded and the status bar says so" \
+        wait_count "$work/reload" "Notice: Not reloaded" 1 20
+    cp "$book" "$live"
+    expect "the next change reloads it" wait_count "$work/reload" "Notice: Reloaded" 3 20
+    close_reader
+    expect "exits with 0" test $? -eq 0
+else
+    fail "window appears for the file to reload"
 fi
 
 echo "$checks checks, $failures failed"

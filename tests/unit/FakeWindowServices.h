@@ -94,6 +94,8 @@ class FakeWindowServices final : public Quillmere::WindowServices {
         warningTexts.push_back(text);
         warningCaptions.push_back(caption);
     }
+    void WatchFile(const std::u16string& path) override { watchedFiles.push_back(path); }
+    std::vector<std::u16string> watchedFiles; // WatchFile calls, in order
     bool OpenUri(const std::u16string& uri) override {
         openedUris.push_back(uri);
         return true;

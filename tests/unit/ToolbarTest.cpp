@@ -15,7 +15,7 @@ using namespace QuillmereTest;
 
 namespace {
 
-constexpr float kLefts[Toolbar::kButtonCount] = {4, 63, 109, 168, 214, 260, 319, 378, 424, 483};
+constexpr float kLefts[Toolbar::kButtonCount] = {4, 63, 109, 168, 214, 260, 306, 365, 424, 470, 529};
 
 PointF Centre(const RectF& r) {
     return PointF{(r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f};
@@ -93,6 +93,7 @@ struct Recorder {
             calls.push_back("zoom");
             zooms.push_back(z);
         };
+        bar.onFitPage = [this] { calls.push_back("fitpage"); };
         bar.onReadingModes = [this](const RectF& r) {
             calls.push_back("modes");
             modesRect = r;
@@ -111,8 +112,9 @@ TEST(Toolbar, EachButtonRunsItsActionOnRelease) {
     rec.Install(bar);
     ToolbarState state;
     state.zoom = 1.5f;
-    const char* expected[Toolbar::kButtonCount] = {"open", "prev",  "next",    "zoom",  "zoom",
-                                                   "zoom", "modes", "sidebar", "notes", "settings"};
+    const char* expected[Toolbar::kButtonCount] = {"open",    "prev",    "next",  "zoom",
+                                                   "zoom",    "zoom",    "fitpage", "modes",
+                                                   "sidebar", "notes",   "settings"};
     for (int i = 0; i < Toolbar::kButtonCount; ++i) {
         rec.calls.clear();
         const PointF p = Centre(bar.ButtonRect(i));
@@ -127,7 +129,7 @@ TEST(Toolbar, EachButtonRunsItsActionOnRelease) {
     EXPECT_FLOAT_EQ(rec.zooms[1], 1.875f); // zoom in: × 1.25
     EXPECT_FLOAT_EQ(rec.zooms[2], -1.0f);  // fit width
     EXPECT_EQ(rec.modesRect, bar.ButtonRect(Toolbar::kReadingModes));
-    EXPECT_EQ(rec.modesRect, (RectF{319, 45, 361, 87}));
+    EXPECT_EQ(rec.modesRect, (RectF{365, 45, 407, 87}));
 }
 
 TEST(Toolbar, PressOnOneButtonAndReleaseOnAnotherRunsNothing) {
@@ -173,7 +175,8 @@ TEST(Toolbar, ActiveStates) {
     state.notesOn = true;
     EXPECT_TRUE(Toolbar::IsActive(Toolbar::kToggleSidebar, state));
     EXPECT_TRUE(Toolbar::IsActive(Toolbar::kToggleNotes, state));
-    for (int i : {0, 1, 2, 3, 4, 5, 9})
+    for (int i : {Toolbar::kOpen, Toolbar::kPreviousPage, Toolbar::kNextPage, Toolbar::kZoomOut,
+                  Toolbar::kZoomIn, Toolbar::kFitWidth, Toolbar::kFitPage, Toolbar::kSettings})
         EXPECT_FALSE(Toolbar::IsActive(i, state)) << i;
 }
 
@@ -253,7 +256,7 @@ TEST(Toolbar, TooltipShowsAfterTheHoverDelay) {
         u"Open File (Ctrl+O)", u"Previous Page",
         u"Next Page",          u"Zoom Out (Ctrl+-)",
         u"Zoom In (Ctrl++)",   u"Fit Width (Ctrl+0)",
-        u"Reading Modes",      u"Toggle Sidebar",
+        u"Fit Page (Ctrl+9)",  u"Reading Modes",      u"Toggle Sidebar",
         u"Notes Panel",        u"Settings"};
     std::uint64_t now = 20000;
     for (int i = 0; i < Toolbar::kButtonCount; ++i, now += 1000) {
@@ -326,8 +329,8 @@ TEST(Toolbar, FrameAtKnownPixels) {
     }
     const RectF notes = bar.ButtonRect(Toolbar::kToggleNotes);
     EXPECT_EQ(frame.Px(notes.left + 21, notes.bottom - 1.5f), bg); // notes off
-    // Separators 7 pixels left of buttons 1, 3, 6, 7 and 9.
-    for (int i : {1, 3, 6, 7, 9}) {
+    // Separators 7 pixels left of buttons 1, 3, 7, 8 and 10.
+    for (int i : {1, 3, 7, 8, 10}) {
         const float x = bar.ButtonRect(i).left - 7;
         EXPECT_TRUE(frame.Px(x, 66) != bg || frame.Px(x - 1, 66) != bg) << i;
         EXPECT_EQ(frame.Px(x, 47), bg) << i; // the line starts 9 pixels into the strip

@@ -436,3 +436,55 @@ TEST(Viewport, ResizingKeepsThePlaceInTheDocument) {
     v.Resize({0, 0, 1000, 800}, 1.0f);
     EXPECT_NEAR(v.ScrollY(), y, 0.5f);
 }
+
+TEST(Viewport, FitPageShowsTheWholeCurrentPageThroughResizesUntilAZoomIsChosen) {
+    Viewport v;
+    Recorder rec;
+    rec.Attach(v);
+    v.Resize({0, 0, 1000, 700}, 1.0f);
+    v.SetPages(Letters(5));
+    v.GoToPage(2);
+    v.FitPage(v.Rect());
+    EXPECT_EQ(v.GetZoomMode(), ZoomMode::FitPage);
+    EXPECT_FALSE(v.IsFitWidth());
+    // The height decides in a wide view: 700 less the margins over 792 points.
+    EXPECT_NEAR(v.Zoom(), (700.0f - 56.0f) / (1.3333334f * 792.0f), 1e-5f);
+    EXPECT_NEAR(rec.zooms.back(), v.Zoom(), 1e-6f);
+    EXPECT_EQ(v.CurrentPage(), 2);
+    const PageLayout& page = v.Pages()[2];
+    EXPECT_GE(page.top - v.ScrollY(), 0.0f); // the whole page between the view's edges
+    EXPECT_LE(page.bottom - v.ScrollY(), 700.0f);
+
+    // A narrow, tall view: the width decides, and the resize fits again.
+    v.Resize({0, 0, 400, 1200}, 1.0f);
+    EXPECT_EQ(v.GetZoomMode(), ZoomMode::FitPage);
+    EXPECT_NEAR(v.Zoom(), (400.0f - 56.0f) / (1.3333334f * 612.0f), 1e-5f);
+
+    // A chosen zoom ends the fit; resizing keeps that zoom.
+    v.ZoomAboutCentre(1.25f);
+    EXPECT_EQ(v.GetZoomMode(), ZoomMode::Fixed);
+    const float chosen = v.Zoom();
+    v.Resize({0, 0, 1000, 700}, 1.0f);
+    EXPECT_FLOAT_EQ(v.Zoom(), chosen);
+}
+
+TEST(Viewport, PositionRoundTripsThroughGoToPosition) {
+    Viewport v;
+    v.Resize({0, 0, 1000, 700}, 1.0f);
+    v.SetPages(Letters(6));
+    v.GoToPage(3);
+    v.ScrollBy(0.0f, 250.0f);
+    const auto left = v.Position();
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->page, 3);
+    v.GoToPage(0);
+    v.SetZoom(2.0f); // the place is in page points: it survives another zoom
+    v.GoToPosition(*left);
+    const auto back = v.Position();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->page, 3);
+    EXPECT_NEAR(back->y, left->y, 0.5f);
+    EXPECT_EQ(v.CurrentPage(), 3);
+    v.GoToPosition(PageHit{9, 0, 0}); // no such page: nothing moves
+    EXPECT_EQ(v.Position()->page, 3);
+}

@@ -467,9 +467,9 @@ TEST_F(WindowPanelsTest, PaletteSwallowsEveryKeyAndTypesItsQuery) {
     EXPECT_EQ(Page(), 0);
     EXPECT_EQ(window.GetToolbarState().mode, ReadingMode::SmartInvert);
     // Typed text goes to the palette; Enter runs the chosen command after closing it.
-    for (char16_t c : std::u16string(u"fit"))
+    for (char16_t c : std::u16string(u"fit to"))
         EXPECT_TRUE(window.OnChar(c));
-    EXPECT_EQ(window.GetCommandPalette().Model().Query(), u"fit");
+    EXPECT_EQ(window.GetCommandPalette().Model().Query(), u"fit to");
     window.GetPageView().GetViewport().SetZoom(3.0f);
     EXPECT_TRUE(window.OnKeyDown(kKeyReturn, kModNone));
     EXPECT_FALSE(window.GetCommandPalette().IsOpen());
@@ -725,6 +725,8 @@ TEST_F(WindowPanelsTest, CommandTableInOrderAndRunnable) {
         {u"recolour_pictures", u"Recolour Pictures: Off", u""},
         {u"peek_original", u"Peek at Original Colours", u"Hold `"},
         {u"key_help", u"Keys and Mouse", u"F1"},
+        {u"go_to_page", u"Go to Page...", u"Ctrl+G"},
+        {u"fit_page", u"Fit Page", u"Ctrl+9"},
     };
     ASSERT_EQ(commands.size(), std::size(table));
     for (std::size_t i = 0; i < commands.size(); ++i) {
@@ -776,6 +778,11 @@ TEST_F(WindowPanelsTest, CommandTableInOrderAndRunnable) {
     EXPECT_NE(window.GetStatusInfo().notice.find(u"Hold `"), std::u16string::npos);
     run(16);
     EXPECT_TRUE(window.GetKeyHelp().IsOpen());
+    window.OnKeyDown(kKeyEscape, kModNone);
+    ASSERT_FALSE(window.GetKeyHelp().IsOpen());
+    run(17);
+    EXPECT_TRUE(window.GetPromptBox().IsOpen());
+    EXPECT_TRUE(window.IsGoToPageOpen());
 }
 
 TEST_F(WindowPanelsTest, ToolbarZoomIsClampedAndNegativeFits) {
