@@ -1,6 +1,6 @@
 // Entry of the headless unit-test binary: a QGuiApplication on the offscreen platform so that
 // drawing-surface tests can paint text and images into QImages; everything else ignores it.
-// The user's data and settings folders are scratch folders of the run.
+// The user's data, settings and state folders are scratch folders of the run.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
     // The settings file too: a test that changes a remembered choice never touches the user's.
     char config[] = "/tmp/qmtest-config-XXXXXX";
     if (mkdtemp(config)) setenv("XDG_CONFIG_HOME", config, 1);
+    // The log and crash reports of the test binary and of the children it starts: a scratch
+    // folder too, so no test writes into the user's state folder.
+    char state[] = "/tmp/qmtest-state-XXXXXX";
+    if (mkdtemp(state)) setenv("XDG_STATE_HOME", state, 1);
     QGuiApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -65,7 +66,7 @@ class Document {
     // GetPage first makes them. Only a regular, readable file is handed to MuPDF. An encrypted
     // document stops half-way with LastFailure() == NeedsPassword: Authenticate completes the
     // open.
-    bool Open(const std::u16string& path);
+    bool Open(const std::filesystem::path& path);
     // Tries `password` on a document that needs one; true when it is right and the document is
     // now open as by Open. A wrong one leaves it waiting for another try.
     bool Authenticate(const std::u16string& password);
@@ -123,7 +124,7 @@ class Document {
     std::vector<SearchResult> Search(const std::u16string& query,
                                      const SearchCancelled& cancelled = {});
 
-    const std::u16string& GetPath() const { return path; }
+    const std::filesystem::path& GetPath() const { return path; }
     const std::u16string& GetTitle() const { return title; }
     int GetPageCount() const { return pageCount; }
     // A copy of the sizes: pages not measured yet carry an estimate (see Open).
@@ -154,7 +155,7 @@ class Document {
     std::shared_ptr<fz_document> doc;
     std::shared_ptr<fz_document> locked; // opened but waiting for its password
     OpenFailure failure = OpenFailure::None;
-    std::u16string path;
+    std::filesystem::path path; // the native bytes it was opened with
     std::u16string title;
     int pageCount = 0;
     std::vector<PageSize> pageSizes;

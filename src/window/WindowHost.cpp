@@ -8,6 +8,7 @@
 #include "render/D2DContext.h"
 #include "render/RenderCoordinator.h"
 #include "window/KeyCodes.h"
+#include "window/NativePath_qt.h"
 #include "window/PaletteHost.h"
 #include "window/Window.h"
 
@@ -397,10 +398,10 @@ class WindowHost::Widget final : public QWidget {
 
     void dropEvent(QDropEvent* e) override {
         if (closed) return;
-        std::vector<std::u16string> paths;
+        std::vector<std::filesystem::path> paths;
         if (const QMimeData* data = e->mimeData()) {
             for (const QUrl& url : data->urls())
-                if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdU16String());
+                if (url.isLocalFile()) paths.push_back(LocalFileOfUrl(url));
         }
         e->acceptProposedAction();
         window.OnDropFiles(paths);
@@ -497,24 +498,24 @@ void WindowHost::SetClipboardText(const std::u16string& text) {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(ToQString(text));
 }
 
-std::u16string WindowHost::ShowOpenDialog(const std::u16string& folder) {
+std::filesystem::path WindowHost::ShowOpenDialog(const std::filesystem::path& folder) {
     const QString path =
-        QFileDialog::getOpenFileName(widget.get(), QString(), ToQString(folder),
+        QFileDialog::getOpenFileName(widget.get(), QString(), PathToQString(folder),
                                      QStringLiteral("PDF Files (*.pdf);;All Files (*)"));
-    return path.toStdU16String();
+    return PathOfQString(path);
 }
 
-std::u16string WindowHost::ShowSaveDialog(const std::u16string& folder,
-                                          const std::u16string& suggestedName) {
+std::filesystem::path WindowHost::ShowSaveDialog(const std::filesystem::path& folder,
+                                                 const std::u16string& suggestedName) {
     QFileDialog dialog(widget.get(), QStringLiteral("Export Notes"));
-    if (!folder.empty()) dialog.setDirectory(ToQString(folder));
+    if (!folder.empty()) dialog.setDirectory(PathToQString(folder));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(
         {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")});
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     if (!suggestedName.empty()) dialog.selectFile(ToQString(suggestedName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front().toStdU16String();
+    return PathOfQString(dialog.selectedFiles().front());
 }
 
 void WindowHost::SetInterfaceMode(ReadingMode mode) {
@@ -540,7 +541,7 @@ UnsavedNotesChoice WindowHost::AskAboutUnsavedNotes(const std::u16string& text) 
     return UnsavedNotesChoice::Cancel;
 }
 
-std::u16string WindowHost::ShowSaveNotesDialog(const std::u16string& suggestedName) {
+std::filesystem::path WindowHost::ShowSaveNotesDialog(const std::u16string& suggestedName) {
     QFileDialog dialog(widget.get(), QStringLiteral("Save Notes"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(
@@ -548,7 +549,7 @@ std::u16string WindowHost::ShowSaveNotesDialog(const std::u16string& suggestedNa
     dialog.setDefaultSuffix(QStringLiteral("json"));
     if (!suggestedName.empty()) dialog.selectFile(ToQString(suggestedName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front().toStdU16String();
+    return PathOfQString(dialog.selectedFiles().front());
 }
 
 void WindowHost::CloseForSignal(int signo) {
