@@ -146,9 +146,12 @@ int main(int argc, char** argv) {
             if (!options.paths.empty()) {
                 window.OpenFile(options.paths.front());
                 const auto& document = window.GetDocument();
-                if (options.page && document && window.CurrentPath() == options.paths.front())
-                    window.GetPageView().GetViewport().GoToPage(
-                        StartPageIndex(*options.page, document->GetPageCount()));
+                if (options.page && document && window.CurrentPath() == options.paths.front()) {
+                    const int index = StartPageIndex(*options.page, document->GetPageCount());
+                    window.GetPageView().GetViewport().GoToPage(index);
+                    LogInfo("Command line: page %d of %d shown", index + 1,
+                            document->GetPageCount());
+                }
             }
 
             exitCode = QApplication::exec();
