@@ -43,7 +43,8 @@ bool TakeValue(const OptionSpec& spec, std::string_view value, CommandLineOption
     if (spec.id == OptionId::Page) {
         options.page = ParsePageNumber(value);
         if (!options.page) {
-            options.error = "--page takes a page number from 1 up, not \"" + std::string(value) + "\"";
+            options.error =
+                "--page takes a page number from 1 up, not \"" + std::string(value) + "\"";
             return false;
         }
         return true;
@@ -73,7 +74,8 @@ std::optional<int> ParsePageNumber(std::string_view text) {
     int value = 0;
     const char* end = text.data() + text.size();
     const auto [last, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || text.front() == '+' || error != std::errc() || last != end) return std::nullopt;
+    if (text.empty() || text.front() == '+' || error != std::errc() || last != end)
+        return std::nullopt;
     if (value < 1) return std::nullopt;
     return value;
 }

@@ -15,10 +15,10 @@ namespace Quillmere {
 
 // What the process is asked to do.
 enum class CommandLineAction : unsigned char {
-    Run,        // start the window (and open the first path, if any)
-    ShowHelp,   // print HelpText() on standard output and exit 0
+    Run,         // start the window (and open the first path, if any)
+    ShowHelp,    // print HelpText() on standard output and exit 0
     ShowVersion, // print VersionText() on standard output and exit 0
-    UsageError, // print `error` (one line) on standard error and exit kUsageExitCode
+    UsageError,  // print `error` (one line) on standard error and exit kUsageExitCode
 };
 
 // The exit code of a command line that cannot be followed, as for any command-line tool.

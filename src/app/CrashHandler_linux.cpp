@@ -20,17 +20,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <string>
-#include <vector>
 #include <cxxabi.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <limits.h>
 #include <poll.h>
 #include <pthread.h>
+#include <string>
 #include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
+#include <vector>
 
 #if !defined(__x86_64__)
 #error "CrashHandler_linux.cpp reads the x86-64 machine context (program counter, page-fault code)"

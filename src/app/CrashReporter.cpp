@@ -80,7 +80,8 @@ std::filesystem::path CrashReportFolder() {
 
 std::size_t FormatCrashReportName(char* out, std::size_t capacity, std::int64_t unixSeconds,
                                   int sequence) {
-    const std::int64_t days = unixSeconds >= 0 ? unixSeconds / 86400 : -((-unixSeconds + 86399) / 86400);
+    const std::int64_t days =
+        unixSeconds >= 0 ? unixSeconds / 86400 : -((-unixSeconds + 86399) / 86400);
     const std::int64_t secondOfDay = unixSeconds - days * 86400;
     int year = 0, month = 0, day = 0;
     CivilFromDays(days, year, month, day);
@@ -122,7 +123,8 @@ std::vector<std::filesystem::path> ListCrashReports(const std::filesystem::path&
               [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::filesystem::path> reports;
     reports.reserve(found.size());
-    for (auto& entry : found) reports.push_back(std::move(entry.second));
+    for (auto& entry : found)
+        reports.push_back(std::move(entry.second));
     return reports;
 }
 

@@ -79,8 +79,7 @@ std::vector<std::filesystem::path> ListCrashReports(const std::filesystem::path&
 
 // Removes the oldest crash reports in `folder` until at most `keep` are left; other files are
 // never touched. Returns the reports left, oldest first.
-std::vector<std::filesystem::path> PruneCrashReports(const std::filesystem::path& folder,
-                                                     int keep);
+std::vector<std::filesystem::path> PruneCrashReports(const std::filesystem::path& folder, int keep);
 
 // Formats one frame line of the report into `out` (always NUL-terminated, cut to `capacity`)
 // and returns its length. The first form that applies: symbol and source line known

@@ -17,9 +17,12 @@ struct KindSpec {
 
 KindSpec SpecOf(UserFolderKind kind) {
     switch (kind) {
-    case UserFolderKind::Config: return {"XDG_CONFIG_HOME", ".config"};
-    case UserFolderKind::Data: return {"XDG_DATA_HOME", ".local/share"};
-    case UserFolderKind::State: return {"XDG_STATE_HOME", ".local/state"};
+    case UserFolderKind::Config:
+        return {"XDG_CONFIG_HOME", ".config"};
+    case UserFolderKind::Data:
+        return {"XDG_DATA_HOME", ".local/share"};
+    case UserFolderKind::State:
+        return {"XDG_STATE_HOME", ".local/state"};
     }
     return {"XDG_STATE_HOME", ".local/state"};
 }

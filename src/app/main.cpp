@@ -10,8 +10,8 @@
 #include "app/MemoryTuning.h"
 #include "app/PathText.h"
 #include "render/ThreadPlatform.h"
-#include "window/Window.h"
 #include "window/TerminationSignals.h"
+#include "window/Window.h"
 #include "window/WindowHost.h"
 
 #include <QApplication>
@@ -110,8 +110,7 @@ int main(int argc, char** argv) {
     // One document at a time: the others are named, not opened.
     for (std::size_t i = 1; i < options.paths.size(); ++i) {
         const std::string shown = PathTextUtf8(options.paths[i]);
-        std::fprintf(stderr, "quillmere: not opened (one document at a time): %s\n",
-                     shown.c_str());
+        std::fprintf(stderr, "quillmere: not opened (one document at a time): %s\n", shown.c_str());
         LogWarn("Command line: not opened (one document at a time): %s", shown.c_str());
     }
 

@@ -73,8 +73,9 @@ using ReplaceFault = std::function<bool(ReplaceStep)>;
 // permission bits; a new one gets the usual 0666 less the umask. Temporary files that an
 // earlier save left behind when its process was killed are removed first. A failure to flush
 // the directory after the rename is logged but not a failure: the new contents are in place.
-bool ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes, std::string& error,
-                         const ReplaceFault& fault = {}, std::string* reason = nullptr);
+bool ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes,
+                         std::string& error, const ReplaceFault& fault = {},
+                         std::string* reason = nullptr);
 
 // Removes the temporary files of `path` ("<path>.tmp-<pid>-<n>") whose process is gone (or is
 // this one, which has no save running while it calls this). Returns how many were removed.
@@ -83,7 +84,7 @@ int RemoveStaleTemporaries(const std::filesystem::path& path);
 // Renames `path` to the first name not yet taken of `path + suffix`, then `path + suffix + ".1"`,
 // `".2"`, ... and returns that name. Never replaces an existing file. Returns empty with `error`
 // set when nothing was moved (`missing` tells that `path` did not exist).
-std::filesystem::path MoveAside(const std::filesystem::path& path, std::string_view suffix, std::string& error,
-                      bool* missing = nullptr);
+std::filesystem::path MoveAside(const std::filesystem::path& path, std::string_view suffix,
+                                std::string& error, bool* missing = nullptr);
 
 } // namespace Quillmere

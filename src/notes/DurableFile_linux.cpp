@@ -81,7 +81,8 @@ bool WriteAll(int fd, std::string_view bytes, bool failHalfway) {
 void SyncDirectory(const std::string& dir) {
     const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 || fsync(fd) != 0) {
-        LogWarn("Could not flush directory %s to disk: %s", Shown(dir).c_str(), ErrnoText(errno).c_str());
+        LogWarn("Could not flush directory %s to disk: %s", Shown(dir).c_str(),
+                ErrnoText(errno).c_str());
     }
     if (fd >= 0) close(fd);
 }
@@ -132,7 +133,8 @@ ReadResult ReadWholeFile(const std::filesystem::path& file, std::uint64_t limit)
     if (!S_ISREG(st.st_mode)) {
         close(fd);
         result.outcome = ReadOutcome::NotRegular;
-        result.error = Shown(path) + (S_ISDIR(st.st_mode) ? " is a directory" : " is not a regular file");
+        result.error =
+            Shown(path) + (S_ISDIR(st.st_mode) ? " is a directory" : " is not a regular file");
         return result;
     }
     if (static_cast<std::uint64_t>(st.st_size) > limit) {
@@ -303,7 +305,8 @@ std::filesystem::path MoveAside(const std::filesystem::path& file, std::string_v
         }
         if (errno == EEXIST) continue;
         if (missing && errno == ENOENT) *missing = true;
-        error = "cannot rename " + Shown(path) + " to " + Shown(candidate) + ": " + ErrnoText(errno);
+        error =
+            "cannot rename " + Shown(path) + " to " + Shown(candidate) + ": " + ErrnoText(errno);
         return "";
     }
     error = "no free name beside " + Shown(path);

@@ -4,8 +4,8 @@
 
 #include "app/Logger.h"
 #include "app/PathText.h"
-#include "app/UserFolders.h"
 #include "app/StringConv.h"
+#include "app/UserFolders.h"
 #include "notes/DurableFile.h"
 #include "notes/NotesMerge.h"
 
@@ -92,16 +92,16 @@ NotesAndBookmarks NotesKeeper::Open(const fs::path& path, std::vector<NotesMessa
                                    : "The whole file was kept as " + Shown(report.keptAs) + ".")));
         break;
     case LoadStatus::Unreadable:
-        messages.push_back(Warning(
-            "The notes file of " + name + " could not be read (" + report.problem + "). " +
-            (report.keptAs.empty() ? "It is left as it is."
-                                   : "It was kept as " + Shown(report.keptAs) + ".")));
+        messages.push_back(
+            Warning("The notes file of " + name + " could not be read (" + report.problem + "). " +
+                    (report.keptAs.empty() ? "It is left as it is."
+                                           : "It was kept as " + Shown(report.keptAs) + ".")));
         break;
     case LoadStatus::Untouchable:
-        messages.push_back(Warning(
-            "Notes for " + name + " are not read from or written to " + Shown(report.file) + ": " +
-            report.problem + ". It is left untouched; notes made now are kept in " + Shown(fallback) +
-            "."));
+        messages.push_back(Warning("Notes for " + name + " are not read from or written to " +
+                                   Shown(report.file) + ": " + report.problem +
+                                   ". It is left untouched; notes made now are kept in " +
+                                   Shown(fallback) + "."));
         warnedBeside = true;
         break;
     }
@@ -165,10 +165,11 @@ NotesAndBookmarks NotesKeeper::Reconcile(const NotesAndBookmarks& lists,
         // Damaged since: kept aside (or, if not ours, left alone and refused by the save).
         const LoadReport moved = store.LoadWithReport(pdfPath);
         if (moved.status == LoadStatus::Partial || moved.status == LoadStatus::Unreadable) {
-            messages.push_back(Warning("The notes file of " + name + " was changed elsewhere " +
-                                       "and cannot be read (" + moved.problem + "). " +
-                                       (moved.keptAs.empty() ? std::string("It is left as it is.")
-                                                             : "It was kept as " + Shown(moved.keptAs) + ".")));
+            messages.push_back(
+                Warning("The notes file of " + name + " was changed elsewhere " +
+                        "and cannot be read (" + moved.problem + "). " +
+                        (moved.keptAs.empty() ? std::string("It is left as it is.")
+                                              : "It was kept as " + Shown(moved.keptAs) + ".")));
         }
         return lists;
     }
@@ -235,8 +236,8 @@ void NotesKeeper::SaveToFallback(const NotesAndBookmarks& lists, const std::stri
              reason.c_str(), Shown(fallback).c_str(), fallbackReason.c_str());
     if (!unsavedAnywhere) {
         messages.push_back(Warning("Notes for " + name + " cannot be saved: " + reason +
-                                   ", and not in " + Shown(fallback) + " either: " + fallbackReason +
-                                   "."));
+                                   ", and not in " + Shown(fallback) +
+                                   " either: " + fallbackReason + "."));
     }
     unsavedAnywhere = true;
     warnedBeside = true;

@@ -300,8 +300,8 @@ SaveReport NotesStore::WriteFile(const std::filesystem::path& file, const std::v
     const std::string blocker = WriteBlocker(file);
     if (!blocker.empty()) {
         report.reason = blocker;
-        LogWarn("Failed to save notes/bookmarks: %s cannot be replaced: %s", PathTextUtf8(file).c_str(),
-                blocker.c_str());
+        LogWarn("Failed to save notes/bookmarks: %s cannot be replaced: %s",
+                PathTextUtf8(file).c_str(), blocker.c_str());
         return report;
     }
     if (untouchable.count(file) != 0) {
@@ -336,7 +336,8 @@ bool NotesStore::Save(const std::filesystem::path& pdfPath, const std::vector<No
     return SaveWithReport(pdfPath, notes, bookmarks).ok;
 }
 
-SaveReport NotesStore::SaveWithReport(const std::filesystem::path& pdfPath, const std::vector<Note>& notes,
+SaveReport NotesStore::SaveWithReport(const std::filesystem::path& pdfPath,
+                                      const std::vector<Note>& notes,
                                       const std::vector<Bookmark>& bookmarks) {
     if (pdfPath.empty()) return SaveReport{false, "no document is open", {}};
     const std::filesystem::path sidecar = SidecarPath(pdfPath);

@@ -629,7 +629,8 @@ void Window::OpenFile(const std::filesystem::path& path) {
 }
 
 std::u16string Window::OpenFailedText(const std::filesystem::path& path, OpenFailure failure) {
-    return DocumentFileName(PathText(path)) + u" could not be opened: " + OpenFailureText(failure) + u".";
+    return DocumentFileName(PathText(path)) + u" could not be opened: " + OpenFailureText(failure) +
+           u".";
 }
 
 void Window::ShowOpenFailure(const std::filesystem::path& path, OpenFailure failure) {
@@ -637,8 +638,7 @@ void Window::ShowOpenFailure(const std::filesystem::path& path, OpenFailure fail
     if (services) services->ShowWarning(OpenFailedText(path, failure), kOpenFailedCaption);
 }
 
-void Window::AskForPassword(std::shared_ptr<Document> locked,
-                            const std::filesystem::path& path) {
+void Window::AskForPassword(std::shared_ptr<Document> locked, const std::filesystem::path& path) {
     pendingDocument = std::move(locked);
     pendingPath = path;
     passwordTries = 0;
@@ -666,8 +666,7 @@ void Window::OnPasswordEntered(const std::u16string& password) {
                                        u" tries left.");
 }
 
-void Window::AdoptDocument(std::shared_ptr<Document> opened,
-                           const std::filesystem::path& path) {
+void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::filesystem::path& path) {
     // A note still being typed belongs to the document being left: committing it saves it
     // beside that document before the new sidecar replaces the list (even for the same path).
     const bool saved = notesPanel.CommitEdit();

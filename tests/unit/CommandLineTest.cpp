@@ -20,7 +20,8 @@ CommandLineOptions Parse(const std::vector<const char*>& args) {
 
 std::vector<std::string> Bytes(const std::vector<std::filesystem::path>& paths) {
     std::vector<std::string> out;
-    for (const auto& p : paths) out.push_back(p.native());
+    for (const auto& p : paths)
+        out.push_back(p.native());
     return out;
 }
 
@@ -77,32 +78,42 @@ TEST(CommandLine, HelpVersionAndUsageErrorTable) {
         {{"--version"}, CommandLineAction::ShowVersion, ""},
         {{"--version", "--bogus"}, CommandLineAction::ShowVersion, ""},
         {{"--bogus"}, CommandLineAction::UsageError, "unknown option --bogus (see --help)"},
-        {{"--bogus=3", "a.pdf"}, CommandLineAction::UsageError,
+        {{"--bogus=3", "a.pdf"},
+         CommandLineAction::UsageError,
          "unknown option --bogus (see --help)"},
         {{"-x"}, CommandLineAction::UsageError, "unknown option -x (see --help)"},
-        {{"--bogus", "--help"}, CommandLineAction::UsageError,
+        {{"--bogus", "--help"},
+         CommandLineAction::UsageError,
          "unknown option --bogus (see --help)"},
         {{"--help=yes"}, CommandLineAction::UsageError, "--help takes no value"},
         {{"--page"}, CommandLineAction::UsageError, "--page needs a value"},
-        {{"--page", "0", "a.pdf"}, CommandLineAction::UsageError,
+        {{"--page", "0", "a.pdf"},
+         CommandLineAction::UsageError,
          "--page takes a page number from 1 up, not \"0\""},
-        {{"--page=-3"}, CommandLineAction::UsageError,
+        {{"--page=-3"},
+         CommandLineAction::UsageError,
          "--page takes a page number from 1 up, not \"-3\""},
-        {{"--page", "two"}, CommandLineAction::UsageError,
+        {{"--page", "two"},
+         CommandLineAction::UsageError,
          "--page takes a page number from 1 up, not \"two\""},
-        {{"--page", "99999999999"}, CommandLineAction::UsageError,
+        {{"--page", "99999999999"},
+         CommandLineAction::UsageError,
          "--page takes a page number from 1 up, not \"99999999999\""},
         {{"--oversample"}, CommandLineAction::UsageError, "--oversample needs a value"},
-        {{"--oversample", "0.5", "c.pdf"}, CommandLineAction::UsageError,
+        {{"--oversample", "0.5", "c.pdf"},
+         CommandLineAction::UsageError,
          "--oversample takes 1 to 8 or max, not \"0.5\""},
-        {{"--oversample", "9"}, CommandLineAction::UsageError,
+        {{"--oversample", "9"},
+         CommandLineAction::UsageError,
          "--oversample takes 1 to 8 or max, not \"9\""},
-        {{"--oversample=two"}, CommandLineAction::UsageError,
+        {{"--oversample=two"},
+         CommandLineAction::UsageError,
          "--oversample takes 1 to 8 or max, not \"two\""},
     };
     for (const Case& c : cases) {
         std::string trace;
-        for (const char* a : c.args) trace += std::string(a) + " ";
+        for (const char* a : c.args)
+            trace += std::string(a) + " ";
         SCOPED_TRACE(trace);
         const CommandLineOptions o = Parse(c.args);
         EXPECT_EQ(o.action, c.action);
@@ -130,7 +141,9 @@ TEST(CommandLine, ValueParsersAndStartPageClamp) {
     EXPECT_FALSE(ParsePageNumber("7 "));
     EXPECT_FALSE(ParsePageNumber(""));
 
-    struct Case { int requested, pageCount, index; };
+    struct Case {
+        int requested, pageCount, index;
+    };
     for (const Case c : {Case{1, 10, 0}, Case{10, 10, 9}, Case{11, 10, 9}, Case{500, 3, 2},
                          Case{4, 1, 0}, Case{2, 0, 0}}) {
         EXPECT_EQ(StartPageIndex(c.requested, c.pageCount), c.index)

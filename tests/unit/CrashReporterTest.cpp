@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,8 +28,12 @@ const std::string kRingEnd = "=== End Ring Log Dump ===";
 const std::string kNoticeStart = "[Quillmere] Unhandled exception \xE2\x80\x94 crash details ";
 
 // The child's state folder inside the test's directory, and the reader's folder in it.
-std::filesystem::path StateHome(const TempDir& dir) { return dir.path() / "state"; }
-std::filesystem::path ReportFolder(const TempDir& dir) { return StateHome(dir) / "quillmere"; }
+std::filesystem::path StateHome(const TempDir& dir) {
+    return dir.path() / "state";
+}
+std::filesystem::path ReportFolder(const TempDir& dir) {
+    return StateHome(dir) / "quillmere";
+}
 
 struct Frame {
     int index = -1;
@@ -40,8 +44,8 @@ struct Frame {
 
 struct CrashRun {
     ChildResult child;
-    std::filesystem::path reportFile; // the report this run wrote (empty: none)
-    std::vector<std::string> report; // its lines up to the log ring
+    std::filesystem::path reportFile;    // the report this run wrote (empty: none)
+    std::vector<std::string> report;     // its lines up to the log ring
     std::vector<std::string> reportRing; // the log ring lines in the report
     std::string code;                // the header's eight hex digits
     std::string accessLine;          // "" when the report has none
@@ -132,7 +136,8 @@ CrashRun RunCrash(const TempDir& dir, const std::vector<std::string>& args) {
     }
     std::vector<std::filesystem::path> added;
     for (const auto& report : ListCrashReports(ReportFolder(dir)))
-        if (std::find(before.begin(), before.end(), report) == before.end()) added.push_back(report);
+        if (std::find(before.begin(), before.end(), report) == before.end())
+            added.push_back(report);
     EXPECT_LE(added.size(), 1u);
     if (added.empty()) return run;
     run.reportFile = added.front();
@@ -190,8 +195,7 @@ std::vector<std::string> ReplayedRing(const CrashRun& run) {
         EXPECT_EQ(lines.back(), kNoticeStart + "written to " + run.reportFile.string());
         EXPECT_EQ(run.reportRing, std::vector<std::string>(start + 1, lines.end() - 2));
     } else {
-        EXPECT_EQ(lines.back().rfind(kNoticeStart + "could not be written", 0), 0u)
-            << lines.back();
+        EXPECT_EQ(lines.back().rfind(kNoticeStart + "could not be written", 0), 0u) << lines.back();
     }
     EXPECT_EQ(err.back(), '\n');
     return {start + 1, lines.end() - 2};
@@ -375,16 +379,16 @@ TEST(CrashReporter, UnwritableReportStillReplaysTheRingAndSaysWhy) {
                 std::filesystem::permissions(ReportFolder(dir),
                                              std::filesystem::perms::owner_read |
                                                  std::filesystem::perms::owner_exec);
-                why = "could not be written to " + ReportFolder(dir).string() +
-                      ": Permission denied";
+                why =
+                    "could not be written to " + ReportFolder(dir).string() + ": Permission denied";
             }
         }
         const CrashRun run = RunCrash(dir, {"null-read", "3"});
         EXPECT_TRUE(DiedOf(run.child, SIGSEGV)) << run.child.status;
         EXPECT_TRUE(run.reportFile.empty());
         const auto ring = ReplayedRing(run);
-        EXPECT_EQ(ring, (std::vector<std::string>{"[INFO ] line 0", "[INFO ] line 1",
-                                                  "[INFO ] line 2"}));
+        EXPECT_EQ(ring,
+                  (std::vector<std::string>{"[INFO ] line 0", "[INFO ] line 1", "[INFO ] line 2"}));
         const auto lines = SplitLines(run.child.err);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back().rfind(kNoticeStart + why, 0), 0u) << lines.back();
@@ -401,7 +405,8 @@ TEST(CrashReporter, ANewReportKeepsTheNewestFiveAndLeavesOtherFiles) {
         "crash-2020-01-01T00-00-00.txt", "crash-2020-01-01T00-00-00-2.txt",
         "crash-2021-06-30T12-00-00.txt", "crash-2022-02-02T02-02-02.txt",
         "crash-2023-03-03T03-03-03.txt", "crash-2024-04-04T04-04-04.txt"};
-    for (const std::string& name : old) WriteFile(ReportFolder(dir) / name, name);
+    for (const std::string& name : old)
+        WriteFile(ReportFolder(dir) / name, name);
     for (const char* other : {"crash.txt", "crash-notes.txt", "quillmere.log"})
         WriteFile(ReportFolder(dir) / other, other);
 
@@ -409,7 +414,8 @@ TEST(CrashReporter, ANewReportKeepsTheNewestFiveAndLeavesOtherFiles) {
     ASSERT_FALSE(run.reportFile.empty());
     // Start-up pruned to five; the new report pushed the oldest of those out.
     std::vector<std::filesystem::path> expected;
-    for (std::size_t i = 2; i < old.size(); ++i) expected.push_back(ReportFolder(dir) / old[i]);
+    for (std::size_t i = 2; i < old.size(); ++i)
+        expected.push_back(ReportFolder(dir) / old[i]);
     expected.push_back(run.reportFile);
     EXPECT_EQ(ListCrashReports(ReportFolder(dir)), expected);
     for (const char* other : {"crash.txt", "crash-notes.txt", "quillmere.log"})
@@ -447,14 +453,16 @@ TEST(CrashReporter, PruningKeepsTheNewestByTheTimeInTheirNames) {
     // stand in for the names.
     const std::vector<std::string> names = {
         "crash-2026-12-16T01-23-45-10.txt", "crash-2026-12-16T01-23-45-2.txt",
-        "crash-2026-12-16T01-23-45.txt", "crash-2026-12-15T23-59-59.txt",
-        "crash-2025-01-01T00-00-00.txt", "crash-2019-07-07T07-07-07.txt",
+        "crash-2026-12-16T01-23-45.txt",    "crash-2026-12-15T23-59-59.txt",
+        "crash-2025-01-01T00-00-00.txt",    "crash-2019-07-07T07-07-07.txt",
         "crash-2019-07-07T07-07-06.txt"};
-    for (const std::string& name : names) WriteFile(dir.path() / name, name);
+    for (const std::string& name : names)
+        WriteFile(dir.path() / name, name);
     std::filesystem::create_directory(dir.path() / "crash-2030-01-01T00-00-00.txt"); // a folder
     const auto kept = PruneCrashReports(dir.path(), 5);
     std::vector<std::filesystem::path> expected;
-    for (int i = 4; i >= 0; --i) expected.push_back(dir.path() / names[static_cast<std::size_t>(i)]);
+    for (int i = 4; i >= 0; --i)
+        expected.push_back(dir.path() / names[static_cast<std::size_t>(i)]);
     EXPECT_EQ(kept, expected);
     EXPECT_EQ(ListCrashReports(dir.path()), expected);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / names[5]));
@@ -494,8 +502,7 @@ TEST(CrashReporter, ForkedChildWithoutTheSymboliserReportsAddresses) {
     EXPECT_GE(run.frames.size(), 3u); // ReadAt, CrashInForkedChild, main at least
     for (const Frame& f : run.frames)
         EXPECT_EQ(f.symbol, "");
-    EXPECT_EQ(ReplayedRing(run),
-              (std::vector<std::string>{"[INFO ] line 0", "[INFO ] line 1"}));
+    EXPECT_EQ(ReplayedRing(run), (std::vector<std::string>{"[INFO ] line 0", "[INFO ] line 1"}));
 }
 
 TEST(CrashReporter, ExceptionCodesFollowTheSignalAndItsKind) {

@@ -39,7 +39,8 @@ fs::path Latin1Copy(const TempDir& dir, const std::string& fixture) {
 // The names in `dir` as the file system holds them.
 std::set<std::string> NamesIn(const fs::path& dir) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename());
     return names;
 }
 
@@ -115,7 +116,9 @@ TEST(NativePath, FallbackFileKeepsTheLatin1NameAndMessagesShowItAsText) {
 
 TEST(NativePath, TextOfAPathReplacesOnlyWhatIsNotUtf8) {
     EXPECT_EQ(PathText(fs::path("/books/caf\xE9.pdf")), u"/books/caf\uFFFD.pdf");
-    EXPECT_EQ(PathText(fs::path("/books/\xC3\x9C" "ber.pdf")), u"/books/\u00DCber.pdf");
+    EXPECT_EQ(PathText(fs::path("/books/\xC3\x9C"
+                                "ber.pdf")),
+              u"/books/\u00DCber.pdf");
     EXPECT_EQ(PathTextUtf8(fs::path("caf\xE9.pdf")), "caf\xEF\xBF\xBD.pdf");
     EXPECT_EQ(FileNameText(fs::path("/books/caf\xE9.pdf")), u"caf\uFFFD.pdf");
     EXPECT_EQ(FileNameText(fs::path("/books/")), u"/books/");
@@ -135,7 +138,8 @@ TEST(NativePath, DroppedFileUrlsKeepTheirBytes) {
         EXPECT_EQ(LocalFileOfUrl(QUrl(QString::fromLatin1(c.url))).native(), c.path) << c.url;
     }
     // A UTF-8 name passes through Qt's file names both ways.
-    const fs::path utf8("/tmp/\xC3\x9C" "ber.pdf");
+    const fs::path utf8("/tmp/\xC3\x9C"
+                        "ber.pdf");
     EXPECT_EQ(PathOfQString(PathToQString(utf8)).native(), utf8.native());
     EXPECT_TRUE(PathOfQString(QString()).empty());
 }

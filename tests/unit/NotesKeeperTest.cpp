@@ -285,7 +285,8 @@ TEST_F(NotesKeeperTest, FilesThatCannotBeReadAreNamedWithWhereTheyWereKept) {
                 << ToUtf8(messages[0].text);
         } else {
             EXPECT_TRUE(fs::is_symlink(Sidecar()));
-            EXPECT_NE(messages[0].text.find(FromUtf8(keeper.FallbackFile().native())), std::u16string::npos);
+            EXPECT_NE(messages[0].text.find(FromUtf8(keeper.FallbackFile().native())),
+                      std::u16string::npos);
         }
     }
 }

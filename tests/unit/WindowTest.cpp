@@ -288,7 +288,8 @@ TEST_F(WindowTest, Latin1NamedFileOpensByDropAndDialogAndExportsBesideIt) {
     fake.openDialogResult = pdf;
     window.OnKeyDown('O', kModCtrl);
     EXPECT_EQ(window.CurrentPath().native(), pdf.native());
-    EXPECT_EQ(fake.dialogFolders.back(), std::filesystem::path(ToUtf8(FixturePath("links.pdf"))).parent_path());
+    EXPECT_EQ(fake.dialogFolders.back(),
+              std::filesystem::path(ToUtf8(FixturePath("links.pdf"))).parent_path());
 
     // A note, then the export into a Latin-1 named file in the same folder.
     window.AddNote();
@@ -299,7 +300,8 @@ TEST_F(WindowTest, Latin1NamedFileOpensByDropAndDialogAndExportsBesideIt) {
     EXPECT_EQ(fake.saveSuggestions.back(), u"caf\uFFFD_notes");
     EXPECT_EQ(fake.dialogFolders.back(), dir.path()); // the folder chosen in the open dialog
     EXPECT_NE(ReadFile(out).find("Document: caf\xEF\xBF\xBD.pdf"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(pdf.native() + ".quillmere_notes.json")));
+    EXPECT_TRUE(
+        std::filesystem::exists(std::filesystem::path(pdf.native() + ".quillmere_notes.json")));
 }
 
 TEST_F(WindowTest, WheelScrollsZoomsAboutThePointerAndScrollsSideways) {
