@@ -49,18 +49,19 @@ class OffscreenServices final : public WindowServices {
     void SetTitle(const std::u16string&) override {}
     void SetCursor(CursorShape) override {}
     void SetClipboardText(const std::u16string&) override {}
-    std::u16string ShowOpenDialog(const std::u16string&) override { return {}; }
-    std::u16string ShowSaveDialog(const std::u16string&, const std::u16string&) override {
+    std::filesystem::path ShowOpenDialog(const std::filesystem::path&) override { return {}; }
+    std::filesystem::path ShowSaveDialog(const std::filesystem::path&,
+                                         const std::u16string&) override {
         return {};
     }
     UnsavedNotesChoice AskAboutUnsavedNotes(const std::u16string&) override {
         return UnsavedNotesChoice::Cancel;
     }
-    std::u16string ShowSaveNotesDialog(const std::u16string&) override { return {}; }
+    std::filesystem::path ShowSaveNotesDialog(const std::u16string&) override { return {}; }
     void SetInterfaceMode(ReadingMode) override {}
     void ShowWarning(const std::u16string&, const std::u16string&) override {}
     bool OpenUri(const std::u16string&) override { return false; }
-    void WatchFile(const std::u16string&) override {}
+    void WatchFile(const std::filesystem::path&) override {}
     void EnterFullscreen() override {}
     void LeaveFullscreen() override {}
     bool IsMaximized() const override { return false; }

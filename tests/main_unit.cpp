@@ -41,8 +41,9 @@ int main(int argc, char** argv) {
     // The settings file too: a test that changes a remembered choice never touches the user's.
     char config[] = "/tmp/qmtest-config-XXXXXX";
     if (mkdtemp(config)) setenv("XDG_CONFIG_HOME", config, 1);
-    // And the reading positions, a folder of their own for each test: reopening a test
-    // document never finds a user's place, nor where another test left it.
+    // The state folder (reading positions, the log, crash reports), a folder of its own for
+    // each test: reopening a test document never finds a user's place, nor where another test
+    // left it, and no test writes into the user's state folder.
     char state[] = "/tmp/qmtest-state-XXXXXX";
     if (mkdtemp(state)) {
         setenv("XDG_STATE_HOME", state, 1);

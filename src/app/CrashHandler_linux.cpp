@@ -1,9 +1,12 @@
 // Crash reporter, Linux side: POSIX signal handlers on an alternate stack for the five fatal
 // signals. The handler runs on whichever thread faulted and walks that thread's stack from the
 // signal's machine context (libunwind); a symboliser thread started at install names the frames
-// from the loaded modules' DWARF (libdw). Frame addresses are process virtual addresses.
+// from the loaded modules' DWARF (libdw). Frame addresses are process virtual addresses. The
+// report's folder and the report a new one replaces are worked out at install; the handler only
+// reads the clock, opens, writes and unlinks.
 #include "app/CrashReporter.h"
 #include "app/Logger.h"
+#include "app/UserFolders.h"
 
 #define UNW_LOCAL_ONLY
 #include <libunwind.h>
@@ -13,16 +16,21 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <cxxabi.h>
 #include <fcntl.h>
+#include <filesystem>
+#include <limits.h>
 #include <poll.h>
 #include <pthread.h>
+#include <string>
 #include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
+#include <vector>
 
 #if !defined(__x86_64__)
 #error "CrashHandler_linux.cpp reads the x86-64 machine context (program counter, page-fault code)"
@@ -41,10 +49,10 @@ constexpr std::size_t kAltStackSize = 128 * 1024;
 // and ends the process anyway: a report must never turn a crash into a hang.
 constexpr int kSymboliseTimeoutMs = 10000;
 
-constexpr char kRingStart[] = "=== Quillmere PDF Reader Ring Log Dump ===\n";
-constexpr char kRingEnd[] = "=== End Ring Log Dump ===\n";
-constexpr char kNotice[] =
-    "[Quillmere] Unhandled exception \xE2\x80\x94 crash details written to crash.txt\n";
+constexpr char kNoticeStart[] = "[Quillmere] Unhandled exception \xE2\x80\x94 crash details ";
+
+// Reports within one second get "-2" ... up to this suffix before the report is given up.
+constexpr int kMaxReportsPerSecond = 9;
 
 struct Frame {
     std::uint64_t pc;
@@ -71,6 +79,16 @@ Dwfl* g_dwfl = nullptr;        // opened by the symboliser at start, modules rep
 // One report at a time, so the line buffers can be static instead of taking stack.
 char g_line[512];       // header and access-violation lines (faulting thread)
 char g_frameLine[8192]; // frame lines (symboliser thread)
+
+// Set at install: the report folder (empty when it could not be made, `g_folderError` says
+// why), and the oldest reports that a new one pushes out of the newest kCrashReportsKept.
+char g_folder[PATH_MAX] = "";
+char g_folderError[256] = "";
+char g_pushedOut[kCrashReportsKept][PATH_MAX];
+int g_pushedOutCount = 0;
+// Set by the handler: the report written (empty: none) or why it could not be.
+char g_reportPath[PATH_MAX] = "";
+int g_reportErrno = 0;
 
 // Owns the calling thread's alternate signal stack and restores the one it replaced (a
 // sanitizer runtime may have installed its own) when the thread exits. A guard page below the
@@ -231,9 +249,60 @@ bool SymboliseOnHelperThread() {
     }
 }
 
-// crash.txt: header, access-violation line, frames. A new report replaces the previous one.
+// Copies `text` to `out` at `at`; false when it does not fit (with its NUL).
+bool Append(char* out, std::size_t capacity, std::size_t& at, const char* text) {
+    const std::size_t length = std::strlen(text);
+    if (at + length + 1 > capacity) return false;
+    std::memcpy(out + at, text, length + 1);
+    at += length;
+    return true;
+}
+
+// Creates a new report file named by the time now, never replacing one: a second crash in the
+// same second gets the next sequence number. Sets g_reportPath; -1 with g_reportErrno when
+// there is no folder or no name could be created.
+int OpenNewReport() {
+    if (g_folder[0] == '\0') {
+        g_reportErrno = 0; // g_folderError says why
+        return -1;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    char name[64];
+    for (int sequence = 1; sequence <= kMaxReportsPerSecond; ++sequence) {
+        std::size_t at = 0;
+        if (FormatCrashReportName(name, sizeof name, now.tv_sec, sequence) == 0 ||
+            !Append(g_reportPath, sizeof g_reportPath, at, g_folder) ||
+            !Append(g_reportPath, sizeof g_reportPath, at, "/") ||
+            !Append(g_reportPath, sizeof g_reportPath, at, name)) {
+            g_reportErrno = ENAMETOOLONG;
+            break;
+        }
+        const int fd = ::open(g_reportPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+        g_reportErrno = errno;
+        if (errno != EEXIST) break;
+    }
+    g_reportPath[0] = '\0';
+    return -1;
+}
+
+// The log ring at the end of the report, between its marker lines.
+void WriteRingInto(int fd) {
+    WriteText(fd, kCrashRingStart);
+    DumpLogRing(fd);
+    WriteText(fd, kCrashRingEnd);
+}
+
+// The report is in place: the oldest ones beyond the newest kCrashReportsKept go.
+void RemovePushedOutReports() {
+    for (int i = 0; i < g_pushedOutCount; ++i)
+        ::unlink(g_pushedOut[i]);
+}
+
+// The report: header, access-violation line, frames, the log ring.
 void WriteReport(int signo, const siginfo_t* info, ucontext_t* uc) {
-    const int fd = ::open("crash.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = OpenNewReport();
     if (fd < 0) return;
     WriteAll(fd, g_line,
              FormatCrashHeader(g_line, sizeof g_line, CrashExceptionCode(signo, info->si_code),
@@ -248,18 +317,75 @@ void WriteReport(int signo, const siginfo_t* info, ucontext_t* uc) {
     if (!SymboliserAvailable()) {
         WriteAddressFrames(fd, g_frames, g_frameCount);
     } else if (!SymboliseOnHelperThread()) {
+        RemovePushedOutReports();
         return; // the symboliser may still be writing: leave the file to the exit
     }
+    WriteRingInto(fd);
     ::close(fd);
+    RemovePushedOutReports();
+}
+
+// The last line on standard error: where the report is, or why there is none.
+void WriteNotice() {
+    WriteText(STDERR_FILENO, kNoticeStart);
+    if (g_reportPath[0] != '\0') {
+        WriteText(STDERR_FILENO, "written to ");
+        WriteText(STDERR_FILENO, g_reportPath);
+    } else {
+        WriteText(STDERR_FILENO, "could not be written");
+        if (g_folder[0] != '\0') {
+            WriteText(STDERR_FILENO, " to ");
+            WriteText(STDERR_FILENO, g_folder);
+            if (g_reportErrno != 0) {
+                // strerrordesc_np reads a constant table: no locale, no allocation.
+                const char* reason = strerrordesc_np(g_reportErrno);
+                WriteText(STDERR_FILENO, ": ");
+                WriteText(STDERR_FILENO, reason ? reason : "unknown error");
+            }
+        } else {
+            WriteText(STDERR_FILENO, ": ");
+            WriteText(STDERR_FILENO, g_folderError);
+        }
+    }
+    WriteText(STDERR_FILENO, "\n");
 }
 
 void ReplayLogRing() {
     if (g_ringReplayed) return;
     g_ringReplayed = 1;
-    WriteText(STDERR_FILENO, kRingStart);
+    WriteText(STDERR_FILENO, kCrashRingStart);
     DumpLogRing(STDERR_FILENO);
-    WriteText(STDERR_FILENO, kRingEnd);
-    WriteText(STDERR_FILENO, kNotice);
+    WriteText(STDERR_FILENO, kCrashRingEnd);
+    WriteNotice();
+}
+
+// Makes the report folder, prunes it to the newest kCrashReportsKept reports and notes which
+// of them a new report pushes out. Runs at install, where allocating is fine.
+void PrepareReportFolder() {
+    g_folder[0] = '\0';
+    g_pushedOutCount = 0;
+    const std::filesystem::path folder = CrashReportFolder();
+    std::string error;
+    if (!MakePrivateFolder(folder, error)) {
+        std::snprintf(g_folderError, sizeof g_folderError, "cannot make the folder %s: %s",
+                      folder.c_str(), error.c_str());
+        return;
+    }
+    if (folder.native().size() >= sizeof g_folder) {
+        std::snprintf(g_folderError, sizeof g_folderError, "the folder's path is too long");
+        return;
+    }
+    const std::vector<std::filesystem::path> kept = PruneCrashReports(folder, kCrashReportsKept);
+    // A new report makes one more: the oldest beyond kCrashReportsKept - 1 of these go then.
+    const std::size_t pushed = kept.size() >= static_cast<std::size_t>(kCrashReportsKept)
+                                   ? kept.size() - (kCrashReportsKept - 1)
+                                   : 0;
+    for (std::size_t i = 0; i < pushed && g_pushedOutCount < kCrashReportsKept; ++i) {
+        if (kept[i].native().size() >= PATH_MAX) continue;
+        std::memcpy(g_pushedOut[g_pushedOutCount], kept[i].c_str(), kept[i].native().size() + 1);
+        ++g_pushedOutCount;
+    }
+    std::memcpy(g_folder, folder.c_str(), folder.native().size() + 1);
 }
 
 // Hands the signal back to the system's default action, which ends the process (with a core
@@ -414,6 +540,7 @@ bool InstallCrashAltStackForThisThread() {
 bool InstallCrashReporter() {
     static std::atomic<bool> installed{false};
     InstallCrashAltStackForThisThread();
+    PrepareReportFolder();
     struct sigaction action {};
     action.sa_sigaction = OnCrashSignal;
     // SA_NODEFER: a fault inside the report re-enters the handler, which still replays the ring

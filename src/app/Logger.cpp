@@ -4,6 +4,8 @@
 // faster writer never reaches an output half-written.
 #include "app/Logger.h"
 
+#include "app/UserFolders.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
@@ -18,8 +20,13 @@ LogSlot g_ring[kLogRingSize];
 std::atomic<std::uint32_t> g_sequence{0};
 
 std::FILE* LogFile() {
-    // Thread-safe one-time open; a failed open leaves null for the rest of the run.
-    static std::FILE* file = std::fopen("quillmere.log", "w");
+    // Thread-safe one-time open; a failed open (the folder cannot be made, no permission)
+    // leaves null for the rest of the run: the lines still reach the ring and standard error.
+    static std::FILE* file = []() -> std::FILE* {
+        std::string error;
+        if (!MakePrivateFolder(LogFilePath().parent_path(), error)) return nullptr;
+        return std::fopen(LogFilePath().c_str(), "w");
+    }();
     return file;
 }
 
@@ -73,6 +80,10 @@ void LogError(const char* fmt, ...) {
     va_start(args, fmt);
     LogLine(LogLevel::Error, fmt, args);
     va_end(args);
+}
+
+std::filesystem::path LogFilePath() {
+    return UserFolder(UserFolderKind::State) / "quillmere.log";
 }
 
 void DumpLogRing(int fd) {

@@ -1,10 +1,13 @@
 // Logger: the program's only diagnostic channel, usable from any thread before anything else
 // exists. Each call writes one "[TAG  ] message\n" line to a 512-slot in-memory ring (replayed
-// by the crash reporter), to "quillmere.log" in the current directory and to standard error.
+// by the crash reporter), to "quillmere.log" in the reader's state folder
+// ($XDG_STATE_HOME/quillmere, else ~/.local/state/quillmere; see UserFolders.h), made fresh by
+// the first line of every run, and to standard error.
 // Wide strings are logged as UTF-8 with "%s" after ToUtf8 (see StringConv.h).
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 
 namespace Quillmere {
 
@@ -22,6 +25,9 @@ constexpr std::uint32_t kLogRingSize = 512; // a power of two: the slot is seq &
 void LogInfo(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void LogWarn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void LogError(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Where the log file of this run is written.
+std::filesystem::path LogFilePath();
 
 // Writes the ring's lines, oldest first, to `fd` with plain write(2) calls: safe to call from a
 // signal handler. The crash reporter frames it with its own marker lines.

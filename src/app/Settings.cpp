@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 
 #include "app/Logger.h"
+#include "app/UserFolders.h"
 #include "notes/DurableFile.h"
 
 #include <cstdlib>
@@ -20,10 +21,7 @@ constexpr std::uint64_t kMaxSettingsBytes = 256u * 1024u;
 Settings::Settings(std::string file) : path(std::move(file)) {}
 
 std::string Settings::DefaultPath() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/') return std::string(config) + "/quillmere/settings.json";
-    const char* home = std::getenv("HOME");
-    return std::string(home && home[0] ? home : "/tmp") + "/.config/quillmere/settings.json";
+    return (UserFolder(UserFolderKind::Config) / "settings.json").native();
 }
 
 bool Settings::Load(std::string* problem) {

@@ -1,5 +1,6 @@
-// Entry point of the reader: start-up in its fixed order (crash reporter, windowing system,
-// banner, Window, native window, show, animation timer, command-line document), the event loop,
+// Entry point of the reader: start-up in its fixed order (crash reporter, command line, windowing
+// system, banner, Window, native window, show, animation timer, command-line document), the
+// event loop,
 // and shutdown (the native window, then the Window, whose pool is joined before its coordinator
 // and cache go, then the host widget). Main thread only; the window is sized in the screen's
 // logical pixels.
@@ -7,9 +8,10 @@
 #include "app/CrashReporter.h"
 #include "app/Logger.h"
 #include "app/MemoryTuning.h"
+#include "app/PathText.h"
 #include "render/ThreadPlatform.h"
-#include "window/Window.h"
 #include "window/TerminationSignals.h"
+#include "window/Window.h"
 #include "window/WindowHost.h"
 
 #include <QApplication>
@@ -53,6 +55,26 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     if (previousQtHandler) previousQtHandler(type, context, message);
 }
 
+// Help, version and command-line mistakes are answered before anything needs a display. Returns
+// the exit code when the process should end here.
+std::optional<int> AnswerWithoutWindow(const Quillmere::CommandLineOptions& options) {
+    using Quillmere::CommandLineAction;
+    switch (options.action) {
+    case CommandLineAction::ShowHelp:
+        std::fputs(Quillmere::HelpText().c_str(), stdout);
+        return 0;
+    case CommandLineAction::ShowVersion:
+        std::fputs(Quillmere::VersionText().c_str(), stdout);
+        return 0;
+    case CommandLineAction::UsageError:
+        std::fprintf(stderr, "quillmere: %s\n", options.error.c_str());
+        return Quillmere::kUsageExitCode;
+    case CommandLineAction::Run:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +83,10 @@ int main(int argc, char** argv) {
     Quillmere::SetThreadStartHook([] { Quillmere::InstallCrashAltStackForThisThread(); });
     using namespace Quillmere;
     const bool tuned = TuneAllocatorForTiles(); // before any thread allocates
+    // Every argument as the shell gave it; Qt's own options are not taken (its environment
+    // variables are).
+    const CommandLineOptions options = ParseCommandLine(argc, argv);
+    if (const auto code = AnswerWithoutWindow(options)) return *code;
 
     // Without a display there is nothing to show a window on: say so in one line and end with
     // 1, not with Qt's abort (which would also leave a crash report for what is no crash).
@@ -86,8 +112,12 @@ int main(int argc, char** argv) {
     LogInfo("Quillmere PDF Reader starting (build: %s %s)", __DATE__, __TIME__);
     const std::int64_t startCounter = PerfCounter();
     if (!tuned) LogWarn("The allocator refused its tile settings; tiles are allocated afresh");
-    const CommandLineOptions options = ParseCommandLine(argc, argv);
-    if (!options.error.empty()) LogWarn("Command line: %s", options.error.c_str());
+    // One document at a time: the others are named, not opened.
+    for (std::size_t i = 1; i < options.paths.size(); ++i) {
+        const std::string shown = PathTextUtf8(options.paths[i]);
+        std::fprintf(stderr, "quillmere: not opened (one document at a time): %s\n", shown.c_str());
+        LogWarn("Command line: not opened (one document at a time): %s", shown.c_str());
+    }
 
     int exitCode = -1;
     {
@@ -142,8 +172,16 @@ int main(int argc, char** argv) {
             LogInfo("Window created: %p (%dx%d)", host->NativeHandle(), width, height);
             LogInfo("Startup time: %.1f ms", ElapsedMs(PerfCounter() - startCounter));
 
-            if (const auto path = DocumentPathFromCommandLine(options.pathText))
-                window.OpenFile(*path);
+            if (!options.paths.empty()) {
+                window.OpenFile(options.paths.front());
+                const auto& document = window.GetDocument();
+                if (options.page && document && window.CurrentPath() == options.paths.front()) {
+                    const int index = StartPageIndex(*options.page, document->GetPageCount());
+                    window.GetPageView().GetViewport().GoToPage(index);
+                    LogInfo("Command line: page %d of %d shown", index + 1,
+                            document->GetPageCount());
+                }
+            }
 
             exitCode = QApplication::exec();
             std::string error;

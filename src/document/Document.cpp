@@ -4,6 +4,7 @@
 #include "document/Document.h"
 
 #include "app/Logger.h"
+#include "app/PathText.h"
 #include "app/StringConv.h"
 #include "document/MuPdfAllocator.h"
 #include "document/MuPdfLocks.h"
@@ -60,10 +61,9 @@ std::shared_ptr<fz_document> ShareDocument(fz_document* opened,
     });
 }
 
-// The file-name part of `path` without its extension ("/a/report.pdf" -> "report").
-std::u16string FileStem(const std::u16string& path) {
-    const std::size_t slash = path.find_last_of(u'/');
-    std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
+// The file-name part of `path` without its extension ("/a/report.pdf" -> "report"), as text.
+std::u16string FileStem(const std::filesystem::path& path) {
+    std::u16string name = FileNameText(path);
     const std::size_t dot = name.find_last_of(u'.');
     if (dot != std::u16string::npos && dot > 0) name.resize(dot);
     return name;
@@ -167,7 +167,7 @@ Document::~Document() {
     ctx.reset(); // dropped now unless a Page still held by a job shares it
 }
 
-bool Document::Open(const std::u16string& newPath) {
+bool Document::Open(const std::filesystem::path& newPath) {
     Close();
     failure = OpenFailure::Damaged;
     if (!ctx) {
@@ -175,11 +175,12 @@ bool Document::Open(const std::u16string& newPath) {
         if (!ctx) return false;
     }
     path = newPath;
-    const std::string utf8 = ToUtf8(newPath);
-    messages->SetFileName(utf8.substr(utf8.find_last_of('/') + 1));
-    failure = utf8.empty() ? OpenFailure::NotFound : CheckDocumentFile(utf8);
+    // MuPDF is given the path's own bytes; the log shows them as text.
+    const std::string shown = PathTextUtf8(newPath);
+    messages->SetFileName(PathTextUtf8(newPath.filename()));
+    failure = newPath.empty() ? OpenFailure::NotFound : CheckDocumentFile(newPath);
     if (failure != OpenFailure::None) {
-        LogError("Cannot open %s: %s", utf8.c_str(), ToUtf8(OpenFailureText(failure)).c_str());
+        LogError("Cannot open %s: %s", shown.c_str(), ToUtf8(OpenFailureText(failure)).c_str());
         return false;
     }
 
@@ -191,22 +192,22 @@ bool Document::Open(const std::u16string& newPath) {
     fz_var(failed);
     fz_var(needsPassword);
     fz_try(base) {
-        opened = fz_open_document(base, utf8.c_str());
+        opened = fz_open_document(base, newPath.c_str());
         needsPassword = fz_needs_password(base, opened) != 0;
     }
     fz_catch(base) {
         failed = true;
-        LogError("MuPDF failed to open document: %s (%s)", utf8.c_str(),
+        LogError("MuPDF failed to open document: %s (%s)", shown.c_str(),
                  fz_caught_message(base));
     }
     if (failed || !opened) {
         if (opened) fz_drop_document(base, opened);
-        failure = StartsLikePdf(utf8) ? OpenFailure::Damaged : OpenFailure::NotPdf;
+        failure = StartsLikePdf(newPath) ? OpenFailure::Damaged : OpenFailure::NotPdf;
         return false;
     }
     std::shared_ptr<fz_document> shared = ShareDocument(opened, ctx);
     if (needsPassword) {
-        LogInfo("Document needs a password: %s", utf8.c_str());
+        LogInfo("Document needs a password: %s", shown.c_str());
         locked = std::move(shared);
         failure = OpenFailure::NeedsPassword;
         return false;
@@ -228,7 +229,7 @@ bool Document::Authenticate(const std::u16string& password) {
         ok = 0;
     }
     if (!ok) {
-        LogInfo("Wrong password for %s", ToUtf8(path).c_str());
+        LogInfo("Wrong password for %s", PathTextUtf8(path).c_str());
         failure = OpenFailure::NeedsPassword;
         return false;
     }
@@ -243,13 +244,13 @@ bool Document::Finish(fz_context* base, std::shared_ptr<fz_document> shared) {
         count = fz_count_pages(base, opened);
     }
     fz_catch(base) {
-        LogError("The pages of %s cannot be counted: %s", ToUtf8(path).c_str(),
+        LogError("The pages of %s cannot be counted: %s", PathTextUtf8(path).c_str(),
                  fz_caught_message(base));
         count = 0;
     }
     failure = OpenFailure::Damaged;
     if (count < 1) {
-        LogError("Document has no pages: %s", ToUtf8(path).c_str());
+        LogError("Document has no pages: %s", PathTextUtf8(path).c_str());
         // Kept open until the next Close, like any opened document, but unusable.
         std::lock_guard<std::mutex> lock(pageMutex);
         doc = std::move(shared);
@@ -277,7 +278,7 @@ bool Document::Finish(fz_context* base, std::shared_ptr<fz_document> shared) {
     }
     failure = OpenFailure::None;
     sizesVersion.fetch_add(1, std::memory_order_acq_rel);
-    LogInfo("Document opened successfully: %s (%d pages)", ToUtf8(path).c_str(), count);
+    LogInfo("Document opened successfully: %s (%d pages)", PathTextUtf8(path).c_str(), count);
     return true;
 }
 
@@ -290,7 +291,7 @@ void Document::ReadTitle(fz_context* base, fz_document* opened) {
         found = fz_lookup_metadata(base, opened, "info:Title", buffer, sizeof buffer);
     }
     fz_catch(base) {
-        LogWarn("The title of %s cannot be read: %s", ToUtf8(path).c_str(),
+        LogWarn("The title of %s cannot be read: %s", PathTextUtf8(path).c_str(),
                 fz_caught_message(base));
         found = -1;
     }

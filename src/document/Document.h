@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -70,7 +71,7 @@ class Document {
     // GetPage first makes them. Only a regular, readable file is handed to MuPDF. An encrypted
     // document stops half-way with LastFailure() == NeedsPassword: Authenticate completes the
     // open.
-    bool Open(const std::u16string& path);
+    bool Open(const std::filesystem::path& path);
     // Tries `password` on a document that needs one; true when it is right and the document is
     // now open as by Open. A wrong one leaves it waiting for another try.
     bool Authenticate(const std::u16string& password);
@@ -134,7 +135,7 @@ class Document {
                                      const SearchCancelled& cancelled = {},
                                      const SearchOptions& options = {});
 
-    const std::u16string& GetPath() const { return path; }
+    const std::filesystem::path& GetPath() const { return path; }
     const std::u16string& GetTitle() const { return title; }
     int GetPageCount() const { return pageCount; }
     // A copy of the sizes: pages not measured yet carry an estimate (see Open).
@@ -167,7 +168,7 @@ class Document {
     std::shared_ptr<fz_document> doc;
     std::shared_ptr<fz_document> locked; // opened but waiting for its password
     OpenFailure failure = OpenFailure::None;
-    std::u16string path;
+    std::filesystem::path path; // the native bytes it was opened with
     std::u16string title;
     int pageCount = 0;
     std::vector<PageSize> pageSizes;

@@ -32,9 +32,9 @@ std::u16string OpenFailureText(OpenFailure failure) {
     return u"";
 }
 
-OpenFailure CheckDocumentFile(const std::string& path) {
+OpenFailure CheckDocumentFile(const std::filesystem::path& path) {
     std::error_code error;
-    const auto status = std::filesystem::status(std::filesystem::path(path), error);
+    const auto status = std::filesystem::status(path, error);
     if (error || !std::filesystem::exists(status)) return OpenFailure::NotFound;
     if (!std::filesystem::is_regular_file(status)) return OpenFailure::NotAFile;
     // A regular file: opening it for reading cannot block.
@@ -44,7 +44,7 @@ OpenFailure CheckDocumentFile(const std::string& path) {
     return OpenFailure::None;
 }
 
-bool StartsLikePdf(const std::string& path) {
+bool StartsLikePdf(const std::filesystem::path& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
     char head[1024];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace Quillmere {
@@ -23,12 +24,12 @@ enum class OpenFailure : std::uint8_t {
 // "<file> could not be opened: ".
 std::u16string OpenFailureText(OpenFailure failure);
 
-// Whether `path` (UTF-8) may be handed to the PDF reader: a regular file (links followed) that
+// Whether `path` may be handed to the PDF reader: a regular file (links followed) that
 // this user can read. Never opens anything that could block (a FIFO is refused unopened).
-OpenFailure CheckDocumentFile(const std::string& path);
+OpenFailure CheckDocumentFile(const std::filesystem::path& path);
 
 // Whether the first kilobyte of `path` holds "%PDF-": tells a damaged PDF from another kind of
 // file once MuPDF has refused it.
-bool StartsLikePdf(const std::string& path);
+bool StartsLikePdf(const std::filesystem::path& path);
 
 } // namespace Quillmere

@@ -1,10 +1,12 @@
 // Files that hold the only copy of the user's notes: reading one whole, replacing one so that a
 // failure at any point leaves the previous contents in place, and moving one aside without
 // overwriting anything. Plain functions with no shared state (the UI thread calls them); paths
-// are UTF-8 file-system paths. One implementation file per system (DurableFile_linux.cpp).
+// are native file-system paths (bytes on Linux), shown as text only in `error` strings. One
+// implementation file per system (DurableFile_linux.cpp).
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,7 +33,7 @@ struct ReadResult {
 // Reads `path` whole when it is a regular file of at most `limit` bytes. A symbolic link is not
 // followed and a FIFO or device is not opened for reading (the open never blocks), so a hostile
 // name can neither hang the caller nor make it read without end.
-ReadResult ReadWholeFile(const std::string& path, std::uint64_t limit = kMaxReadBytes);
+ReadResult ReadWholeFile(const std::filesystem::path& path, std::uint64_t limit = kMaxReadBytes);
 
 // Size and modification time of `path` itself (a link is not followed).
 struct FileStamp {
@@ -39,12 +41,12 @@ struct FileStamp {
     std::uint64_t size = 0;
     std::int64_t modifiedNs = 0; // nanoseconds since the epoch
 };
-FileStamp StampOf(const std::string& path);
+FileStamp StampOf(const std::filesystem::path& path);
 
 // Why `path` must not be replaced, in a few plain words ("it is a symbolic link", "the file is
 // read-only", "its folder is read-only", ...), or "" when it may be. A file the user made
 // read-only counts as read-only even for a user whom the system would let write it.
-std::string WriteBlocker(const std::string& path);
+std::string WriteBlocker(const std::filesystem::path& path);
 
 // The system's message for `code` in lower case, as it reads inside a sentence
 // ("read-only file system", "permission denied").
@@ -71,17 +73,18 @@ using ReplaceFault = std::function<bool(ReplaceStep)>;
 // permission bits; a new one gets the usual 0666 less the umask. Temporary files that an
 // earlier save left behind when its process was killed are removed first. A failure to flush
 // the directory after the rename is logged but not a failure: the new contents are in place.
-bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string& error,
-                         const ReplaceFault& fault = {}, std::string* reason = nullptr);
+bool ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes,
+                         std::string& error, const ReplaceFault& fault = {},
+                         std::string* reason = nullptr);
 
 // Removes the temporary files of `path` ("<path>.tmp-<pid>-<n>") whose process is gone (or is
 // this one, which has no save running while it calls this). Returns how many were removed.
-int RemoveStaleTemporaries(const std::string& path);
+int RemoveStaleTemporaries(const std::filesystem::path& path);
 
 // Renames `path` to the first name not yet taken of `path + suffix`, then `path + suffix + ".1"`,
-// `".2"`, ... and returns that name. Never replaces an existing file. Returns "" with `error`
+// `".2"`, ... and returns that name. Never replaces an existing file. Returns empty with `error`
 // set when nothing was moved (`missing` tells that `path` did not exist).
-std::string MoveAside(const std::string& path, std::string_view suffix, std::string& error,
-                      bool* missing = nullptr);
+std::filesystem::path MoveAside(const std::filesystem::path& path, std::string_view suffix,
+                                std::string& error, bool* missing = nullptr);
 
 } // namespace Quillmere

@@ -3,6 +3,7 @@
 #include "notes/DurableFile.h"
 
 #include "app/Logger.h"
+#include "app/PathText.h"
 
 #include <atomic>
 #include <cerrno>
@@ -20,6 +21,11 @@
 namespace Quillmere {
 
 namespace {
+
+// A path's bytes as text for a message or the log line.
+std::string Shown(const std::string& path) {
+    return PathTextUtf8(std::filesystem::path(path));
+}
 
 std::string ErrnoText(int code) {
     return std::strerror(code);
@@ -75,7 +81,8 @@ bool WriteAll(int fd, std::string_view bytes, bool failHalfway) {
 void SyncDirectory(const std::string& dir) {
     const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 || fsync(fd) != 0) {
-        LogWarn("Could not flush directory %s to disk: %s", dir.c_str(), ErrnoText(errno).c_str());
+        LogWarn("Could not flush directory %s to disk: %s", Shown(dir).c_str(),
+                ErrnoText(errno).c_str());
     }
     if (fd >= 0) close(fd);
 }
@@ -97,7 +104,8 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 
 } // namespace
 
-ReadResult ReadWholeFile(const std::string& path, std::uint64_t limit) {
+ReadResult ReadWholeFile(const std::filesystem::path& file, std::uint64_t limit) {
+    const std::string& path = file.native();
     ReadResult result;
     // O_NOFOLLOW: a link is reported, not read through; O_NONBLOCK: opening a FIFO returns at
     // once instead of waiting for a writer. The type is checked before the first read.
@@ -108,30 +116,31 @@ ReadResult ReadWholeFile(const std::string& path, std::uint64_t limit) {
         struct stat link {};
         if (code == ELOOP && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
             result.outcome = ReadOutcome::NotRegular;
-            result.error = path + " is a symbolic link";
+            result.error = Shown(path) + " is a symbolic link";
             return result;
         }
         result.outcome = ReadOutcome::Failed;
-        result.error = "cannot open " + path + ": " + ErrnoText(code);
+        result.error = "cannot open " + Shown(path) + ": " + ErrnoText(code);
         return result;
     }
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         result.outcome = ReadOutcome::Failed;
-        result.error = "cannot read " + path + ": " + ErrnoText(errno);
+        result.error = "cannot read " + Shown(path) + ": " + ErrnoText(errno);
         close(fd);
         return result;
     }
     if (!S_ISREG(st.st_mode)) {
         close(fd);
         result.outcome = ReadOutcome::NotRegular;
-        result.error = path + (S_ISDIR(st.st_mode) ? " is a directory" : " is not a regular file");
+        result.error =
+            Shown(path) + (S_ISDIR(st.st_mode) ? " is a directory" : " is not a regular file");
         return result;
     }
     if (static_cast<std::uint64_t>(st.st_size) > limit) {
         close(fd);
         result.outcome = ReadOutcome::TooLarge;
-        result.error = path + " is too large (" + std::to_string(st.st_size) + " bytes)";
+        result.error = Shown(path) + " is too large (" + std::to_string(st.st_size) + " bytes)";
         return result;
     }
     char buffer[65536];
@@ -141,7 +150,7 @@ ReadResult ReadWholeFile(const std::string& path, std::uint64_t limit) {
         if (n < 0) {
             if (errno == EINTR) continue;
             result.outcome = ReadOutcome::Failed;
-            result.error = "cannot read " + path + ": " + ErrnoText(errno);
+            result.error = "cannot read " + Shown(path) + ": " + ErrnoText(errno);
             close(fd);
             return result;
         }
@@ -150,7 +159,7 @@ ReadResult ReadWholeFile(const std::string& path, std::uint64_t limit) {
             close(fd);
             result.bytes.clear();
             result.outcome = ReadOutcome::TooLarge;
-            result.error = path + " is too large";
+            result.error = Shown(path) + " is too large";
             return result;
         }
     }
@@ -159,7 +168,8 @@ ReadResult ReadWholeFile(const std::string& path, std::uint64_t limit) {
     return result;
 }
 
-FileStamp StampOf(const std::string& path) {
+FileStamp StampOf(const std::filesystem::path& file) {
+    const std::string& path = file.native();
     FileStamp stamp;
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return stamp;
@@ -176,7 +186,8 @@ std::string LowerErrnoText(int code) {
     return text;
 }
 
-std::string WriteBlocker(const std::string& path) {
+std::string WriteBlocker(const std::filesystem::path& file) {
+    const std::string& path = file.native();
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
@@ -200,7 +211,8 @@ std::string WriteBlocker(const std::string& path) {
     return "";
 }
 
-int RemoveStaleTemporaries(const std::string& path) {
+int RemoveStaleTemporaries(const std::filesystem::path& file) {
+    const std::string& path = file.native();
     const std::string dir = DirectoryOf(path);
     const std::string prefix = FileNameOf(path) + ".tmp-";
     DIR* listing = opendir(dir.c_str());
@@ -218,23 +230,23 @@ int RemoveStaleTemporaries(const std::string& path) {
         const std::string full = dir + "/" + name;
         if (unlink(full.c_str()) == 0) {
             ++removed;
-            LogInfo("Removed %s, left by a save that did not finish", full.c_str());
+            LogInfo("Removed %s, left by a save that did not finish", Shown(full).c_str());
         }
     }
     closedir(listing);
     return removed;
 }
 
-bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string& error,
-                         const ReplaceFault& fault, std::string* reason) {
-    const std::string& target = path;
+bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes,
+                         std::string& error, const ReplaceFault& fault, std::string* reason) {
+    const std::string& target = file.native();
     RemoveStaleTemporaries(target);
     std::string temp;
     const int fd =
         Injected(fault, ReplaceStep::Open) ? (errno = EACCES, -1) : CreateTemporary(target, temp);
     if (fd < 0) {
         const int code = errno;
-        error = "cannot create a temporary file beside " + target + ": " + ErrnoText(code);
+        error = "cannot create a temporary file beside " + Shown(target) + ": " + ErrnoText(code);
         if (reason) *reason = LowerErrnoText(code);
         return false;
     }
@@ -271,7 +283,7 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::s
     }
     if (failedStep) {
         unlink(temp.c_str());
-        error = std::string("cannot ") + failedStep + " the new " + target + ": " +
+        error = std::string("cannot ") + failedStep + " the new " + Shown(target) + ": " +
                 ErrnoText(failure) + "; the previous file is unchanged";
         if (reason) *reason = LowerErrnoText(failure);
         return false;
@@ -280,8 +292,9 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::s
     return true;
 }
 
-std::string MoveAside(const std::string& path, std::string_view suffix, std::string& error,
-                      bool* missing) {
+std::filesystem::path MoveAside(const std::filesystem::path& file, std::string_view suffix,
+                                std::string& error, bool* missing) {
+    const std::string& path = file.native();
     if (missing) *missing = false;
     const std::string base = path + std::string(suffix);
     for (int n = 0; n < 10000; ++n) {
@@ -292,10 +305,11 @@ std::string MoveAside(const std::string& path, std::string_view suffix, std::str
         }
         if (errno == EEXIST) continue;
         if (missing && errno == ENOENT) *missing = true;
-        error = "cannot rename " + path + " to " + candidate + ": " + ErrnoText(errno);
+        error =
+            "cannot rename " + Shown(path) + " to " + Shown(candidate) + ": " + ErrnoText(errno);
         return "";
     }
-    error = "no free name beside " + path;
+    error = "no free name beside " + Shown(path);
     return "";
 }
 

@@ -2,6 +2,7 @@
 #include "notes/NotesExport.h"
 
 #include "app/Logger.h"
+#include "app/PathText.h"
 #include "app/StringConv.h"
 #include "notes/DurableFile.h"
 #include "notes/NoteColors.h"
@@ -28,19 +29,19 @@ std::u16string DocumentFileName(std::u16string_view path) {
     return std::u16string(path.substr(slash + 1));
 }
 
-std::u16string SuggestedExportName(std::u16string_view documentPath) {
-    std::u16string name = DocumentFileName(documentPath);
+std::u16string SuggestedExportName(const std::filesystem::path& documentPath) {
+    std::u16string name = DocumentFileName(PathText(documentPath));
     if (name.size() > 4 && name.ends_with(u".pdf")) name.resize(name.size() - 4);
     return name + u"_notes";
 }
 
-std::string BuildNotesExport(std::u16string_view documentPath, const std::vector<Note>& notes,
-                             const std::tm& exportedAt) {
+std::string BuildNotesExport(const std::filesystem::path& documentPath,
+                             const std::vector<Note>& notes, const std::tm& exportedAt) {
     static constexpr std::u16string_view kCrLf = u"\r\n";
     std::u16string text;
     text += u"Quillmere PDF Reader \u2014 Notes Export";
     text += kCrLf;
-    text += u"Document: " + DocumentFileName(documentPath);
+    text += u"Document: " + DocumentFileName(PathText(documentPath));
     text += kCrLf;
     text += u"Exported: " + FormatExportTime(exportedAt);
     text += kCrLf;
@@ -66,20 +67,20 @@ std::tm LocalTime(std::time_t when) {
     return local;
 }
 
-bool ExportNotesTo(std::u16string_view targetPath, std::u16string_view documentPath,
-                   const std::vector<Note>& notes, std::string* reason) {
+bool ExportNotesTo(const std::filesystem::path& targetPath,
+                   const std::filesystem::path& documentPath, const std::vector<Note>& notes,
+                   std::string* reason) {
     if (notes.empty() || targetPath.empty()) {
         if (reason) *reason = "there is nothing to export";
         return false;
     }
     const std::string bytes = BuildNotesExport(documentPath, notes, LocalTime(std::time(nullptr)));
-    const std::string target = ToUtf8(targetPath);
     std::string error;
-    if (!ReplaceFileContents(target, bytes, error, {}, reason)) {
+    if (!ReplaceFileContents(targetPath, bytes, error, {}, reason)) {
         LogWarn("Failed to export notes: %s", error.c_str());
         return false;
     }
-    LogInfo("Exported %zu notes to %s", notes.size(), target.c_str());
+    LogInfo("Exported %zu notes to %s", notes.size(), PathTextUtf8(targetPath).c_str());
     return true;
 }
 

@@ -3,9 +3,10 @@
 #include "notes/NotesKeeper.h"
 
 #include "app/Logger.h"
+#include "app/PathText.h"
 #include "app/StringConv.h"
+#include "app/UserFolders.h"
 #include "notes/DurableFile.h"
-#include "notes/NotesExport.h"
 #include "notes/NotesMerge.h"
 
 #include <cstdio>
@@ -27,6 +28,10 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+std::string Shown(const fs::path& path) {
+    return PathTextUtf8(path);
+}
+
 bool Empty(const NotesAndBookmarks& lists) {
     return lists.notes.empty() && lists.bookmarks.empty();
 }
@@ -41,36 +46,31 @@ NotesMessage Notice(const std::string& text) {
 
 } // namespace
 
-NotesKeeper::NotesKeeper(std::string directory) : fallbackDirectory(std::move(directory)) {}
+NotesKeeper::NotesKeeper(fs::path directory) : fallbackDirectory(std::move(directory)) {}
 
-std::string NotesKeeper::DefaultFallbackDirectory() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/') return std::string(data) + "/quillmere/notes";
-    const char* home = std::getenv("HOME");
-    return std::string(home && home[0] ? home : "/tmp") + "/.local/share/quillmere/notes";
+fs::path NotesKeeper::DefaultFallbackDirectory() {
+    return UserFolder(UserFolderKind::Data) / "notes";
 }
 
-std::string NotesKeeper::FallbackPathFor(const std::string& directory,
-                                         std::u16string_view pdfPath) {
+fs::path NotesKeeper::FallbackPathFor(const fs::path& directory, const fs::path& pdfPath) {
     std::error_code error;
-    fs::path path = fs::path(ToUtf8(pdfPath));
+    fs::path path = pdfPath;
     const fs::path absolute = fs::absolute(path, error);
     if (!error) path = absolute.lexically_normal();
-    const std::string bytes = path.string();
+    const std::string& bytes = path.native();
     const std::uint64_t hash = NotesStore::FingerprintOf(bytes).hash;
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    return directory + "/" + path.filename().string() + "." + hex + ".json";
+    return directory / fs::path(path.filename().native() + "." + hex + ".json");
 }
 
 std::u16string NotesKeeper::DocumentName() const {
-    return DocumentFileName(pdfPath);
+    return FileNameText(pdfPath);
 }
 
-NotesAndBookmarks NotesKeeper::Open(std::u16string_view path,
-                                    std::vector<NotesMessage>& messages) {
+NotesAndBookmarks NotesKeeper::Open(const fs::path& path, std::vector<NotesMessage>& messages) {
     pdfPath = path;
-    sidecar = ToUtf8(NotesStore::SidecarPath(path));
+    sidecar = NotesStore::SidecarPath(path);
     fallback = FallbackPathFor(fallbackDirectory, path);
     usingFallback = false;
     warnedBeside = false;
@@ -89,18 +89,19 @@ NotesAndBookmarks NotesKeeper::Open(std::u16string_view path,
             "): " + Plural(report.skippedNotes, "note", "notes") + " and " +
             Plural(report.skippedBookmarks, "bookmark", "bookmarks") + " were skipped. " +
             (report.keptAs.empty() ? "The file is left as it is."
-                                   : "The whole file was kept as " + report.keptAs + ".")));
+                                   : "The whole file was kept as " + Shown(report.keptAs) + ".")));
         break;
     case LoadStatus::Unreadable:
-        messages.push_back(Warning(
-            "The notes file of " + name + " could not be read (" + report.problem + "). " +
-            (report.keptAs.empty() ? "It is left as it is." : "It was kept as " + report.keptAs + ".")));
+        messages.push_back(
+            Warning("The notes file of " + name + " could not be read (" + report.problem + "). " +
+                    (report.keptAs.empty() ? "It is left as it is."
+                                           : "It was kept as " + Shown(report.keptAs) + ".")));
         break;
     case LoadStatus::Untouchable:
-        messages.push_back(Warning(
-            "Notes for " + name + " are not read from or written to " + report.file + ": " +
-            report.problem + ". It is left untouched; notes made now are kept in " + fallback +
-            "."));
+        messages.push_back(Warning("Notes for " + name + " are not read from or written to " +
+                                   Shown(report.file) + ": " + report.problem +
+                                   ". It is left untouched; notes made now are kept in " +
+                                   Shown(fallback) + "."));
         warnedBeside = true;
         break;
     }
@@ -114,9 +115,9 @@ NotesAndBookmarks NotesKeeper::Open(std::u16string_view path,
         lists = UniteNotes(lists, kept.lists);
         usingFallback = true;
         LogInfo("Loaded %zu notes and %zu bookmarks kept in %s", kept.lists.notes.size(),
-                kept.lists.bookmarks.size(), fallback.c_str());
+                kept.lists.bookmarks.size(), Shown(fallback).c_str());
     } else if (kept.status != LoadStatus::Missing) {
-        messages.push_back(Warning("The notes of " + name + " kept in " + fallback +
+        messages.push_back(Warning("The notes of " + name + " kept in " + Shown(fallback) +
                                    " could not be read (" + kept.problem + ")."));
     }
     return lists;
@@ -157,23 +158,24 @@ NotesAndBookmarks NotesKeeper::Reconcile(const NotesAndBookmarks& lists,
     const std::string name = ToUtf8(DocumentName());
     const LoadReport theirs = NotesStore::ReadFile(sidecar);
     if (theirs.status == LoadStatus::Missing) {
-        LogInfo("Notes file %s was removed elsewhere; writing it again", sidecar.c_str());
+        LogInfo("Notes file %s was removed elsewhere; writing it again", Shown(sidecar).c_str());
         return lists;
     }
     if (theirs.status != LoadStatus::Loaded) {
         // Damaged since: kept aside (or, if not ours, left alone and refused by the save).
         const LoadReport moved = store.LoadWithReport(pdfPath);
         if (moved.status == LoadStatus::Partial || moved.status == LoadStatus::Unreadable) {
-            messages.push_back(Warning("The notes file of " + name + " was changed elsewhere " +
-                                       "and cannot be read (" + moved.problem + "). " +
-                                       (moved.keptAs.empty() ? std::string("It is left as it is.")
-                                                             : "It was kept as " + moved.keptAs + ".")));
+            messages.push_back(
+                Warning("The notes file of " + name + " was changed elsewhere " +
+                        "and cannot be read (" + moved.problem + "). " +
+                        (moved.keptAs.empty() ? std::string("It is left as it is.")
+                                              : "It was kept as " + Shown(moved.keptAs) + ".")));
         }
         return lists;
     }
     const MergeResult merge = MergeNotes(base, lists, theirs.lists, editingId);
     LogInfo("Notes file %s changed elsewhere: merged (%zu added, %zu changed, %zu removed there)",
-            sidecar.c_str(), merge.added, merge.changed, merge.removed);
+            Shown(sidecar).c_str(), merge.added, merge.changed, merge.removed);
     if (!(merge.merged == lists)) outcome.adopted = merge.merged;
     if (merge.TookAnything()) {
         messages.push_back(Notice("Notes merged with changes made elsewhere: " +
@@ -191,11 +193,11 @@ void NotesKeeper::SavedBeside(const NotesAndBookmarks& lists, const FileFingerpr
     unsavedAnywhere = false;
     if (usingFallback) {
         std::error_code error;
-        fs::remove(fs::path(fallback), error);
+        fs::remove(fallback, error);
         if (error) {
-            LogWarn("Could not remove %s: %s", fallback.c_str(), error.message().c_str());
+            LogWarn("Could not remove %s: %s", Shown(fallback).c_str(), error.message().c_str());
         } else {
-            LogInfo("Notes moved back beside the document from %s", fallback.c_str());
+            LogInfo("Notes moved back beside the document from %s", Shown(fallback).c_str());
         }
         usingFallback = false;
         messages.push_back(
@@ -205,15 +207,8 @@ void NotesKeeper::SavedBeside(const NotesAndBookmarks& lists, const FileFingerpr
 }
 
 bool NotesKeeper::EnsureFallbackDirectory(std::string& reason) const {
-    std::error_code error;
-    fs::create_directories(fs::path(fallbackDirectory), error);
-    if (error) {
-        reason = error.message();
-        return false;
-    }
     // Notes are private: the folder is the user's alone.
-    fs::permissions(fs::path(fallbackDirectory), fs::perms::owner_all, error);
-    return true;
+    return MakePrivateFolder(fallbackDirectory, reason);
 }
 
 void NotesKeeper::SaveToFallback(const NotesAndBookmarks& lists, const std::string& reason,
@@ -233,22 +228,22 @@ void NotesKeeper::SaveToFallback(const NotesAndBookmarks& lists, const std::stri
         if (!warnedBeside || wasUnsaved) {
             warnedBeside = true;
             messages.push_back(Warning("Notes for " + name + " cannot be saved beside it: " +
-                                       reason + ". They are kept in " + fallback + "."));
+                                       reason + ". They are kept in " + Shown(fallback) + "."));
         }
         return;
     }
     LogError("Notes for %s could not be saved anywhere: beside it: %s; in %s: %s", name.c_str(),
-             reason.c_str(), fallback.c_str(), fallbackReason.c_str());
+             reason.c_str(), Shown(fallback).c_str(), fallbackReason.c_str());
     if (!unsavedAnywhere) {
         messages.push_back(Warning("Notes for " + name + " cannot be saved: " + reason +
-                                   ", and not in " + fallback + " either: " + fallbackReason +
-                                   "."));
+                                   ", and not in " + Shown(fallback) +
+                                   " either: " + fallbackReason + "."));
     }
     unsavedAnywhere = true;
     warnedBeside = true;
 }
 
-SaveReport NotesKeeper::SaveCopyTo(const std::string& file, const NotesAndBookmarks& lists) {
+SaveReport NotesKeeper::SaveCopyTo(const fs::path& file, const NotesAndBookmarks& lists) {
     SaveReport report = store.WriteFile(file, lists.notes, lists.bookmarks);
     if (report.ok) unsavedAnywhere = false;
     return report;

@@ -4,13 +4,14 @@
 // the notes go to a fallback file in the user's data folder, named from the PDF's path, and are
 // read back from there with the document and moved back beside it once that works again. When
 // another window or a synced copy changed the file since it was read, the two versions are
-// merged before anything is written. UI thread only; paths are UTF-8 file-system paths, the PDF
-// path UTF-16 as the document was opened.
+// merged before anything is written. UI thread only; paths are native file-system paths (bytes
+// on Linux), turned into text only inside messages and log lines.
 #pragma once
 
 #include "notes/NotesStore.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,17 +37,20 @@ struct NotesSaveOutcome {
 class NotesKeeper {
   public:
     // `fallbackDirectory`: where notes go that cannot be saved beside their PDF.
-    explicit NotesKeeper(std::string fallbackDirectory = DefaultFallbackDirectory());
+    explicit NotesKeeper(std::filesystem::path fallbackDirectory = DefaultFallbackDirectory());
 
     // $XDG_DATA_HOME/quillmere/notes, or ~/.local/share/quillmere/notes when it is not set.
-    static std::string DefaultFallbackDirectory();
-    // "<pdf file name>.<16 hex digits of a hash of its absolute path>.json" in `directory`.
-    static std::string FallbackPathFor(const std::string& directory, std::u16string_view pdfPath);
+    static std::filesystem::path DefaultFallbackDirectory();
+    // "<pdf file name>.<16 hex digits of a hash of its absolute path>.json" in `directory`; the
+    // file name keeps the PDF name's own bytes.
+    static std::filesystem::path FallbackPathFor(const std::filesystem::path& directory,
+                                                 const std::filesystem::path& pdfPath);
 
     // A document was opened: reads its notes file and any fallback file and returns the lists
     // to show. Problems met are added to `messages`. Any earlier document is forgotten (save it
     // first).
-    NotesAndBookmarks Open(std::u16string_view pdfPath, std::vector<NotesMessage>& messages);
+    NotesAndBookmarks Open(const std::filesystem::path& pdfPath,
+                           std::vector<NotesMessage>& messages);
     // True when the lists just opened came (partly) from the fallback file: saving now offers
     // them back to the notes file beside the PDF.
     bool HoldsFallback() const { return usingFallback; }
@@ -59,11 +63,11 @@ class NotesKeeper {
     // False after a save that found no place at all for the lists.
     bool AllSaved() const { return !unsavedAnywhere; }
     // Writes the lists to `file`, a place the user chose when nothing else could be written.
-    SaveReport SaveCopyTo(const std::string& file, const NotesAndBookmarks& lists);
+    SaveReport SaveCopyTo(const std::filesystem::path& file, const NotesAndBookmarks& lists);
 
-    const std::string& SidecarFile() const { return sidecar; }
-    const std::string& FallbackFile() const { return fallback; }
-    const std::string& FallbackDirectory() const { return fallbackDirectory; }
+    const std::filesystem::path& SidecarFile() const { return sidecar; }
+    const std::filesystem::path& FallbackFile() const { return fallback; }
+    const std::filesystem::path& FallbackDirectory() const { return fallbackDirectory; }
     NotesStore& Store() { return store; }
 
   private:
@@ -78,11 +82,11 @@ class NotesKeeper {
     void SaveToFallback(const NotesAndBookmarks& lists, const std::string& reason,
                         NotesSaveOutcome& outcome, std::vector<NotesMessage>& messages);
 
-    std::string fallbackDirectory;
+    std::filesystem::path fallbackDirectory;
     NotesStore store;
-    std::u16string pdfPath;
-    std::string sidecar;
-    std::string fallback;
+    std::filesystem::path pdfPath;
+    std::filesystem::path sidecar;
+    std::filesystem::path fallback;
     // The notes file beside the PDF as last read or written here, and what it held.
     NotesAndBookmarks base;
     FileFingerprint basePrint;

@@ -3,6 +3,7 @@
 #include "notes/NotesStore.h"
 
 #include "app/Logger.h"
+#include "app/PathText.h"
 #include "app/StringConv.h"
 #include "notes/NoteIds.h"
 
@@ -167,7 +168,7 @@ bool ParseInto(std::string_view bytes, NotesAndBookmarks& out, std::string& erro
     }
 }
 
-std::int64_t ModifiedNs(const std::string& file) {
+std::int64_t ModifiedNs(const std::filesystem::path& file) {
     return StampOf(file).modifiedNs;
 }
 
@@ -183,8 +184,8 @@ std::string WithCrLf(const std::string& text) {
 
 } // namespace
 
-std::u16string NotesStore::SidecarPath(std::u16string_view pdfPath) {
-    return std::u16string(pdfPath) + u".quillmere_notes.json";
+std::filesystem::path NotesStore::SidecarPath(const std::filesystem::path& pdfPath) {
+    return std::filesystem::path(pdfPath.native() + ".quillmere_notes.json");
 }
 
 std::string NotesStore::Serialize(const std::vector<Note>& notes,
@@ -234,7 +235,7 @@ FileFingerprint NotesStore::FingerprintOf(std::string_view bytes) {
     return print;
 }
 
-FileFingerprint NotesStore::FingerprintOfFile(const std::string& file) {
+FileFingerprint NotesStore::FingerprintOfFile(const std::filesystem::path& file) {
     const ReadResult read = ReadWholeFile(file);
     if (read.outcome != ReadOutcome::Read) return {};
     FileFingerprint print = FingerprintOf(read.bytes);
@@ -242,7 +243,7 @@ FileFingerprint NotesStore::FingerprintOfFile(const std::string& file) {
     return print;
 }
 
-bool NotesStore::Unchanged(const std::string& file, const FileFingerprint& known) {
+bool NotesStore::Unchanged(const std::filesystem::path& file, const FileFingerprint& known) {
     const FileStamp stamp = StampOf(file);
     if (!stamp.exists || !known.exists) return stamp.exists == known.exists;
     if (stamp.size == known.size && stamp.modifiedNs == known.modifiedNs) return true;
@@ -250,7 +251,7 @@ bool NotesStore::Unchanged(const std::string& file, const FileFingerprint& known
     return now.exists && now.size == known.size && now.hash == known.hash;
 }
 
-LoadReport NotesStore::ReadFile(const std::string& file) {
+LoadReport NotesStore::ReadFile(const std::filesystem::path& file) {
     LoadReport report;
     report.file = file;
     const ReadResult read = ReadWholeFile(file);
@@ -277,7 +278,7 @@ LoadReport NotesStore::ReadFile(const std::string& file) {
     if (facts.notNotesFile) {
         report.lists = {};
         report.status = LoadStatus::Untouchable;
-        report.problem = file + " is not a notes file (" + error + ")";
+        report.problem = PathTextUtf8(file) + " is not a notes file (" + error + ")";
         return report;
     }
     if (complete) {
@@ -293,20 +294,20 @@ LoadReport NotesStore::ReadFile(const std::string& file) {
     return report;
 }
 
-SaveReport NotesStore::WriteFile(const std::string& file, const std::vector<Note>& notes,
+SaveReport NotesStore::WriteFile(const std::filesystem::path& file, const std::vector<Note>& notes,
                                  const std::vector<Bookmark>& bookmarks) {
     SaveReport report;
     const std::string blocker = WriteBlocker(file);
     if (!blocker.empty()) {
         report.reason = blocker;
-        LogWarn("Failed to save notes/bookmarks: %s cannot be replaced: %s", file.c_str(),
-                blocker.c_str());
+        LogWarn("Failed to save notes/bookmarks: %s cannot be replaced: %s",
+                PathTextUtf8(file).c_str(), blocker.c_str());
         return report;
     }
     if (untouchable.count(file) != 0) {
         report.reason = "it is not a notes file";
         LogWarn("Failed to save notes/bookmarks: %s is not a notes file and is left as it is",
-                file.c_str());
+                PathTextUtf8(file).c_str());
         return report;
     }
     std::string bytes;
@@ -326,32 +327,33 @@ SaveReport NotesStore::WriteFile(const std::string& file, const std::vector<Note
     report.fingerprint = FingerprintOf(bytes);
     report.fingerprint.modifiedNs = ModifiedNs(file);
     LogInfo("Saved %zu notes and %zu bookmarks to %s", notes.size(), bookmarks.size(),
-            file.c_str());
+            PathTextUtf8(file).c_str());
     return report;
 }
 
-bool NotesStore::Save(std::u16string_view pdfPath, const std::vector<Note>& notes,
+bool NotesStore::Save(const std::filesystem::path& pdfPath, const std::vector<Note>& notes,
                       const std::vector<Bookmark>& bookmarks) {
     return SaveWithReport(pdfPath, notes, bookmarks).ok;
 }
 
-SaveReport NotesStore::SaveWithReport(std::u16string_view pdfPath, const std::vector<Note>& notes,
+SaveReport NotesStore::SaveWithReport(const std::filesystem::path& pdfPath,
+                                      const std::vector<Note>& notes,
                                       const std::vector<Bookmark>& bookmarks) {
     if (pdfPath.empty()) return SaveReport{false, "no document is open", {}};
-    const std::string sidecar = ToUtf8(SidecarPath(pdfPath));
+    const std::filesystem::path sidecar = SidecarPath(pdfPath);
     if (!ClearToWrite(sidecar)) {
         return SaveReport{false, "the notes file there could not be read and is kept as it is", {}};
     }
     return WriteFile(sidecar, notes, bookmarks);
 }
 
-NotesAndBookmarks NotesStore::Load(std::u16string_view pdfPath) {
+NotesAndBookmarks NotesStore::Load(const std::filesystem::path& pdfPath) {
     return LoadWithReport(pdfPath).lists;
 }
 
-LoadReport NotesStore::LoadWithReport(std::u16string_view pdfPath) {
+LoadReport NotesStore::LoadWithReport(const std::filesystem::path& pdfPath) {
     if (pdfPath.empty()) return {};
-    const std::string sidecar = ToUtf8(SidecarPath(pdfPath));
+    const std::filesystem::path sidecar = SidecarPath(pdfPath);
     LoadReport report = ReadFile(sidecar);
     untouchable.erase(sidecar);
     const std::size_t renumbered = MakeNoteIdsUnique(report.lists.notes);
@@ -375,23 +377,23 @@ LoadReport NotesStore::LoadWithReport(std::u16string_view pdfPath) {
     case LoadStatus::Loaded:
         unreadableInPlace.erase(sidecar);
         LogInfo("Loaded %zu notes and %zu bookmarks from %s", report.lists.notes.size(),
-                report.lists.bookmarks.size(), sidecar.c_str());
+                report.lists.bookmarks.size(), PathTextUtf8(sidecar).c_str());
         break;
     }
     return report;
 }
 
-std::string NotesStore::KeepUnreadable(const std::string& sidecar) {
+std::filesystem::path NotesStore::KeepUnreadable(const std::filesystem::path& sidecar) {
     std::string error;
     bool missing = false;
-    std::string moved;
+    std::filesystem::path moved;
     if (moveAsideFault && moveAsideFault()) {
-        error = "cannot rename " + sidecar + ": injected failure";
+        error = "cannot rename " + PathTextUtf8(sidecar) + ": injected failure";
     } else {
         moved = MoveAside(sidecar, ".unreadable", error, &missing);
     }
     if (!moved.empty()) {
-        LogWarn("Kept the unreadable notes file as %s", moved.c_str());
+        LogWarn("Kept the unreadable notes file as %s", PathTextUtf8(moved).c_str());
         unreadableInPlace.erase(sidecar);
     } else if (missing) {
         unreadableInPlace.erase(sidecar);
@@ -404,12 +406,12 @@ std::string NotesStore::KeepUnreadable(const std::string& sidecar) {
     return moved;
 }
 
-bool NotesStore::ClearToWrite(const std::string& sidecar) {
+bool NotesStore::ClearToWrite(const std::filesystem::path& sidecar) {
     if (unreadableInPlace.count(sidecar) == 0) return true;
     KeepUnreadable(sidecar);
     if (unreadableInPlace.count(sidecar) == 0) return true;
     LogWarn("Failed to save notes/bookmarks: %s could not be read and is kept as it is",
-            sidecar.c_str());
+            PathTextUtf8(sidecar).c_str());
     return false;
 }
 

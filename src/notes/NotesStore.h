@@ -1,6 +1,7 @@
 // NotesStore: moves a document's notes and bookmarks between memory and the sidecar file beside
-// the PDF ("<pdf path>.quillmere_notes.json"). UI thread only. Paths are the PDF path exactly as
-// the document was opened (UTF-16); the file system sees them as UTF-8.
+// the PDF ("<pdf path>.quillmere_notes.json"). UI thread only. Paths are native file-system paths
+// (bytes on Linux): the sidecar's name is the PDF's own bytes with the suffix appended, whatever
+// encoding the PDF's name is in.
 //
 // Saving never destroys what the file held: the new contents go to a temporary file that is
 // flushed and renamed over the old one. A sidecar that cannot be read (or only in part) is moved
@@ -15,6 +16,7 @@
 #include "notes/Note.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -52,9 +54,9 @@ enum class LoadStatus : std::uint8_t {
 struct LoadReport {
     NotesAndBookmarks lists;
     LoadStatus status = LoadStatus::Missing;
-    std::string file;    // the notes file (UTF-8 path)
+    std::filesystem::path file; // the notes file
     std::string problem; // why it was not read whole
-    std::string keptAs;  // where an unreadable file was moved ("" when it stayed in place)
+    std::filesystem::path keptAs; // where an unreadable file was moved (empty: it stayed)
     std::size_t skippedNotes = 0;
     std::size_t skippedBookmarks = 0;
     FileFingerprint fingerprint; // of the file as read (exists = false when missing)
@@ -69,7 +71,7 @@ struct SaveReport {
 class NotesStore {
   public:
     // The PDF path with ".quillmere_notes.json" appended to the whole path.
-    static std::u16string SidecarPath(std::u16string_view pdfPath);
+    static std::filesystem::path SidecarPath(const std::filesystem::path& pdfPath);
 
     // The file's bytes: UTF-8 JSON without a byte-order mark, keys sorted, indent 2, one value
     // per line, non-ASCII written raw, floats widened to double and printed in their shortest
@@ -84,33 +86,33 @@ class NotesStore {
 
     // The fingerprint of `bytes` as a file's contents (size and hash; no time).
     static FileFingerprint FingerprintOf(std::string_view bytes);
-    // The fingerprint of the file at `file` (UTF-8) as it is now, read whole; exists = false
+    // The fingerprint of the file at `file` as it is now, read whole; exists = false
     // when there is none or it cannot be read as a regular file.
-    static FileFingerprint FingerprintOfFile(const std::string& file);
+    static FileFingerprint FingerprintOfFile(const std::filesystem::path& file);
     // Whether the file at `file` may still hold what `known` describes: same size and time, or
     // else the same bytes. Cheap when nothing changed (no read).
-    static bool Unchanged(const std::string& file, const FileFingerprint& known);
+    static bool Unchanged(const std::filesystem::path& file, const FileFingerprint& known);
 
     // Reads and classifies the notes file `file` without changing anything on disk.
-    static LoadReport ReadFile(const std::string& file);
+    static LoadReport ReadFile(const std::filesystem::path& file);
     // Writes `notes` and `bookmarks` to `file` in full, durably, unless WriteBlocker refuses
     // (a link, a read-only file, a folder that cannot be written). Logs a failure.
-    SaveReport WriteFile(const std::string& file, const std::vector<Note>& notes,
+    SaveReport WriteFile(const std::filesystem::path& file, const std::vector<Note>& notes,
                          const std::vector<Bookmark>& bookmarks);
 
     // Writes the sidecar of `pdfPath` in full. Does nothing for an empty path. Returns whether
     // the file now holds these lists; a failure is logged and leaves the previous file intact.
-    bool Save(std::u16string_view pdfPath, const std::vector<Note>& notes,
+    bool Save(const std::filesystem::path& pdfPath, const std::vector<Note>& notes,
               const std::vector<Bookmark>& bookmarks);
-    SaveReport SaveWithReport(std::u16string_view pdfPath, const std::vector<Note>& notes,
+    SaveReport SaveWithReport(const std::filesystem::path& pdfPath, const std::vector<Note>& notes,
                               const std::vector<Bookmark>& bookmarks);
 
     // Reads the sidecar of `pdfPath`: both lists empty when there is none (or the path is
     // empty), the entries read before any error otherwise. Notes sharing an id get fresh ones.
     // A damaged sidecar is moved aside; an untouchable one is left where it is, and later
     // saves refuse to write over it.
-    NotesAndBookmarks Load(std::u16string_view pdfPath);
-    LoadReport LoadWithReport(std::u16string_view pdfPath);
+    NotesAndBookmarks Load(const std::filesystem::path& pdfPath);
+    LoadReport LoadWithReport(const std::filesystem::path& pdfPath);
 
     // Tests make chosen steps of the next saves fail (see DurableFile.h); empty = none.
     void SetReplaceFaultForTesting(ReplaceFault fault) { replaceFault = std::move(fault); }
@@ -122,16 +124,16 @@ class NotesStore {
   private:
     // Moves an unreadable sidecar aside and returns where it went; when that fails, remembers
     // it so Save will not write over it and returns "".
-    std::string KeepUnreadable(const std::string& sidecar);
+    std::filesystem::path KeepUnreadable(const std::filesystem::path& sidecar);
     // Save's guard: true when nothing unreadable stands at `sidecar` any more.
-    bool ClearToWrite(const std::string& sidecar);
+    bool ClearToWrite(const std::filesystem::path& sidecar);
 
     ReplaceFault replaceFault;
     std::function<bool()> moveAsideFault;
-    // Sidecars (UTF-8) that failed to load and could not be moved aside yet.
-    std::set<std::string> unreadableInPlace;
+    // Sidecars that failed to load and could not be moved aside yet.
+    std::set<std::filesystem::path> unreadableInPlace;
     // Files that are not this program's to write (JSON that is not a notes file).
-    std::set<std::string> untouchable;
+    std::set<std::filesystem::path> untouchable;
 };
 
 } // namespace Quillmere

@@ -7,6 +7,7 @@
 
 #include "app/Clock.h"
 #include "app/Logger.h"
+#include "app/PathText.h"
 #include "app/StringConv.h"
 #include "notes/NotesExport.h"
 #include "notes/NotesStore.h"
@@ -25,9 +26,9 @@ namespace {
 constexpr std::uint64_t kUnknownFileSize = 0x500000;
 
 
-std::uint64_t FileSizeOf(const std::u16string& path) {
+std::uint64_t FileSizeOf(const std::filesystem::path& path) {
     std::error_code error;
-    const auto size = std::filesystem::file_size(std::filesystem::path(ToUtf8(path)), error);
+    const auto size = std::filesystem::file_size(path, error);
     return error ? kUnknownFileSize : static_cast<std::uint64_t>(size);
 }
 
@@ -81,7 +82,7 @@ bool Window::OnCloseRequest() {
     // A note still being typed is kept: committed as by Tab, then saved with the rest.
     SaveNotesNow();
     if (currentPath.empty() || notesKeeper.AllSaved() || !services) return true;
-    const std::u16string name = DocumentFileName(currentPath);
+    const std::u16string name = FileNameText(currentPath);
     for (;;) {
         const UnsavedNotesChoice choice = services->AskAboutUnsavedNotes(
             u"The notes and bookmarks of " + name +
@@ -93,13 +94,13 @@ bool Window::OnCloseRequest() {
             notesDiscarded = true;
             return true;
         }
-        const std::u16string target =
+        const std::filesystem::path target =
             services->ShowSaveNotesDialog(name + u".quillmere_notes.json");
         if (target.empty()) continue;
         const SaveReport copy = notesKeeper.SaveCopyTo(
-            ToUtf8(target), NotesAndBookmarks{notesPanel.GetNotes(), sidebar.Bookmarks()});
+            target, NotesAndBookmarks{notesPanel.GetNotes(), sidebar.Bookmarks()});
         if (copy.ok) return true;
-        services->ShowWarning(u"The notes could not be saved to " + target + u": " +
+        services->ShowWarning(u"The notes could not be saved to " + PathText(target) + u": " +
                                   FromUtf8(copy.reason) + u".",
                               kProductName);
     }
@@ -114,7 +115,7 @@ void Window::OnDestroy() {
     if (!currentPath.empty() && !notesKeeper.AllSaved() && !notesDiscarded) {
         // No file could take them: the log and standard error are what is left.
         LogError("Notes of %s could not be saved anywhere; their contents follow:\n%s",
-                 ToUtf8(currentPath).c_str(),
+                 PathTextUtf8(currentPath).c_str(),
                  NotesStore::Serialize(notesPanel.GetNotes(), sidebar.Bookmarks()).c_str());
         exitCode = 1;
     }
@@ -148,7 +149,7 @@ bool Window::SaveNotesNow() {
     return notesKeeper.AllSaved();
 }
 
-void Window::LoadNotes(const std::u16string& path) {
+void Window::LoadNotes(const std::filesystem::path& path) {
     std::vector<NotesMessage> messages;
     NotesAndBookmarks loaded = notesKeeper.Open(path, messages);
     sidebar.SetBookmarks(std::move(loaded.bookmarks));
@@ -215,29 +216,27 @@ void Window::ExportNotes() {
     notesPanel.CommitEdit(); // the note being typed goes into the export too
     const std::vector<Note>& notes = notesPanel.GetNotes();
     if (notes.empty() || !services) return;
-    const std::u16string target =
+    const std::filesystem::path target =
         services->ShowSaveDialog(DialogFolder(), SuggestedExportName(currentPath));
     if (target.empty()) return;
     RememberDialogFolder(target);
     std::string reason;
     if (!ExportNotesTo(target, currentPath, notes, &reason)) {
-        ShowFailure(u"The notes could not be exported to " + target + u": " + FromUtf8(reason) +
-                    u".");
+        ShowFailure(u"The notes could not be exported to " + PathText(target) + u": " +
+                    FromUtf8(reason) + u".");
         return;
     }
     ShowNotice(u"Exported " + FromUtf8(std::to_string(notes.size())) +
-               (notes.size() == 1 ? u" note to " : u" notes to ") + target);
+               (notes.size() == 1 ? u" note to " : u" notes to ") + PathText(target));
 }
 
-std::u16string Window::DialogFolder() const {
+std::filesystem::path Window::DialogFolder() const {
     if (!lastDialogFolder.empty()) return lastDialogFolder;
-    const std::size_t slash = currentPath.find_last_of(u'/');
-    return slash == std::u16string::npos ? std::u16string() : currentPath.substr(0, slash);
+    return currentPath.parent_path();
 }
 
-void Window::RememberDialogFolder(const std::u16string& chosenPath) {
-    const std::size_t slash = chosenPath.find_last_of(u'/');
-    if (slash != std::u16string::npos) lastDialogFolder = chosenPath.substr(0, slash);
+void Window::RememberDialogFolder(const std::filesystem::path& chosenPath) {
+    if (chosenPath.has_parent_path()) lastDialogFolder = chosenPath.parent_path();
 }
 
 void Window::SaveFromCommand() {
@@ -485,18 +484,17 @@ void Window::OnThumbnailReady() {
 
 // --- Files -----------------------------------------------------------------------------------
 
-void Window::OnDropFiles(const std::vector<std::u16string>& paths) {
+void Window::OnDropFiles(const std::vector<std::filesystem::path>& paths) {
     if (paths.empty() || paths.front().empty()) return;
     OpenFile(paths.front());
 }
 
-std::u16string Window::TitleForPath(const std::u16string& path) {
-    const std::size_t slash = path.find_last_of(u"/\\");
-    return ComposeWindowTitle(slash == std::u16string::npos ? path : path.substr(slash + 1));
+std::u16string Window::TitleForPath(const std::filesystem::path& path) {
+    return ComposeWindowTitle(DocumentFileName(PathText(path)));
 }
 
-void Window::OpenFile(const std::u16string& path) {
-    LogInfo("Opening file: %s", ToUtf8(path).c_str());
+void Window::OpenFile(const std::filesystem::path& path) {
+    LogInfo("Opening file: %s", PathTextUtf8(path).c_str());
 
     // The document is opened before anything of the current one is touched: a path that does
     // not open changes neither the title, nor currentPath (so the notes of the document still
@@ -507,27 +505,28 @@ void Window::OpenFile(const std::u16string& path) {
             AskForPassword(std::move(opened), path);
             return;
         }
-        LogWarn("Failed to open document: %s", ToUtf8(path).c_str());
+        LogWarn("Failed to open document: %s", PathTextUtf8(path).c_str());
         ShowOpenFailure(path, opened->LastFailure());
         return;
     }
     AdoptDocument(std::move(opened), path);
 }
 
-std::u16string Window::OpenFailedText(const std::u16string& path, OpenFailure failure) {
-    return DocumentFileName(path) + u" could not be opened: " + OpenFailureText(failure) + u".";
+std::u16string Window::OpenFailedText(const std::filesystem::path& path, OpenFailure failure) {
+    return DocumentFileName(PathText(path)) + u" could not be opened: " + OpenFailureText(failure) +
+           u".";
 }
 
-void Window::ShowOpenFailure(const std::u16string& path, OpenFailure failure) {
+void Window::ShowOpenFailure(const std::filesystem::path& path, OpenFailure failure) {
     LogWarn("Told the user: %s", ToUtf8(OpenFailedText(path, failure)).c_str());
     if (services) services->ShowWarning(OpenFailedText(path, failure), kOpenFailedCaption);
 }
 
-void Window::AskForPassword(std::shared_ptr<Document> locked, const std::u16string& path) {
+void Window::AskForPassword(std::shared_ptr<Document> locked, const std::filesystem::path& path) {
     pendingDocument = std::move(locked);
     pendingPath = path;
     passwordTries = 0;
-    promptBox.Open(u"Password for " + DocumentFileName(path), true);
+    promptBox.Open(u"Password for " + DocumentFileName(PathText(path)), true);
     Invalidate();
 }
 
@@ -551,7 +550,7 @@ void Window::OnPasswordEntered(const std::u16string& password) {
                                        u" tries left.");
 }
 
-void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::u16string& path) {
+void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::filesystem::path& path) {
     // A note still being typed belongs to the document being left: committing it saves it
     // beside that document before the new sidecar replaces the list (even for the same path).
     const bool saved = notesPanel.CommitEdit();
@@ -615,7 +614,7 @@ void Window::RequestThumbnails(int pageCount) {
 
 void Window::OpenFromDialog() {
     if (!services) return;
-    const std::u16string path = services->ShowOpenDialog(DialogFolder());
+    const std::filesystem::path path = services->ShowOpenDialog(DialogFolder());
     if (path.empty()) return;
     RememberDialogFolder(path);
     OpenFile(path);

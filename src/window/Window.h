@@ -41,6 +41,7 @@
 #include "window/WindowServices.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,7 +126,7 @@ class Window final : public RenderHost {
     // The messages posted by workers (WM_TILES_READY, WM_THUMBNAIL_READY, WM_SEARCH_READY).
     void OnMessage(std::uint32_t message);
     // Files dropped on the window: the first is opened, the others ignored.
-    void OnDropFiles(const std::vector<std::u16string>& paths);
+    void OnDropFiles(const std::vector<std::filesystem::path>& paths);
     // The window moved to a screen of another ratio; `width` × `height` is its new physical
     // client size.
     void OnDpiChanged(std::uint32_t dpi, std::uint32_t width, std::uint32_t height);
@@ -169,9 +170,10 @@ class Window final : public RenderHost {
     // the previous document, title and path as they were and shows the warning box naming the
     // file and the reason. An encrypted document asks for its password first (three tries,
     // Escape cancels); the current document stays until it opens.
-    void OpenFile(const std::u16string& path);
+    // `path` is the file system's own bytes, shown as text only in the title and messages.
+    void OpenFile(const std::filesystem::path& path);
     // "<file name> could not be opened: <reason>."
-    static std::u16string OpenFailedText(const std::u16string& path, OpenFailure failure);
+    static std::u16string OpenFailedText(const std::filesystem::path& path, OpenFailure failure);
     void SetFullscreen(bool on);
     // Ctrl+Shift+N: a note holding the page view's selected text, on the selection's page (or
     // "Note on page N" on the current page), the notes panel shown; saved at once.
@@ -192,7 +194,7 @@ class Window final : public RenderHost {
     const WindowLayout& Layout() const { return layout; }
     const ToolbarState& GetToolbarState() const { return toolbarState; }
     const StatusInfo& GetStatusInfo() const { return statusInfo; }
-    const std::u16string& CurrentPath() const { return currentPath; }
+    const std::filesystem::path& CurrentPath() const { return currentPath; }
     const std::shared_ptr<Document>& GetDocument() const { return document; }
     const std::vector<ThumbnailSlot>& Thumbnails() const { return sidebar.ThumbnailSlots(); }
     const std::vector<OutlineRow>& OutlineRows() const { return sidebar.OutlineRows(); }
@@ -225,7 +227,7 @@ class Window final : public RenderHost {
     // makes an animation jump.
     static double ClampTimeStep(double seconds);
     // "<file name> — Quillmere PDF Reader" for the file-name part of `path`.
-    static std::u16string TitleForPath(const std::u16string& path);
+    static std::u16string TitleForPath(const std::filesystem::path& path);
 
     // --- Reading comforts (WindowReading.cpp) ---------------------------------------------------
     // Where the open document is left (page and place, zoom mode, sidebar tab), as stored
@@ -302,9 +304,9 @@ class Window final : public RenderHost {
     void SaveFromCommand();
     // Where the open and export dialogs start: the folder last chosen in one of them, else the
     // open document's folder, else the system's choice.
-    std::u16string DialogFolder() const;
-    void RememberDialogFolder(const std::u16string& chosenPath);
-    void LoadNotes(const std::u16string& path);
+    std::filesystem::path DialogFolder() const;
+    void RememberDialogFolder(const std::filesystem::path& chosenPath);
+    void LoadNotes(const std::filesystem::path& path);
     // Puts what the keeper had to say into the window: warnings in the message bar, notices
     // in the status bar.
     void ShowNotesMessages(const std::vector<NotesMessage>& messages);
@@ -316,10 +318,10 @@ class Window final : public RenderHost {
 
     void ShowPageView(const std::shared_ptr<Document>& opened);
     // Makes `opened` (open and unlocked) the document shown, leaving the current one.
-    void AdoptDocument(std::shared_ptr<Document> opened, const std::u16string& path);
-    void AskForPassword(std::shared_ptr<Document> locked, const std::u16string& path);
+    void AdoptDocument(std::shared_ptr<Document> opened, const std::filesystem::path& path);
+    void AskForPassword(std::shared_ptr<Document> locked, const std::filesystem::path& path);
     void OnPasswordEntered(const std::u16string& password);
-    void ShowOpenFailure(const std::u16string& path, OpenFailure failure);
+    void ShowOpenFailure(const std::filesystem::path& path, OpenFailure failure);
     void RequestThumbnails(int pageCount);
     void OpenFromDialog();
     void OnTilesReady();
@@ -398,15 +400,15 @@ class Window final : public RenderHost {
     bool chromeRevealed = false; // fullscreen: toolbar and status bar shown
     bool trackingMouse = false;
     std::int64_t paintCounter = 0; // PerfCounter() at the start of the last paint
-    std::u16string currentPath;
+    std::filesystem::path currentPath;
     NotesKeeper notesKeeper;
     MessageBar messageBar;
     PromptBox promptBox;
     // An encrypted document waiting for its password, its path and the tries made.
     std::shared_ptr<Document> pendingDocument;
-    std::u16string pendingPath;
+    std::filesystem::path pendingPath;
     int passwordTries = 0;
-    std::u16string lastDialogFolder; // folder of the last path chosen in a dialog
+    std::filesystem::path lastDialogFolder; // folder of the last path chosen in a dialog
     bool notesDiscarded = false; // the user chose to close without notes that could not be saved
     Settings settings{Settings::DefaultPath()};
     ReadingStateStore readingStates{ReadingStateStore::DefaultPath()};

@@ -7,6 +7,7 @@
 #include "app/Logger.h"
 #include "render/D2DContext.h"
 #include "render/RenderCoordinator.h"
+#include "window/NativePath_qt.h"
 #include "window/PaletteHost.h"
 #include "window/Window.h"
 // Qt's headers after the program's: Qt defines `slots` and `signals` as macros.
@@ -361,10 +362,10 @@ class WindowHost::Widget final : public QWidget {
 
     void dropEvent(QDropEvent* e) override {
         if (closed) return;
-        std::vector<std::u16string> paths;
+        std::vector<std::filesystem::path> paths;
         if (const QMimeData* data = e->mimeData()) {
             for (const QUrl& url : data->urls())
-                if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdU16String());
+                if (url.isLocalFile()) paths.push_back(LocalFileOfUrl(url));
         }
         e->acceptProposedAction();
         window.OnDropFiles(paths);
@@ -479,24 +480,24 @@ void WindowHost::SetClipboardText(const std::u16string& text) {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(ToQString(text));
 }
 
-std::u16string WindowHost::ShowOpenDialog(const std::u16string& folder) {
+std::filesystem::path WindowHost::ShowOpenDialog(const std::filesystem::path& folder) {
     const QString path =
-        QFileDialog::getOpenFileName(widget.get(), QString(), ToQString(folder),
+        QFileDialog::getOpenFileName(widget.get(), QString(), PathToQString(folder),
                                      QStringLiteral("PDF Files (*.pdf);;All Files (*)"));
-    return path.toStdU16String();
+    return PathOfQString(path);
 }
 
-std::u16string WindowHost::ShowSaveDialog(const std::u16string& folder,
-                                          const std::u16string& suggestedName) {
+std::filesystem::path WindowHost::ShowSaveDialog(const std::filesystem::path& folder,
+                                                 const std::u16string& suggestedName) {
     QFileDialog dialog(widget.get(), QStringLiteral("Export Notes"));
-    if (!folder.empty()) dialog.setDirectory(ToQString(folder));
+    if (!folder.empty()) dialog.setDirectory(PathToQString(folder));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(
         {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")});
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     if (!suggestedName.empty()) dialog.selectFile(ToQString(suggestedName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front().toStdU16String();
+    return PathOfQString(dialog.selectedFiles().front());
 }
 
 void WindowHost::SetInterfaceMode(ReadingMode mode) {
@@ -522,7 +523,7 @@ UnsavedNotesChoice WindowHost::AskAboutUnsavedNotes(const std::u16string& text) 
     return UnsavedNotesChoice::Cancel;
 }
 
-std::u16string WindowHost::ShowSaveNotesDialog(const std::u16string& suggestedName) {
+std::filesystem::path WindowHost::ShowSaveNotesDialog(const std::u16string& suggestedName) {
     QFileDialog dialog(widget.get(), QStringLiteral("Save Notes"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(
@@ -530,7 +531,7 @@ std::u16string WindowHost::ShowSaveNotesDialog(const std::u16string& suggestedNa
     dialog.setDefaultSuffix(QStringLiteral("json"));
     if (!suggestedName.empty()) dialog.selectFile(ToQString(suggestedName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front().toStdU16String();
+    return PathOfQString(dialog.selectedFiles().front());
 }
 
 void WindowHost::CloseForSignal(int signo) {
@@ -542,11 +543,11 @@ void WindowHost::CloseForSignal(int signo) {
     window.OnDestroy(); // commits the note being typed, saves, ends the loop
 }
 
-void WindowHost::WatchFile(const std::u16string& path) {
+void WindowHost::WatchFile(const std::filesystem::path& path) {
     QFileSystemWatcher& watcher = widget->watcher;
     if (!watcher.files().isEmpty()) watcher.removePaths(watcher.files());
     if (!watcher.directories().isEmpty()) watcher.removePaths(watcher.directories());
-    widget->watchedFile = ToQString(path);
+    widget->watchedFile = PathToQString(path);
     if (path.empty()) return;
     if (!watcher.addPath(widget->watchedFile))
         LogWarn("Changes to %s cannot be watched", widget->watchedFile.toUtf8().constData());

@@ -55,15 +55,15 @@ class WindowHost final : public WindowServices {
     void SetTitle(const std::u16string& title) override;
     void SetCursor(CursorShape shape) override;
     void SetClipboardText(const std::u16string& text) override;
-    std::u16string ShowOpenDialog(const std::u16string& folder) override;
-    std::u16string ShowSaveDialog(const std::u16string& folder,
-                                  const std::u16string& suggestedName) override;
+    std::filesystem::path ShowOpenDialog(const std::filesystem::path& folder) override;
+    std::filesystem::path ShowSaveDialog(const std::filesystem::path& folder,
+                                         const std::u16string& suggestedName) override;
     UnsavedNotesChoice AskAboutUnsavedNotes(const std::u16string& text) override;
-    std::u16string ShowSaveNotesDialog(const std::u16string& suggestedName) override;
+    std::filesystem::path ShowSaveNotesDialog(const std::u16string& suggestedName) override;
     void SetInterfaceMode(ReadingMode mode) override;
     void ShowWarning(const std::u16string& text, const std::u16string& caption) override;
     bool OpenUri(const std::u16string& uri) override;
-    void WatchFile(const std::u16string& path) override;
+    void WatchFile(const std::filesystem::path& path) override;
     void EnterFullscreen() override;
     void LeaveFullscreen() override;
     bool IsMaximized() const override;

@@ -6,6 +6,7 @@
 
 #include "app/Clock.h"
 #include "app/Logger.h"
+#include "app/PathText.h"
 #include "app/StringConv.h"
 #include "notes/NotesExport.h"
 
@@ -27,10 +28,10 @@ ReadingState Window::CurrentReadingState() const {
 
 void Window::RememberReadingState() {
     if (!document || currentPath.empty()) return;
-    const auto key = ReadingStateStore::KeyFor(ToUtf8(currentPath));
+    const auto key = ReadingStateStore::KeyFor(currentPath);
     if (!key) {
         LogWarn("Reading position of %s not kept: the file cannot be looked at",
-                ToUtf8(currentPath).c_str());
+                PathTextUtf8(currentPath).c_str());
         return;
     }
     std::string error;
@@ -42,7 +43,7 @@ void Window::RememberReadingState() {
 
 void Window::RestoreReadingState() {
     if (!document) return;
-    const auto key = ReadingStateStore::KeyFor(ToUtf8(currentPath));
+    const auto key = ReadingStateStore::KeyFor(currentPath);
     const std::optional<FoundState> found = key ? readingStates.Find(*key) : std::nullopt;
     if (const std::string problem = readingStates.TakeProblem(); !problem.empty())
         ShowFailure(FromUtf8(problem));
@@ -65,7 +66,7 @@ void Window::RestoreReadingState() {
     sidebar.SelectTab(state.sidebarTab);
     CopyZoomToRecords();
     LogInfo("Reading position restored: page %d of %s%s", state.page + 1,
-            ToUtf8(currentPath).c_str(), found->sameFile ? "" : " (the file changed since)");
+            PathTextUtf8(currentPath).c_str(), found->sameFile ? "" : " (the file changed since)");
 }
 
 void Window::OpenGoToPage() {
@@ -128,8 +129,8 @@ void Window::RememberSettings() {
 }
 
 namespace {
-FileVersion VersionOf(const std::u16string& path) {
-    const auto key = ReadingStateStore::KeyFor(ToUtf8(path));
+FileVersion VersionOf(const std::filesystem::path& path) {
+    const auto key = ReadingStateStore::KeyFor(path);
     return key ? FileVersion{true, key->size, key->modifiedNs} : FileVersion{};
 }
 } // namespace
@@ -162,12 +163,12 @@ bool Window::ReloadDocument() {
                                        ? u"it now asks for a password"
                                        : OpenFailureText(opened->LastFailure());
         reloadDebounce.Shown(VersionOf(currentPath));
-        LogWarn("Reload of %s failed", ToUtf8(currentPath).c_str());
+        LogWarn("Reload of %s failed", PathTextUtf8(currentPath).c_str());
         ShowNotice(u"Not reloaded (" + why + u"); trying again when " +
-                   DocumentFileName(currentPath) + u" changes");
+                   FileNameText(currentPath) + u" changes");
         return false;
     }
-    const std::u16string path = currentPath;
+    const std::filesystem::path path = currentPath;
     AdoptDocument(std::move(opened), path); // stores the place first and restores it after
     ShowNotice(u"Reloaded");
     return true;

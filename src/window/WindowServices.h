@@ -9,6 +9,7 @@
 #include "render/HResult.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace Quillmere {
@@ -58,18 +59,19 @@ class WindowServices {
 
     // --- Dialogs and the shell ------------------------------------------------------------------
     // Modal open-file dialog ("PDF Files", "All Files") showing `folder` first (the system's
-    // choice when empty); the chosen path, or empty when cancelled.
-    virtual std::u16string ShowOpenDialog(const std::u16string& folder) = 0;
+    // choice when empty); the chosen path in the file system's own bytes, or empty when
+    // cancelled.
+    virtual std::filesystem::path ShowOpenDialog(const std::filesystem::path& folder) = 0;
     // Modal save dialog for exported notes ("Text Files", "All Files", suffix txt) showing
     // `folder` first with `suggestedName` filled in; the chosen path, or empty when cancelled.
-    virtual std::u16string ShowSaveDialog(const std::u16string& folder,
-                                          const std::u16string& suggestedName) = 0;
+    virtual std::filesystem::path ShowSaveDialog(const std::filesystem::path& folder,
+                                                 const std::u16string& suggestedName) = 0;
     // Modal question when closing would lose notes that could not be saved: save them
     // elsewhere, close without them, or stay.
     virtual UnsavedNotesChoice AskAboutUnsavedNotes(const std::u16string& text) = 0;
     // Modal save dialog for a copy of the notes file ("Notes Files (*.json)"); the chosen path,
     // or empty when cancelled.
-    virtual std::u16string ShowSaveNotesDialog(const std::u16string& suggestedName) = 0;
+    virtual std::filesystem::path ShowSaveNotesDialog(const std::u16string& suggestedName) = 0;
     // The toolkit's own dialogs and message boxes take `mode`'s colours from now on.
     virtual void SetInterfaceMode(ReadingMode mode) = 0;
     // Modal warning box with an OK button.
@@ -78,7 +80,7 @@ class WindowServices {
     virtual bool OpenUri(const std::u16string& uri) = 0;
     // Watches `path` (and its folder, so that a file deleted and written again is followed) in
     // place of whatever was watched: every change arrives as Window::OnFileChanged.
-    virtual void WatchFile(const std::u16string& path) = 0;
+    virtual void WatchFile(const std::filesystem::path& path) = 0;
 
     // --- Placement ------------------------------------------------------------------------------
     // Entering saves the current placement (geometry and maximised state) and covers the whole

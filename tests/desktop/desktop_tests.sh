@@ -54,12 +54,15 @@ xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "Xvfb did not start on $dis
 echo "Xvfb on $display"
 
 # --- Helpers -----------------------------------------------------------------------------------
-# start_reader DIR ARGS...: runs the reader in DIR (its log goes there), waits for its window.
+# logof DIR: the log of a reader started in DIR, whose state folder is DIR/state.
+logof() { echo "$1/state/quillmere/quillmere.log"; }
+# start_reader DIR ARGS...: runs the reader in DIR with its state folder (log, crash reports) in
+# DIR/state, waits for its window.
 window=""
 start_reader() {
     local dir=$1; shift
     mkdir -p "$dir"
-    (cd "$dir" && exec "$reader" "$@" >stdout.txt 2>stderr.txt) &
+    (cd "$dir" && XDG_STATE_HOME="$dir/state" exec "$reader" "$@" >stdout.txt 2>stderr.txt) &
     reader_pid=$!
     window=""
     for _ in $(seq 1 200); do
@@ -76,15 +79,19 @@ start_reader() {
     fi
     echo "     last lines of its standard error:"
     tail -n 15 "$dir/stderr.txt" 2>/dev/null | sed 's/^/       /'
-    [ -f "$dir/crash.txt" ] && sed 's/^/       /' "$dir/crash.txt"
+    local report
+    for report in "$dir"/state/quillmere/crash-*.txt; do
+        [ -f "$report" ] && sed 's/^/       /' "$report"
+    done
     return 1
 }
 
-# wait_log DIR TEXT SECONDS: true once quillmere.log in DIR has a line containing TEXT.
+# wait_log DIR TEXT SECONDS: true once the log of the reader started in DIR has a line
+# containing TEXT.
 wait_log() {
     local i
     for i in $(seq 1 $(($3 * 10))); do
-        grep -qF -- "$2" "$1/quillmere.log" 2>/dev/null && return 0
+        grep -qF -- "$2" "$(logof "$1")" 2>/dev/null && return 0
         sleep 0.1
     done
     return 1
@@ -152,6 +159,7 @@ wy=97
 # --- 0. No display: one line on standard error, exit code 1, no crash report ------------------
 echo "== no display"
 mkdir -p "$work/nodisplay"
+export XDG_STATE_HOME="$work/nodisplay/state"
 (cd "$work/nodisplay" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$reader" \
     >stdout.txt 2>stderr.txt)
 expect "without DISPLAY the reader ends with 1" test $? -eq 1
@@ -161,7 +169,30 @@ expect "and says why" grep -q "^quillmere: no display to show the window on" \
 expect "with an unreachable display the reader ends with 1" test $? -eq 1
 expect "and names the display" grep -q "^quillmere: cannot connect to the display :1999" \
     "$work/nodisplay/stderr2.txt"
-expect "no crash report is written" test ! -e "$work/nodisplay/crash.txt"
+expect "no crash report is written" \
+    bash -c "! ls '$work/nodisplay/state/quillmere' | grep -q '^crash' && ! ls '$work/nodisplay' | grep -q '^crash'"
+
+# --- 0b. The command line's conventions, answered without a display ---------------------------
+echo "== command line"
+mkdir -p "$work/cli"
+(cd "$work/cli" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$reader" --help \
+    >help.txt 2>help-err.txt)
+expect "--help without a display exits with 0" test $? -eq 0
+expect "--help prints the usage" grep -q "^Usage: quillmere \[OPTION\]... \[FILE.pdf\]" "$work/cli/help.txt"
+expect "--help names --page" grep -q -- "--page N" "$work/cli/help.txt"
+expect "--help writes nothing on standard error" test ! -s "$work/cli/help-err.txt"
+(cd "$work/cli" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$reader" --version \
+    >version.txt 2>version-err.txt)
+expect "--version without a display exits with 0" test $? -eq 0
+expect "--version prints the program and its version" \
+    grep -qE "^Quillmere PDF Reader [0-9]+\.[0-9]+\.[0-9]+$" "$work/cli/version.txt"
+(cd "$work/cli" && "$reader" --bogus "$small" >bogus.txt 2>bogus-err.txt)
+expect "an unknown option exits with 2" test $? -eq 2
+expect "with one line on standard error" \
+    test "$(cat "$work/cli/bogus-err.txt")" = "quillmere: unknown option --bogus (see --help)"
+(cd "$work/cli" && "$reader" --page x "$small" >page.txt 2>page-err.txt)
+expect "a bad --page value exits with 2" test $? -eq 2
+unset XDG_STATE_HOME
 
 # --- 1. No document: the start screen, and closing ------------------------------------------
 echo "== start screen"
@@ -191,10 +222,10 @@ if start_reader "$work/welcome"; then
     close_reader
     rc=$?
     expect "closing exits with 0 (got $rc)" test "$rc" -eq 0
-    expect "exit line logged" grep -qF "Quillmere PDF Reader exiting (code 0)" "$work/welcome/quillmere.log"
-    expect "start-up lines logged" grep -qE "Startup time: [0-9.]+ ms" "$work/welcome/quillmere.log"
-    expect "window line logged" grep -qE "Window created: 0x[0-9a-f]+ \(1536x885\)" "$work/welcome/quillmere.log"
-    expect "no file opened" bash -c "! grep -q 'Opening file' '$work/welcome/quillmere.log'"
+    expect "exit line logged" grep -qF "Quillmere PDF Reader exiting (code 0)" "$(logof "$work/welcome")"
+    expect "start-up lines logged" grep -qE "Startup time: [0-9.]+ ms" "$(logof "$work/welcome")"
+    expect "window line logged" grep -qE "Window created: 0x[0-9a-f]+ \(1536x885\)" "$(logof "$work/welcome")"
+    expect "no file opened" bash -c "! grep -q 'Opening file' '$(logof "$work/welcome")'"
 else
     fail "window appears"
 fi
@@ -240,25 +271,50 @@ if start_reader "$work/book" "$book"; then
     close_reader
     rc=$?
     expect "closing with a document exits with 0 (got $rc)" test "$rc" -eq 0
-    expect "exit line logged" grep -qF "Quillmere PDF Reader exiting (code 0)" "$work/book/quillmere.log"
+    expect "exit line logged" grep -qF "Quillmere PDF Reader exiting (code 0)" "$(logof "$work/book")"
 else
     fail "window appears with a document"
 fi
 
-# --- 3. Arguments joined into one path ----------------------------------------------------------
+# --- 3. Each argument one path: a blank inside a name, a second file named and not opened ------
 echo "== path with a blank"
 mkdir -p "$work/spaced/my docs"
 cp "$small" "$work/spaced/my docs/small report.pdf"
-if start_reader "$work/spaced" "$work/spaced/my docs/small" "report.pdf"; then
-    expect "opened through the joined path" wait_log "$work/spaced" "Document opened successfully" 20
+if start_reader "$work/spaced" "$work/spaced/my docs/small report.pdf" "$book"; then
+    expect "opened the first argument whole" wait_log "$work/spaced" "Document opened successfully: $work/spaced/my docs/small report.pdf" 20
     sleep 0.3
     title=$(xdotool getwindowname "$window")
     expect "title is the file name and the product name ($title)" \
         test "$title" = "small report.pdf — Quillmere PDF Reader"
+    expect "the second file is named on standard error as not opened" \
+        grep -qF "quillmere: not opened (one document at a time): $book" "$work/spaced/stderr.txt"
+    expect "and is not opened" test "$(grep -c "Opening file" "$(logof "$work/spaced")")" -eq 1
+    close_reader
+    expect "exits with 0" test $? -eq 0
+    expect "the log is in the state folder, not the working folder" test ! -e "$work/spaced/quillmere.log"
+else
+    fail "window appears for a path with a blank"
+fi
+
+# --- 3b. A file name that is not UTF-8, opened at a page given on the command line -------------
+echo "== Latin-1 file name"
+mkdir -p "$work/latin1"
+latin1=$(printf '%s/latin1/caf\351.pdf' "$work") # "café.pdf" in Latin-1
+cp "$book" "$latin1"
+if start_reader "$work/latin1" --page 3 "$latin1"; then
+    expect "the Latin-1 named file opens" \
+        wait_log "$work/latin1" "Document opened successfully: $work/latin1/caf"$'\xEF\xBF\xBD'".pdf" 20
+    expect "at page 3" wait_log "$work/latin1" "Command line: page 3 of " 5
+    expect "and its pages are drawn" wait_log "$work/latin1" "PageView: first complete frame" 60
+    sleep 0.3
+    title=$(xdotool getwindowname "$window")
+    expect "the title shows the name with U+FFFD ($title)" \
+        test "$title" = "caf"$'\xEF\xBF\xBD'".pdf — Quillmere PDF Reader"
+    expect "no failure told" bash -c "! grep -q 'could not be opened' '$(logof "$work/latin1")'"
     close_reader
     expect "exits with 0" test $? -eq 0
 else
-    fail "window appears for a joined path"
+    fail "window appears for a Latin-1 file name"
 fi
 
 # --- 4. Links, keys, selection and copy, fullscreen -----------------------------------------------

@@ -24,7 +24,8 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(dir, ec);
 }
 
-ChildResult RunChild(const std::vector<std::string>& argv, const std::filesystem::path& workdir) {
+ChildResult RunChild(const std::vector<std::string>& argv, const std::filesystem::path& workdir,
+                     const std::vector<std::string>& environment) {
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
     const pid_t pid = fork();
@@ -33,6 +34,11 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::filesystem
         dup2(errPipe[1], 2);
         close(outPipe[0]); close(outPipe[1]); close(errPipe[0]); close(errPipe[1]);
         if (chdir(workdir.c_str()) != 0) _exit(126);
+        for (const std::string& entry : environment) {
+            const std::size_t equals = entry.find('=');
+            if (equals == std::string::npos) continue;
+            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+        }
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);

@@ -26,8 +26,10 @@ struct ChildResult {
     std::string err;  // standard error
 };
 
-// Runs `argv` in `workdir` and waits for it, capturing both output streams.
-ChildResult RunChild(const std::vector<std::string>& argv, const std::filesystem::path& workdir);
+// Runs `argv` in `workdir` and waits for it, capturing both output streams. `environment`
+// entries ("NAME=value") are set in the child on top of this process's environment.
+ChildResult RunChild(const std::vector<std::string>& argv, const std::filesystem::path& workdir,
+                     const std::vector<std::string>& environment = {});
 
 std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& bytes);

@@ -1,6 +1,8 @@
 // Crash reporter: child processes crash on purpose (faults of every kind, deep and overflowing
-// stacks, worker threads, abort, heap corruption) and leave crash.txt, the ring replay on
-// standard error and the original signal as their exit status. Also the line formats.
+// stacks, worker threads, abort, heap corruption) and leave a report named by the time in their
+// state folder (a scratch one per test), the ring replay on standard error ending with where
+// the report went, and the original signal as their exit status. Also the line formats, the
+// report names and keeping the newest five.
 #include "app/CrashReporter.h"
 #include "support/TestSupport.h"
 
@@ -10,6 +12,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,8 +25,15 @@ const std::string kProbe = std::string(QM_PROBE_DIR) + "/quillmere_crash_probe";
 const std::string kProbeSource = std::string(QM_SOURCE_DIR) + "/tests/probes/crash_probe.cpp";
 const std::string kRingStart = "=== Quillmere PDF Reader Ring Log Dump ===";
 const std::string kRingEnd = "=== End Ring Log Dump ===";
-const std::string kNotice =
-    "[Quillmere] Unhandled exception \xE2\x80\x94 crash details written to crash.txt";
+const std::string kNoticeStart = "[Quillmere] Unhandled exception \xE2\x80\x94 crash details ";
+
+// The child's state folder inside the test's directory, and the reader's folder in it.
+std::filesystem::path StateHome(const TempDir& dir) {
+    return dir.path() / "state";
+}
+std::filesystem::path ReportFolder(const TempDir& dir) {
+    return StateHome(dir) / "quillmere";
+}
 
 struct Frame {
     int index = -1;
@@ -34,7 +44,9 @@ struct Frame {
 
 struct CrashRun {
     ChildResult child;
-    std::vector<std::string> report; // lines of crash.txt
+    std::filesystem::path reportFile;    // the report this run wrote (empty: none)
+    std::vector<std::string> report;     // its lines up to the log ring
+    std::vector<std::string> reportRing; // the log ring lines in the report
     std::string code;                // the header's eight hex digits
     std::string accessLine;          // "" when the report has none
     std::vector<Frame> frames;
@@ -109,19 +121,35 @@ bool ParseFrame(const std::string& line, Frame& frame) {
     return true;
 }
 
-// Parses crash.txt and checks the parts every report shares: the header, the optional
-// access-violation line, then 1 to 32 frame lines numbered from 0 in one of the three forms.
+// Runs the probe with its state folder in `dir`, finds the one report it added and checks the
+// parts every report shares: the header, the optional access-violation line, then 1 to 32 frame
+// lines numbered from 0 in one of the three forms, then the log ring between its markers.
 CrashRun RunCrash(const TempDir& dir, const std::vector<std::string>& args) {
     CrashRun run;
     std::vector<std::string> argv = {kProbe};
     argv.insert(argv.end(), args.begin(), args.end());
-    run.child = RunChild(argv, dir.path());
+    const std::vector<std::filesystem::path> before = ListCrashReports(ReportFolder(dir));
+    run.child = RunChild(argv, dir.path(), {"XDG_STATE_HOME=" + StateHome(dir).string()});
     for (const std::string& line : SplitLines(run.child.out)) {
         if (StartsWith(line, "FAULT ")) run.faultLine = std::stoi(line.substr(6));
         if (StartsWith(line, "ADDRESS ")) run.address = line.substr(8);
     }
-    if (!std::filesystem::is_regular_file(dir.path() / "crash.txt")) return run;
-    run.report = SplitLines(ReadFile(dir.path() / "crash.txt"));
+    std::vector<std::filesystem::path> added;
+    for (const auto& report : ListCrashReports(ReportFolder(dir)))
+        if (std::find(before.begin(), before.end(), report) == before.end())
+            added.push_back(report);
+    EXPECT_LE(added.size(), 1u);
+    if (added.empty()) return run;
+    run.reportFile = added.front();
+    std::vector<std::string> lines = SplitLines(ReadFile(run.reportFile));
+    const auto ringStart = std::find(lines.begin(), lines.end(), kRingStart);
+    EXPECT_NE(ringStart, lines.end()) << "no log ring in the report";
+    if (ringStart != lines.end()) {
+        EXPECT_EQ(lines.back(), kRingEnd);
+        run.reportRing.assign(ringStart + 1, lines.end() - 1);
+        lines.erase(ringStart, lines.end());
+    }
+    run.report = lines;
     EXPECT_FALSE(run.report.empty());
     if (run.report.empty()) return run;
     run.code = ParseHeader(run.report[0]);
@@ -153,15 +181,22 @@ std::string Hex8(std::uint32_t code) {
 }
 
 // The ring replay must be the last thing on standard error: start marker, the ring, end
-// marker, notice. Returns the ring's lines.
-std::vector<std::string> ReplayedRing(const std::string& err) {
+// marker, and the notice naming the report (or why there is none). The report holds the same
+// ring. Returns the ring's lines.
+std::vector<std::string> ReplayedRing(const CrashRun& run) {
+    const std::string& err = run.child.err;
     const auto lines = SplitLines(err);
     const auto start = std::find(lines.begin(), lines.end(), kRingStart);
     EXPECT_NE(start, lines.end()) << err;
     EXPECT_GE(lines.size(), 3u);
     if (start == lines.end() || lines.size() < 3) return {};
     EXPECT_EQ(lines[lines.size() - 2], kRingEnd);
-    EXPECT_EQ(lines.back(), kNotice);
+    if (!run.reportFile.empty()) {
+        EXPECT_EQ(lines.back(), kNoticeStart + "written to " + run.reportFile.string());
+        EXPECT_EQ(run.reportRing, std::vector<std::string>(start + 1, lines.end() - 2));
+    } else {
+        EXPECT_EQ(lines.back().rfind(kNoticeStart + "could not be written", 0), 0u) << lines.back();
+    }
     EXPECT_EQ(err.back(), '\n');
     return {start + 1, lines.end() - 2};
 }
@@ -203,7 +238,7 @@ TEST(CrashReporter, FaultsAreReportedWithCodeAccessAndTheFaultingLineFirst) {
         EXPECT_EQ(run.report[run.accessLine.empty() ? 1 : 2], "  [0] " + std::string(c.function) +
                                                                   " - " + kProbeSource + ":" +
                                                                   std::to_string(run.faultLine));
-        EXPECT_EQ(ReplayedRing(run.child.err).size(), 0u);
+        EXPECT_EQ(ReplayedRing(run).size(), 0u);
     }
 }
 
@@ -271,7 +306,7 @@ TEST(CrashReporter, StackOverflowIsReportedFromTheAlternateStack) {
         ASSERT_EQ(run.frames.size(), 32u);
         for (const Frame& f : run.frames)
             EXPECT_EQ(f.symbol, "CrashProbe::Overflow(int)");
-        ReplayedRing(run.child.err);
+        ReplayedRing(run);
     }
 }
 
@@ -279,41 +314,163 @@ TEST(CrashReporter, RingReplayAfter600LinesHoldsTheLast512OldestFirst) {
     TempDir dir;
     const CrashRun run = RunCrash(dir, {"null-read", "600"});
     EXPECT_TRUE(DiedOf(run.child, SIGSEGV));
-    const auto ring = ReplayedRing(run.child.err);
+    const auto ring = ReplayedRing(run);
     ASSERT_EQ(ring.size(), 512u);
     for (int i = 0; i < 512; ++i) {
         ASSERT_EQ(ring[i], "[INFO ] line " + std::to_string(88 + i)) << i;
     }
 }
 
-TEST(CrashReporter, SecondCrashReplacesTheFirstReport) {
+TEST(CrashReporter, SecondCrashKeepsTheFirstReport) {
     TempDir dir;
     const CrashRun first = RunCrash(dir, {"deep"});
     ASSERT_EQ(first.frames.size(), 32u);
+    const std::string firstBytes = ReadFile(first.reportFile);
     const CrashRun second = RunCrash(dir, {"illegal"});
+    ASSERT_FALSE(second.reportFile.empty());
+    EXPECT_NE(second.reportFile, first.reportFile);
     EXPECT_EQ(second.code, "C000001D");
     EXPECT_LT(second.frames.size(), 32u);
     for (const Frame& f : second.frames)
         EXPECT_NE(f.symbol, "CrashProbe::Recurse(int)");
     EXPECT_EQ(second.frames[0].symbol, "CrashProbe::IllegalInstruction()");
+    // The first report is still there, unchanged, and older by its name.
+    EXPECT_EQ(ReadFile(first.reportFile), firstBytes);
+    EXPECT_EQ(ListCrashReports(ReportFolder(dir)),
+              (std::vector<std::filesystem::path>{first.reportFile, second.reportFile}));
 }
 
-TEST(CrashReporter, UnwritableReportStillReplaysTheRingAndEndsWithTheSignal) {
+TEST(CrashReporter, ReportFolderIsPrivateAndHoldsNoOtherFile) {
     TempDir dir;
-    if (geteuid() == 0) {
-        // Root writes into read-only directories; a directory in the report's place stops it.
-        std::filesystem::create_directory(dir.path() / "crash.txt");
-    } else {
-        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
-                                                     std::filesystem::perms::owner_exec);
+    const CrashRun run = RunCrash(dir, {"null-read"});
+    ASSERT_FALSE(run.reportFile.empty());
+    EXPECT_EQ(run.reportFile.parent_path(), ReportFolder(dir));
+    EXPECT_TRUE(IsCrashReportName(run.reportFile.filename().string()));
+    const auto perms = std::filesystem::status(ReportFolder(dir)).permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "crash.txt")); // not the working folder
+}
+
+TEST(CrashReporter, UnwritableReportStillReplaysTheRingAndSaysWhy) {
+    // A state folder that cannot be made (a plain file stands where its parent should be), and
+    // one that exists but takes no new report: read-only, or, for root (who writes into
+    // read-only folders), every name of the next seconds already taken by a folder.
+    for (const bool folderExists : {false, true}) {
+        SCOPED_TRACE(folderExists ? "read-only folder" : "no folder");
+        TempDir dir;
+        std::string why;
+        if (!folderExists) {
+            WriteFile(StateHome(dir), "not a folder");
+            why = "could not be written: cannot make the folder " + ReportFolder(dir).string();
+        } else {
+            std::filesystem::create_directories(ReportFolder(dir));
+            if (geteuid() == 0) {
+                const std::int64_t now = std::time(nullptr);
+                char name[64];
+                // The reporter tries nine names a second.
+                for (std::int64_t s = now - 1; s <= now + 20; ++s) {
+                    for (int n = 1; n <= 9; ++n) {
+                        FormatCrashReportName(name, sizeof name, s, n);
+                        std::filesystem::create_directory(ReportFolder(dir) / name);
+                    }
+                }
+                why = "could not be written to " + ReportFolder(dir).string() + ": File exists";
+            } else {
+                std::filesystem::permissions(ReportFolder(dir),
+                                             std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_exec);
+                why =
+                    "could not be written to " + ReportFolder(dir).string() + ": Permission denied";
+            }
+        }
+        const CrashRun run = RunCrash(dir, {"null-read", "3"});
+        EXPECT_TRUE(DiedOf(run.child, SIGSEGV)) << run.child.status;
+        EXPECT_TRUE(run.reportFile.empty());
+        const auto ring = ReplayedRing(run);
+        EXPECT_EQ(ring,
+                  (std::vector<std::string>{"[INFO ] line 0", "[INFO ] line 1", "[INFO ] line 2"}));
+        const auto lines = SplitLines(run.child.err);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind(kNoticeStart + why, 0), 0u) << lines.back();
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
     }
-    const CrashRun run = RunCrash(dir, {"null-read", "3"});
-    EXPECT_TRUE(DiedOf(run.child, SIGSEGV)) << run.child.status;
-    EXPECT_TRUE(run.report.empty());
-    EXPECT_FALSE(std::filesystem::is_regular_file(dir.path() / "crash.txt"));
-    const auto ring = ReplayedRing(run.child.err);
-    EXPECT_EQ(ring,
-              (std::vector<std::string>{"[INFO ] line 0", "[INFO ] line 1", "[INFO ] line 2"}));
+}
+
+TEST(CrashReporter, ANewReportKeepsTheNewestFiveAndLeavesOtherFiles) {
+    TempDir dir;
+    std::filesystem::create_directories(ReportFolder(dir));
+    // Six older reports (one a second report of its second) and files that are not reports.
+    const std::vector<std::string> old = {
+        "crash-2020-01-01T00-00-00.txt", "crash-2020-01-01T00-00-00-2.txt",
+        "crash-2021-06-30T12-00-00.txt", "crash-2022-02-02T02-02-02.txt",
+        "crash-2023-03-03T03-03-03.txt", "crash-2024-04-04T04-04-04.txt"};
+    for (const std::string& name : old)
+        WriteFile(ReportFolder(dir) / name, name);
+    for (const char* other : {"crash.txt", "crash-notes.txt", "quillmere.log"})
+        WriteFile(ReportFolder(dir) / other, other);
+
+    const CrashRun run = RunCrash(dir, {"null-read"});
+    ASSERT_FALSE(run.reportFile.empty());
+    // Start-up pruned to five; the new report pushed the oldest of those out.
+    std::vector<std::filesystem::path> expected;
+    for (std::size_t i = 2; i < old.size(); ++i)
+        expected.push_back(ReportFolder(dir) / old[i]);
+    expected.push_back(run.reportFile);
+    EXPECT_EQ(ListCrashReports(ReportFolder(dir)), expected);
+    for (const char* other : {"crash.txt", "crash-notes.txt", "quillmere.log"})
+        EXPECT_TRUE(std::filesystem::exists(ReportFolder(dir) / other)) << other;
+}
+
+TEST(CrashReporter, ReportNamesFollowTheTimeInUtc) {
+    struct Case {
+        std::int64_t seconds;
+        int sequence;
+        const char* name;
+    };
+    for (const Case c : {Case{0, 1, "crash-1970-01-01T00-00-00.txt"},
+                         Case{951782400, 1, "crash-2000-02-29T00-00-00.txt"},
+                         Case{1797384225, 1, "crash-2026-12-16T01-23-45.txt"},
+                         Case{1797384225, 2, "crash-2026-12-16T01-23-45-2.txt"},
+                         Case{4102444799, 12, "crash-2099-12-31T23-59-59-12.txt"}}) {
+        char out[64];
+        EXPECT_EQ(FormatCrashReportName(out, sizeof out, c.seconds, c.sequence),
+                  std::strlen(c.name));
+        EXPECT_STREQ(out, c.name);
+        EXPECT_TRUE(IsCrashReportName(c.name)) << c.name;
+    }
+    char small[10];
+    EXPECT_EQ(FormatCrashReportName(small, sizeof small, 0, 1), 0u);
+    for (const char* name : {"crash.txt", "crash-2026-12-16T01-23-45.log", "crash-notes.txt",
+                             "crash-2026-12-16 01-23-45.txt", "crash-2026-12-16T01-23-45-1.txt",
+                             "crash-2026-12-16T01-23-45-x.txt", "xcrash-2026-12-16T01-23-45.txt"})
+        EXPECT_FALSE(IsCrashReportName(name)) << name;
+}
+
+TEST(CrashReporter, PruningKeepsTheNewestByTheTimeInTheirNames) {
+    TempDir dir;
+    // Written newest first, so that neither the order of creation nor the file times can
+    // stand in for the names.
+    const std::vector<std::string> names = {
+        "crash-2026-12-16T01-23-45-10.txt", "crash-2026-12-16T01-23-45-2.txt",
+        "crash-2026-12-16T01-23-45.txt",    "crash-2026-12-15T23-59-59.txt",
+        "crash-2025-01-01T00-00-00.txt",    "crash-2019-07-07T07-07-07.txt",
+        "crash-2019-07-07T07-07-06.txt"};
+    for (const std::string& name : names)
+        WriteFile(dir.path() / name, name);
+    std::filesystem::create_directory(dir.path() / "crash-2030-01-01T00-00-00.txt"); // a folder
+    const auto kept = PruneCrashReports(dir.path(), 5);
+    std::vector<std::filesystem::path> expected;
+    for (int i = 4; i >= 0; --i)
+        expected.push_back(dir.path() / names[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(ListCrashReports(dir.path()), expected);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / names[5]));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / names[6]));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "crash-2030-01-01T00-00-00.txt"));
+    // Fewer than five: nothing goes; a missing folder has none.
+    EXPECT_EQ(PruneCrashReports(dir.path(), 5), expected);
+    EXPECT_TRUE(PruneCrashReports(dir.path() / "absent", 5).empty());
 }
 
 TEST(CrashReporter, CrashInsideTheAllocatorDoesNotHangTheReport) {
@@ -331,7 +488,7 @@ TEST(CrashReporter, CrashInsideTheAllocatorDoesNotHangTheReport) {
     });
     ASSERT_NE(caller, run.frames.end());
     EXPECT_EQ(caller->line, run.faultLine);
-    ReplayedRing(run.child.err);
+    ReplayedRing(run);
 #endif
 }
 
@@ -345,8 +502,7 @@ TEST(CrashReporter, ForkedChildWithoutTheSymboliserReportsAddresses) {
     EXPECT_GE(run.frames.size(), 3u); // ReadAt, CrashInForkedChild, main at least
     for (const Frame& f : run.frames)
         EXPECT_EQ(f.symbol, "");
-    EXPECT_EQ(ReplayedRing(run.child.err),
-              (std::vector<std::string>{"[INFO ] line 0", "[INFO ] line 1"}));
+    EXPECT_EQ(ReplayedRing(run), (std::vector<std::string>{"[INFO ] line 0", "[INFO ] line 1"}));
 }
 
 TEST(CrashReporter, ExceptionCodesFollowTheSignalAndItsKind) {

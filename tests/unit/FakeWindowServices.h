@@ -35,16 +35,16 @@ class FakeWindowServices final : public Quillmere::WindowServices {
     std::vector<Quillmere::ReadingMode> interfaceModes; // SetInterfaceMode calls, in order
     std::vector<std::u16string> warningTexts;
     std::vector<std::u16string> warningCaptions;
-    std::u16string openDialogResult;
+    std::filesystem::path openDialogResult;
     int openDialogCalls = 0;
     std::vector<std::u16string> clipboard;       // every text put on the clipboard
     std::vector<std::u16string> saveSuggestions; // names the save dialog was opened with
-    std::vector<std::u16string> dialogFolders;   // folders the open and save dialogs showed
-    std::u16string saveDialogResult;             // what the save dialog answers
+    std::vector<std::filesystem::path> dialogFolders; // folders the open and save dialogs showed
+    std::filesystem::path saveDialogResult;           // what the save dialog answers
     std::vector<std::u16string> openedUris;
     std::vector<std::u16string> unsavedQuestions;      // texts of the unsaved-notes question
     Quillmere::UnsavedNotesChoice unsavedAnswer = Quillmere::UnsavedNotesChoice::Cancel;
-    std::u16string saveNotesDialogResult;               // what the notes copy dialog answers
+    std::filesystem::path saveNotesDialogResult; // what the notes copy dialog answers
     int fullscreenEnters = 0;
     int fullscreenLeaves = 0;
     bool maximized = false;
@@ -71,13 +71,13 @@ class FakeWindowServices final : public Quillmere::WindowServices {
     void SetTitle(const std::u16string& title) override { titles.push_back(title); }
     void SetCursor(Quillmere::CursorShape) override {}
     void SetClipboardText(const std::u16string& text) override { clipboard.push_back(text); }
-    std::u16string ShowOpenDialog(const std::u16string& folder) override {
+    std::filesystem::path ShowOpenDialog(const std::filesystem::path& folder) override {
         dialogFolders.push_back(folder);
         ++openDialogCalls;
         return openDialogResult;
     }
-    std::u16string ShowSaveDialog(const std::u16string& folder,
-                                  const std::u16string& suggested) override {
+    std::filesystem::path ShowSaveDialog(const std::filesystem::path& folder,
+                                         const std::u16string& suggested) override {
         dialogFolders.push_back(folder);
         saveSuggestions.push_back(suggested);
         return saveDialogResult;
@@ -86,7 +86,7 @@ class FakeWindowServices final : public Quillmere::WindowServices {
         unsavedQuestions.push_back(text);
         return unsavedAnswer;
     }
-    std::u16string ShowSaveNotesDialog(const std::u16string&) override {
+    std::filesystem::path ShowSaveNotesDialog(const std::u16string&) override {
         return saveNotesDialogResult;
     }
     void SetInterfaceMode(Quillmere::ReadingMode mode) override { interfaceModes.push_back(mode); }
@@ -94,8 +94,8 @@ class FakeWindowServices final : public Quillmere::WindowServices {
         warningTexts.push_back(text);
         warningCaptions.push_back(caption);
     }
-    void WatchFile(const std::u16string& path) override { watchedFiles.push_back(path); }
-    std::vector<std::u16string> watchedFiles; // WatchFile calls, in order
+    void WatchFile(const std::filesystem::path& path) override { watchedFiles.push_back(path); }
+    std::vector<std::filesystem::path> watchedFiles; // WatchFile calls, in order
     bool OpenUri(const std::u16string& uri) override {
         openedUris.push_back(uri);
         return true;

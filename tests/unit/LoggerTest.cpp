@@ -1,5 +1,6 @@
 // Logger: line format and tags, the 239-character cut, the ring and its replay order, the log
-// file truncated by the first line of a run, a read-only directory, ElapsedMs.
+// file in the state folder (made private when missing) truncated by the first line of a run, a
+// folder that cannot be written, ElapsedMs.
 #include "app/Logger.h"
 #include "app/StringConv.h"
 #include "support/TestSupport.h"
@@ -14,16 +15,37 @@ using namespace QuillmereTest;
 
 namespace {
 const std::string kProbe = std::string(QM_PROBE_DIR) + "/quillmere_log_probe";
+
+// The probe's state folder lives in the test's directory.
+std::string StateHomeOf(const TempDir& dir) {
+    return "XDG_STATE_HOME=" + (dir.path() / "state").string();
 }
+} // namespace
 
 TEST(Logger, FirstLineTruncatesTheFileAndEveryLineIsFlushedWithItsTag) {
     TempDir dir;
-    WriteFile(dir.path() / "quillmere.log", "old content from an earlier run\n");
-    const ChildResult r = RunChild({kProbe, "3"}, dir.path());
+    const std::filesystem::path log = dir.path() / "state" / "quillmere" / "quillmere.log";
+    std::filesystem::create_directories(log.parent_path());
+    WriteFile(log, "old content from an earlier run\n");
+    const ChildResult r = RunChild({kProbe, "3"}, dir.path(), {StateHomeOf(dir)});
     ASSERT_TRUE(WIFEXITED(r.status));
     const std::string expected = "[INFO ] line 0\n[WARN ] line 1\n[ERROR] line 2\n";
-    EXPECT_EQ(ReadFile(dir.path() / "quillmere.log"), expected);
+    EXPECT_EQ(ReadFile(log), expected);
     EXPECT_EQ(r.err, expected);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "quillmere.log")); // not the working folder
+}
+
+TEST(Logger, MissingStateFolderIsMadeForTheUserAlone) {
+    TempDir dir;
+    const ChildResult r = RunChild({kProbe, "1"}, dir.path(), {StateHomeOf(dir)});
+    ASSERT_TRUE(WIFEXITED(r.status));
+    const std::filesystem::path folder = dir.path() / "state" / "quillmere";
+    EXPECT_EQ(ReadFile(folder / "quillmere.log"), "[INFO ] line 0\n");
+    for (const auto& made : {dir.path() / "state", folder}) {
+        EXPECT_EQ(std::filesystem::status(made).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all)
+            << made;
+    }
 }
 
 TEST(Logger, LongMessageIsCutAfter239CharactersAndKeepsItsLineFeed) {
@@ -39,7 +61,7 @@ TEST(Logger, RingReplayTable) {
                          Case{600, 512, 88}}) {
         TempDir dir;
         const ChildResult r =
-            RunChild({kProbe, std::to_string(c.logged), "dump"}, dir.path());
+            RunChild({kProbe, std::to_string(c.logged), "dump"}, dir.path(), {StateHomeOf(dir)});
         const auto lines = SplitLines(r.out);
         ASSERT_EQ(static_cast<int>(lines.size()), c.dumped) << c.logged;
         for (int i = 0; i < c.dumped; ++i) {
@@ -54,11 +76,11 @@ TEST(Logger, ReadOnlyDirectoryStillReachesStandardError) {
     TempDir dir;
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
                                                  std::filesystem::perms::owner_exec);
-    const ChildResult r = RunChild({kProbe, "2"}, dir.path());
+    const ChildResult r = RunChild({kProbe, "2"}, dir.path(), {StateHomeOf(dir)});
     EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0);
     EXPECT_EQ(r.err, "[INFO ] line 0\n[WARN ] line 1\n");
     if (geteuid() != 0) {
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / "quillmere.log"));
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "state"));
     }
 }
 

@@ -150,7 +150,7 @@ TEST_F(NotesKeeperTest, AFailedSaveKeepsTheNotesInTheFallbackTellsOnceAndMovesTh
         EXPECT_EQ(messages[0].text,
                   u"Notes for report.pdf cannot be saved beside it: the file is read-only. They "
                   u"are kept in " +
-                      FromUtf8(keeper.FallbackFile()) + u".");
+                      FromUtf8(keeper.FallbackFile().native()) + u".");
         EXPECT_EQ(ReadFile(Sidecar()), before);
         EXPECT_EQ(fs::path(keeper.FallbackFile()).parent_path(), fs::path(Data()));
         EXPECT_EQ(Texts(OnDisk(keeper.FallbackFile()).notes),
@@ -285,7 +285,8 @@ TEST_F(NotesKeeperTest, FilesThatCannotBeReadAreNamedWithWhereTheyWereKept) {
                 << ToUtf8(messages[0].text);
         } else {
             EXPECT_TRUE(fs::is_symlink(Sidecar()));
-            EXPECT_NE(messages[0].text.find(FromUtf8(keeper.FallbackFile())), std::u16string::npos);
+            EXPECT_NE(messages[0].text.find(FromUtf8(keeper.FallbackFile().native())),
+                      std::u16string::npos);
         }
     }
 }

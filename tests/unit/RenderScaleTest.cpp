@@ -1,7 +1,7 @@
 // The render scale the page view asks for, as tables: render zoom and device pixels per point
 // for ratios 1, 1.25 and 2, zooms 0.1 to 8 and the oversampling factors (1, 2, max), the page's
-// render width against its width on screen, and the --oversample option of the command line.
-#include "app/CommandLine.h"
+// render width against its width on screen (the --oversample option is read in
+// CommandLineTest).
 #include "document/PageGeometry.h"
 #include "ui/Viewport.h"
 
@@ -67,38 +67,4 @@ TEST(RenderScale, PageRendersAtItsWidthOnScreenWithinOnePixel) {
             EXPECT_EQ(grid.width, static_cast<int>(std::ceil(renderWidth / 512.0f)));
         }
     }
-}
-
-TEST(CommandLine, OversampleOptionTable) {
-    struct Case {
-        std::vector<const char*> args; // after the program name
-        float oversample;
-        std::u16string path;
-        bool error;
-    };
-    const Case cases[] = {
-        {{"/tmp/a.pdf"}, 1.0f, u"/tmp/a.pdf", false},
-        {{"--oversample", "2", "/tmp/a.pdf"}, 2.0f, u"/tmp/a.pdf", false},
-        {{"--oversample=1.5", "/tmp/My", "Book.pdf"}, 1.5f, u"/tmp/My Book.pdf", false},
-        {{"--oversample", "max", "b.pdf"}, kOversampleMax, u"b.pdf", false},
-        {{"--oversample", "8"}, 8.0f, u"", false},
-        {{"--oversample", "0.5", "c.pdf"}, 1.0f, u"c.pdf", true},
-        {{"--oversample", "9", "c.pdf"}, 1.0f, u"c.pdf", true},
-        {{"--oversample", "two", "c.pdf"}, 1.0f, u"c.pdf", true},
-        {{"--oversample"}, 1.0f, u"", true},
-        // Options come first: after the path starts, everything is path.
-        {{"/tmp/x.pdf", "--oversample", "2"}, 1.0f, u"/tmp/x.pdf --oversample 2", false},
-    };
-    for (const Case& c : cases) {
-        std::vector<const char*> argv{"quillmere"};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const CommandLineOptions o = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-        EXPECT_EQ(o.oversample, c.oversample) << argv.size();
-        EXPECT_EQ(o.pathText, c.path);
-        EXPECT_EQ(!o.error.empty(), c.error) << o.error;
-    }
-    EXPECT_EQ(ParseOversample("max"), kOversampleMax);
-    EXPECT_EQ(ParseOversample("3"), 3.0f);
-    EXPECT_FALSE(ParseOversample(""));
-    EXPECT_FALSE(ParseOversample("2x"));
 }

@@ -1,8 +1,7 @@
 // Window layout and frame: the six panel rectangles for window widths and device pixel ratios,
 // fullscreen, a hidden sidebar and a sliding notes panel; the frame hit test's resize border,
-// caption band and title-bar buttons; the outline rows and the command-line path.
+// caption band and title-bar buttons; the outline rows.
 #include "window/WindowLayout.h"
-#include "app/CommandLine.h"
 #include "ui/OutlineRows.h"
 
 #include <gtest/gtest.h>
@@ -131,23 +130,4 @@ TEST(WindowRecords, OutlineFlattensDepthFirst) {
     }
     EXPECT_EQ(rows[3].page, -1);
     EXPECT_EQ(rows[4].page, 5);
-}
-
-TEST(CommandLine, ArgumentsJoinedAndOnePairOfQuotesRemoved) {
-    const char* argv[] = {"quillmere", "/tmp/My", "Book.pdf"};
-    EXPECT_EQ(JoinArguments(3, argv), u"/tmp/My Book.pdf");
-    EXPECT_EQ(JoinArguments(1, argv), u"");
-    const char* utf8[] = {"quillmere", "/tmp/\xC3\x9C"
-                                       "ber.pdf"};
-    EXPECT_EQ(JoinArguments(2, utf8), u"/tmp/\u00DCber.pdf");
-
-    struct Case {
-        std::u16string text;
-        std::optional<std::u16string> path;
-    };
-    for (const Case& c : {Case{u"", std::nullopt}, Case{u"\"/a b.pdf\"", u"/a b.pdf"},
-                          Case{u"\"/a.pdf\" more", u"\"/a.pdf\" more"}, Case{u"\"", u"\""},
-                          Case{u"\"\"", u""}, Case{u"/plain.pdf", u"/plain.pdf"}}) {
-        EXPECT_EQ(DocumentPathFromCommandLine(c.text), c.path);
-    }
 }

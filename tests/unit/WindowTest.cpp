@@ -271,6 +271,40 @@ TEST_F(WindowTest, DroppingThreeFilesOpensOnlyTheFirst) {
     EXPECT_EQ(mark.Count("Opening file: "), 1);
 }
 
+TEST_F(WindowTest, Latin1NamedFileOpensByDropAndDialogAndExportsBesideIt) {
+    // "café.pdf" in Latin-1: bytes that are not UTF-8 reach the document unchanged from a drop
+    // and from the open dialog; only the title shows the name as text.
+    TempDir dir;
+    const std::filesystem::path pdf = dir.path() / "caf\xE9.pdf";
+    std::filesystem::copy_file(std::filesystem::path(ToUtf8(FixturePath("text.pdf"))), pdf);
+    Create();
+    window.OnDropFiles({pdf});
+    ASSERT_TRUE(window.GetDocument());
+    EXPECT_EQ(window.CurrentPath().native(), pdf.native());
+    EXPECT_TRUE(fake.warningTexts.empty());
+    ASSERT_FALSE(fake.titles.empty());
+    EXPECT_EQ(fake.titles.back(), u"caf\uFFFD.pdf \u2014 Quillmere PDF Reader");
+
+    window.OpenFile(FixturePath("links.pdf"));
+    fake.openDialogResult = pdf;
+    window.OnKeyDown('O', kModCtrl);
+    EXPECT_EQ(window.CurrentPath().native(), pdf.native());
+    EXPECT_EQ(fake.dialogFolders.back(),
+              std::filesystem::path(ToUtf8(FixturePath("links.pdf"))).parent_path());
+
+    // A note, then the export into a Latin-1 named file in the same folder.
+    window.AddNote();
+    const std::filesystem::path out = dir.path() / "caf\xE9 notes.txt";
+    fake.saveDialogResult = out;
+    window.OnKeyDown('E', kModCtrl | kModShift);
+    ASSERT_FALSE(fake.saveSuggestions.empty());
+    EXPECT_EQ(fake.saveSuggestions.back(), u"caf\uFFFD_notes");
+    EXPECT_EQ(fake.dialogFolders.back(), dir.path()); // the folder chosen in the open dialog
+    EXPECT_NE(ReadFile(out).find("Document: caf\xEF\xBF\xBD.pdf"), std::string::npos);
+    EXPECT_TRUE(
+        std::filesystem::exists(std::filesystem::path(pdf.native() + ".quillmere_notes.json")));
+}
+
 TEST_F(WindowTest, WheelScrollsZoomsAboutThePointerAndScrollsSideways) {
     Create();
     window.OpenFile(FixturePath("text.pdf")); // two Letter pages
