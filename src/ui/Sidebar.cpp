@@ -405,14 +405,17 @@ void Sidebar::FollowCurrentPage(const RectF& rect) {
         currentPage >= static_cast<int>(thumbnails.size()))
         return;
     const SidebarLayout layout(rect, dpr, scroll);
-    const RectF content = layout.Content();
     const RectF box = layout.ThumbBox(currentPage);
     const float margin = SidebarLayout::kMargin * dpr;
-    // Scrolled just far enough that the whole box shows (DIPs, as the scroll offset is).
-    if (box.top - margin < content.top)
-        scroll -= (content.top - (box.top - margin)) / dpr;
-    else if (box.bottom + margin > content.bottom)
-        scroll += ((box.bottom + margin) - content.bottom) / dpr;
+    ScrollToShow(box.top - margin, box.bottom + margin, layout.Content());
+}
+
+void Sidebar::ScrollToShow(float top, float bottom, const RectF& area) {
+    // Just far enough that top..bottom shows (the offset is in DIPs, the rows in pixels).
+    if (top < area.top)
+        scroll -= (area.top - top) / dpr;
+    else if (bottom > area.bottom)
+        scroll += (bottom - area.bottom) / dpr;
 }
 
 void Sidebar::FollowCurrentResult(const RectF& rect) {
@@ -422,12 +425,8 @@ void Sidebar::FollowCurrentResult(const RectF& rect) {
         currentResult >= static_cast<int>(searchResults.size()))
         return;
     const SidebarLayout layout(rect, dpr, scroll);
-    const RectF area = layout.SearchResultArea();
     const RectF card = layout.SearchCard(currentResult);
-    if (card.top < area.top)
-        scroll -= (area.top - card.top) / dpr;
-    else if (card.bottom > area.bottom)
-        scroll += (card.bottom - area.bottom) / dpr;
+    ScrollToShow(card.top, card.bottom, layout.SearchResultArea());
 }
 
 // --- Drawing --------------------------------------------------------------------------------

@@ -202,6 +202,8 @@ class Sidebar {
     void FollowCurrentPage(const RectF& rect);
     // Scrolls the result list so that the current hit's card shows, once per change.
     void FollowCurrentResult(const RectF& rect);
+    // Scrolls just far enough that the rows from `top` to `bottom` (pixels) show in `area`.
+    void ScrollToShow(float top, float bottom, const RectF& area);
     bool ClickContent(PointF p, const SidebarLayout& layout);
     bool ClickSearch(PointF p, const SidebarLayout& layout);
     bool ClickBookmarks(PointF p, const SidebarLayout& layout);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Desktop tests: the real reader on a virtual X server (Xvfb, 1920 × 1080, no window manager),
 # driven with xdotool, looked at through screenshots (ImageMagick), closed with WM_DELETE_WINDOW.
-#   desktop_tests.sh READER BOOK.pdf SMALL.pdf [LINKS.pdf]
+#   desktop_tests.sh READER BOOK.pdf SMALL.pdf [LINKS.pdf [ENCRYPT_TOOL]]
 # BOOK is a real multi-page PDF; SMALL a one-page PDF that is opened through a path with a blank.
 # Starts its own Xvfb on a free display and stops everything it started on exit. Screenshots and
 # logs stay in $QM_DESKTOP_OUT when set (else in a temporary directory that is removed).
@@ -92,6 +92,17 @@ wait_log() {
     local i
     for i in $(seq 1 $(($3 * 10))); do
         grep -qF -- "$2" "$(logof "$1")" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# wait_count DIR TEXT N SECONDS: true once the log of the reader started in DIR has N lines
+# containing TEXT.
+wait_count() {
+    local i
+    for i in $(seq 1 $(($4 * 10))); do
+        [ "$(grep -cF -- "$2" "$(logof "$1")" 2>/dev/null)" -ge "$3" ] && return 0
         sleep 0.1
     done
     return 1
@@ -317,6 +328,36 @@ else
     fail "window appears for a Latin-1 file name"
 fi
 
+# --- 3c. A password-protected PDF: asked for in the window, a wrong one refused -----------------
+echo "== password"
+encrypt=${5:-}
+if [ -n "$encrypt" ]; then
+    mkdir -p "$work/locked"
+    locked="$work/locked/locked.pdf"
+    if "$encrypt" "$small" "$locked" "night owl" && start_reader "$work/locked" "$locked"; then
+        expect "the reader asks for the password" \
+            wait_log "$work/locked" "Document needs a password: $locked" 20
+        xdotool windowfocus "$window" 2>/dev/null
+        sleep 0.5
+        settle password-prompt
+        xdotool type --window "$window" --delay 20 "wrong"
+        xdotool key --window "$window" Return
+        expect "a wrong password is refused" wait_log "$work/locked" "Wrong password for $locked" 10
+        expect "and nothing is opened yet" \
+            bash -c "! grep -q 'Document opened successfully' '$(logof "$work/locked")'"
+        xdotool type --window "$window" --delay 20 "night owl"
+        xdotool key --window "$window" Return
+        expect "the right password opens it" \
+            wait_log "$work/locked" "Document opened successfully: $locked" 20
+        expect "and its page is drawn" wait_log "$work/locked" "PageView: first complete frame" 60
+        settle password-opened
+        close_reader
+        expect "exits with 0" test $? -eq 0
+    else
+        fail "window appears for a password-protected file"
+    fi
+fi
+
 # --- 4. Links, keys, selection and copy, fullscreen -----------------------------------------------
 # LINKS is the fixture with an internal link to page index 4 on page 0 (points 72,78 to
 # 272,102) and the text "This is page 2" on page 1 ("page" spans x 110 to 136.7, y 79 to 95.6).
@@ -408,7 +449,7 @@ elif start_reader "$work/search" "$book"; then
     xdotool key ctrl+f
     sleep 0.3
     xdotool type --delay 120 canvas
-    expect "search finished in the background" wait_log "$work/search" 'Search: 100 results for "canvas"' 60
+    expect "search finished in the background" wait_log "$work/search" 'results for "canvas" in 134 pages' 60
     settle search-typed
     # The current hit is filled orange (1.0, 0.48, 0.12 at 0.65 over the dark paper).
     before=$(count_near search-typed $((wx + 308)) $((wy + 92)) 1228 763 "170,84,25" 8%)
@@ -539,11 +580,12 @@ if start_reader "$work/reopen" "$book"; then
     settle reopen-left
     close_reader
     expect "closing exits with 0" test $? -eq 0
+    # The same folder again: the same XDG_STATE_HOME ($work/reopen/state), one log for both runs.
     expect "the state file is written under XDG_STATE_HOME" \
-        grep -q '"page": 3' "$work/state/quillmere/reading_state.json"
-    if start_reader "$work/reopen2" "$book"; then
-        expect "the place is restored" wait_log "$work/reopen2" "Reading position restored: page 4" 30
-        wait_log "$work/reopen2" "PageView: first complete frame" 60
+        grep -q '"page": 3' "$work/reopen/state/quillmere/reading_state.json"
+    if start_reader "$work/reopen" "$book"; then
+        expect "the place is restored" wait_log "$work/reopen" "Reading position restored: page 4" 30
+        wait_count "$work/reopen" "PageView: first complete frame" 2 60
         xdotool mousemove $((wx + 900)) $((wy + 500))
         settle reopen-back
         convert "$out/reopen-left.png" -crop 1228x763+$((wx + 308))+$((wy + 92)) +repage "$out/view-left.png"
@@ -562,15 +604,6 @@ fi
 
 # --- 8. Reload on change: replaced, deleted and written again, caught half-written ------------
 echo "== reload on change"
-# wait_count DIR TEXT N SECONDS: true once quillmere.log in DIR has N lines containing TEXT.
-wait_count() {
-    local i
-    for i in $(seq 1 $(($4 * 10))); do
-        [ "$(grep -cF -- "$2" "$1/quillmere.log" 2>/dev/null)" -ge "$3" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
 mkdir -p "$work/reload"
 live="$work/reload/live.pdf"
 cp "$small" "$live"
@@ -580,7 +613,7 @@ if start_reader "$work/reload" "$live"; then
     cp "$book" "$live.part" && mv "$live.part" "$live"
     expect "a replaced file is reloaded" wait_count "$work/reload" "Notice: Reloaded" 1 20
     expect "with the new file's pages" grep -q "Document opened successfully: $live ([0-9]* pages)" \
-        "$work/reload/quillmere.log"
+        "$(logof "$work/reload")"
     # Deleted, then written again.
     rm "$live"
     sleep 1

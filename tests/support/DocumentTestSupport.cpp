@@ -77,9 +77,13 @@ ReferenceImage RenderWithMuPdf(const std::string& file, int page, float scale, f
 
 bool WriteEncryptedCopy(const std::string& name, const std::string& target,
                         const std::string& password) {
+    return WriteEncryptedFile(Quillmere::ToUtf8(FixturePath(name)), target, password);
+}
+
+bool WriteEncryptedFile(const std::string& source, const std::string& target,
+                        const std::string& password) {
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx) return false;
-    const std::string source = Quillmere::ToUtf8(FixturePath(name));
     pdf_document* doc = nullptr;
     bool ok = true;
     fz_var(doc);

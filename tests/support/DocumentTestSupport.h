@@ -21,6 +21,10 @@ std::string SharedPdfPath(const std::string& name);
 std::string SharedPdfMissing(const std::string& name);
 // Writes a copy of the fixture NAME to `target`, encrypted with AES-256 and the user password
 // `password` (MuPDF's own writer). False when MuPDF refused.
+// Writes a copy of the PDF `source` to `target`, encrypted with AES-256 and the user password
+// `password` (MuPDF's own writer). False when MuPDF refused.
+bool WriteEncryptedFile(const std::string& source, const std::string& target,
+                        const std::string& password);
 bool WriteEncryptedCopy(const std::string& name, const std::string& target,
                         const std::string& password);
 // A fresh Document with the fixture open; null when it does not open.
