@@ -262,8 +262,10 @@ if start_reader "$work/book" "$book"; then
     changed=$(differing book book-scrolled)
     echo "     pixels changed by scrolling: $changed"
     expect "wheel scrolling moves the content" test "${changed:-0}" -gt 20000
-    convert "$out/book.png" -crop 1100x40+$((wx + 340))+$((wy + 92 + 722)) +repage "$out/strip-before.png"
-    convert "$out/book-scrolled.png" -crop 1100x40+$((wx + 340))+$((wy + 92 + 2)) +repage "$out/strip-after.png"
+    # 30 rows: the view's last 8 hold the horizontal scroll bar when a page is wider than the
+    # view (the small fixture's last page is).
+    convert "$out/book.png" -crop 1100x30+$((wx + 340))+$((wy + 92 + 722)) +repage "$out/strip-before.png"
+    convert "$out/book-scrolled.png" -crop 1100x30+$((wx + 340))+$((wy + 92 + 2)) +repage "$out/strip-after.png"
     moved=$(differing strip-before strip-after)
     echo "     strip moved up by 720 pixels differs in $moved pixels"
     expect "two notches scroll exactly 720 pixels" test "${moved:-99999}" -lt 50
