@@ -16,7 +16,7 @@ namespace {
 
 enum class OptionId : unsigned char { Help, Version, Page, Oversample };
 
-struct OptionSpec {
+struct KnownOption {
     OptionId id;
     std::string_view longName;  // with its dashes
     std::string_view shortName; // "" when none
@@ -24,23 +24,23 @@ struct OptionSpec {
 };
 
 // Every option the reader takes; HelpText describes them in the same order.
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {OptionId::Help, "--help", "-h", false},
     {OptionId::Version, "--version", "", false},
     {OptionId::Page, "--page", "", true},
     {OptionId::Oversample, "--oversample", "", true},
 };
 
-const OptionSpec* FindOption(std::string_view name) {
-    for (const OptionSpec& spec : kOptions)
-        if (name == spec.longName || (!spec.shortName.empty() && name == spec.shortName))
-            return &spec;
+const KnownOption* FindOption(std::string_view name) {
+    for (const KnownOption& known : kOptions)
+        if (name == known.longName || (!known.shortName.empty() && name == known.shortName))
+            return &known;
     return nullptr;
 }
 
 // Applies a value to its option; false with `error` set when the value is not one it takes.
-bool TakeValue(const OptionSpec& spec, std::string_view value, CommandLineOptions& options) {
-    if (spec.id == OptionId::Page) {
+bool TakeValue(const KnownOption& known, std::string_view value, CommandLineOptions& options) {
+    if (known.id == OptionId::Page) {
         options.page = ParsePageNumber(value);
         if (!options.page) {
             options.error =
@@ -96,19 +96,19 @@ CommandLineOptions ParseCommandLine(int argc, const char* const* argv) {
         }
         const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
         const std::string_view name = arg.substr(0, equals);
-        const OptionSpec* spec = FindOption(name);
-        if (!spec) {
+        const KnownOption* known = FindOption(name);
+        if (!known) {
             options.action = CommandLineAction::UsageError;
             options.error = "unknown option " + std::string(name) + " (see --help)";
             return options;
         }
-        if (spec->id == OptionId::Help || spec->id == OptionId::Version) {
+        if (known->id == OptionId::Help || known->id == OptionId::Version) {
             if (equals != std::string_view::npos) {
                 options.action = CommandLineAction::UsageError;
                 options.error = std::string(name) + " takes no value";
                 return options;
             }
-            options.action = spec->id == OptionId::Help ? CommandLineAction::ShowHelp
+            options.action = known->id == OptionId::Help ? CommandLineAction::ShowHelp
                                                         : CommandLineAction::ShowVersion;
             return options;
         }
@@ -122,7 +122,7 @@ CommandLineOptions ParseCommandLine(int argc, const char* const* argv) {
             options.error = std::string(name) + " needs a value";
             return options;
         }
-        if (!TakeValue(*spec, value, options)) {
+        if (!TakeValue(*known, value, options)) {
             options.action = CommandLineAction::UsageError;
             return options;
         }

@@ -10,12 +10,12 @@ namespace Quillmere {
 
 namespace {
 
-struct KindSpec {
+struct FolderVariable {
     const char* variable;
     const char* homeDefault; // below $HOME
 };
 
-KindSpec SpecOf(UserFolderKind kind) {
+FolderVariable VariableOf(UserFolderKind kind) {
     switch (kind) {
     case UserFolderKind::Config:
         return {"XDG_CONFIG_HOME", ".config"};
@@ -30,12 +30,12 @@ KindSpec SpecOf(UserFolderKind kind) {
 } // namespace
 
 std::filesystem::path UserFolder(UserFolderKind kind) {
-    const KindSpec spec = SpecOf(kind);
+    const FolderVariable folder = VariableOf(kind);
     // A relative value is invalid by the base-directory rules and is ignored.
-    const char* base = std::getenv(spec.variable);
+    const char* base = std::getenv(folder.variable);
     if (base && base[0] == '/') return std::filesystem::path(base) / "quillmere";
     const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && home[0] ? home : "/tmp") / spec.homeDefault / "quillmere";
+    return std::filesystem::path(home && home[0] ? home : "/tmp") / folder.homeDefault / "quillmere";
 }
 
 bool MakePrivateFolder(const std::filesystem::path& folder, std::string& error) {

@@ -146,28 +146,28 @@ HResult D2DContext::CreateIconFormat(float size, std::unique_ptr<TextFormat>* ou
     return kOk;
 }
 
-std::unique_ptr<TextFormat> D2DContext::MakeTextFormat(const TextFormatSpec& spec) const {
+std::unique_ptr<TextFormat> D2DContext::MakeTextFormat(const TextFormatStyle& style) const {
     std::unique_ptr<TextFormat> format;
     HResult hr = kOk;
-    if (spec.family) {
+    if (style.family) {
         const DeviceContext* dc = GetDeviceContext();
-        const float px = spec.size * Scale();
+        const float px = style.size * Scale();
         hr = !dc         ? kNotInitialized
-             : spec.icon ? dc->CreateIconFormat(spec.family, spec.weight, px, &format)
-                         : dc->CreateTextFormat(spec.family, spec.weight, px, &format);
+             : style.icon ? dc->CreateIconFormat(style.family, style.weight, px, &format)
+                         : dc->CreateTextFormat(style.family, style.weight, px, &format);
     } else {
-        hr = spec.icon ? CreateIconFormat(spec.size, &format)
-                       : CreateTextFormat(spec.size, spec.weight, &format);
+        hr = style.icon ? CreateIconFormat(style.size, &format)
+                       : CreateTextFormat(style.size, style.weight, &format);
     }
     if (Failed(hr) || !format) {
         LogWarn("No %s format of size %.1f (0x%08X): what it would draw is left out",
-                spec.icon ? "icon" : "text", static_cast<double>(spec.size),
+                style.icon ? "icon" : "text", static_cast<double>(style.size),
                 static_cast<unsigned>(hr));
         return nullptr;
     }
-    format->SetTextAlignment(spec.alignment);
-    format->SetParagraphAlignment(spec.paragraph);
-    format->SetWordWrapping(spec.wrapping);
+    format->SetTextAlignment(style.alignment);
+    format->SetParagraphAlignment(style.paragraph);
+    format->SetWordWrapping(style.wrapping);
     return format;
 }
 

@@ -31,7 +31,7 @@ inline constexpr char16_t kInterfaceFontFamily[] = u"D-DIN";
 inline constexpr char16_t kInterfaceFallbackFamily[] = u"Arial";
 
 // How a panel wants a format: size in DIPs, weight, layout, and whether it draws icons.
-struct TextFormatSpec {
+struct TextFormatStyle {
     float size = 13.0f;
     int weight = kFontWeightNormal;
     TextAlignment alignment = TextAlignment::Leading;
@@ -83,9 +83,9 @@ class D2DContext {
     // the interface font. kNoFont (out null) when the icon font is not installed.
     HResult CreateIconFormat(float size, std::unique_ptr<TextFormat>* out) const;
     // The one way panels make their formats: CreateTextFormat (or CreateIconFormat for an icon
-    // spec) with the spec's layout applied. Null when it cannot be made (no icon font): the
+    // style) with the style's layout applied. Null when it cannot be made (no icon font): the
     // panel then skips what it would draw with it.
-    std::unique_ptr<TextFormat> MakeTextFormat(const TextFormatSpec& spec) const;
+    std::unique_ptr<TextFormat> MakeTextFormat(const TextFormatStyle& style) const;
 
     // --- Brushes -------------------------------------------------------------------------
     // A brush of exactly `color`, or null (skip the primitive). The cache is emptied on every
