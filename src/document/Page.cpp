@@ -107,6 +107,19 @@ void AppendStextChars(fz_stext_page* text, std::vector<TextChar>& chars) {
     if (!chars.empty() && chars.back().ch == u'\n') chars.pop_back();
 }
 
+// AppendStextChars called outside any MuPDF try block: an allocation failure there throws a
+// C++ exception, which must not pass through MuPDF's error handling. False (and no characters)
+// when memory ran out.
+bool FillStextChars(fz_stext_page* text, std::vector<TextChar>& chars) {
+    try {
+        AppendStextChars(text, chars);
+        return true;
+    } catch (const std::bad_alloc&) {
+        chars.clear();
+        return false;
+    }
+}
+
 // The 0-based page an internal link leads to, or -1 (a web link, or MuPDF failed).
 int LinkTargetPage(fz_context* wctx, fz_document* document, const char* uri) {
     int target = -1;
@@ -323,16 +336,8 @@ std::vector<TextChar> Page::ExtractText(fz_context* wctx) {
     fz_catch(wctx) {
         LogWarn("Failed to extract text for page %d: %s", index, fz_caught_message(wctx));
     }
-    // The C++ side is filled outside the try block: an allocation failure there throws a C++
-    // exception, which must not pass through MuPDF's error handling.
-    if (built) {
-        try {
-            AppendStextChars(text, chars);
-        } catch (const std::bad_alloc&) {
-            chars.clear();
-            LogWarn("Out of memory extracting text for page %d", index);
-        }
-    }
+    if (built && !FillStextChars(text, chars))
+        LogWarn("Out of memory extracting text for page %d", index);
     fz_drop_stext_page(wctx, text);
     return chars;
 }
@@ -366,13 +371,7 @@ std::vector<TextChar> Page::ReadText(fz_context* wctx, fz_document* document, in
         if (failed) *failed = true;
         return chars;
     }
-    // Filled outside the try block, as in ExtractText.
-    try {
-        AppendStextChars(text, chars);
-    } catch (const std::bad_alloc&) {
-        chars.clear();
-        if (failed) *failed = true;
-    }
+    if (!FillStextChars(text, chars) && failed) *failed = true;
     fz_drop_stext_page(wctx, text);
     return chars;
 }

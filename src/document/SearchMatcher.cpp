@@ -147,7 +147,7 @@ std::vector<SearchResult> SearchMatcher::FindAll(int page,
             hit.page = page;
             hit.rect = lines.front();
             hit.more.assign(lines.begin() + 1, lines.end());
-            hit.context = BuildSearchSnippetAt(text, first, last);
+            hit.context = BuildSearchSnippet(text, first, last);
             results.push_back(std::move(hit));
         }
         at = haystack.find(needle, end);

@@ -20,7 +20,7 @@ class SearchMatcher {
 
     // Every hit on `page` in reading order, hits never overlapping. Each result's rect covers
     // the hit's characters on its first line; a hit running on to further lines carries their
-    // boxes in `more`. The snippet is cut around the hit (see BuildSearchSnippetAt).
+    // boxes in `more`. The snippet is cut around the hit (see BuildSearchSnippet).
     std::vector<SearchResult> FindAll(int page, const std::vector<TextChar>& text) const;
 
     // The page text as the matcher compares it, with the index in `text` of each unit.

@@ -1,5 +1,5 @@
 // SearchSnippet: cutting the context text of a search hit out of a page's characters.
-// Pure; called by Document::Search on whichever thread runs the search. Page points.
+// Pure; called by the search matcher on whichever thread runs the search.
 #include "document/SearchSnippet.h"
 
 namespace Quillmere {
@@ -15,26 +15,7 @@ bool IsLowSurrogate(char16_t c) {
 
 } // namespace
 
-std::u16string BuildSearchSnippet(const std::vector<TextChar>& text, const PageRect& hit,
-                                  const std::u16string& query) {
-    const float left = hit.x0 - kSnippetSlack, right = hit.x1 + kSnippetSlack;
-    const float top = hit.y0 - kSnippetSlack, bottom = hit.y1 + kSnippetSlack;
-    const int n = static_cast<int>(text.size());
-    int first = -1, last = -1;
-    for (int i = 0; i < n; ++i) {
-        const float cx = (text[i].x0 + text[i].x1) * 0.5f;
-        const float cy = (text[i].y0 + text[i].y1) * 0.5f;
-        if (cx >= left && cx <= right && cy >= top && cy <= bottom) {
-            if (first < 0) first = i;
-            last = i;
-        }
-    }
-    if (first < 0) return query;
-    const std::u16string snippet = BuildSearchSnippetAt(text, first, last);
-    return snippet.empty() ? query : snippet;
-}
-
-std::u16string BuildSearchSnippetAt(const std::vector<TextChar>& text, int first, int last) {
+std::u16string BuildSearchSnippet(const std::vector<TextChar>& text, int first, int last) {
     const int n = static_cast<int>(text.size());
     if (n == 0 || first < 0 || last < first || last >= n) return {};
     int start = first - kSnippetReach;

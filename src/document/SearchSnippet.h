@@ -1,5 +1,5 @@
 // SearchSnippet: the text shown for one search hit, cut from the page's characters around the
-// hit rectangle. Pure function of its arguments, any thread; rectangles in page points.
+// hit. Pure function of its arguments, any thread.
 #pragma once
 
 #include "document/TextTypes.h"
@@ -9,20 +9,13 @@
 
 namespace Quillmere {
 
-constexpr int kSnippetReach = 25;     // characters kept on each side of the hit
-constexpr float kSnippetSlack = 4.0f; // points the hit rectangle grows by to catch characters
-
-// The characters whose centre lies in `hit` grown by 4 points (bounds included) span
-// first..last; the snippet is BuildSearchSnippetAt(text, first, last). Without any such
-// character the snippet is `query`.
-std::u16string BuildSearchSnippet(const std::vector<TextChar>& text, const PageRect& hit,
-                                  const std::u16string& query);
+constexpr int kSnippetReach = 25; // characters kept on each side of the hit
 
 // The snippet around text[first..last] (indices into `text`, first <= last): text[first - 25 ..
 // last + 25] clamped to the page, each run of blanks and line breaks shown as one space and
 // none at its ends, with "..." before it when it does not start the page text and after it
-// when it does not end it.
-// A clamp that would split a surrogate pair keeps the pair whole.
-std::u16string BuildSearchSnippetAt(const std::vector<TextChar>& text, int first, int last);
+// when it does not end it. A clamp that would split a surrogate pair keeps the pair whole.
+// Empty for indices outside the text or first > last.
+std::u16string BuildSearchSnippet(const std::vector<TextChar>& text, int first, int last);
 
 } // namespace Quillmere

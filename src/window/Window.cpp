@@ -407,17 +407,12 @@ void Window::OnMessage(std::uint32_t message) {
 }
 
 void Window::RunSearch(const std::u16string& query) {
-    if (searchRunner && searchRunner->Submit(document, query, sidebar.GetSearchOptions())) {
-        // The hits of the previous query go at once; the new ones stream in.
-        sidebar.ClearSearchResults();
-        sidebar.SetSearchProgress(0, document ? document->GetPageCount() : 0, false);
-        pageView.GetViewport().SetSearchResults({});
-        Invalidate();
-        return;
-    }
-    // A blank query (or no document): no results, at once.
+    // The hits of the previous query go at once; a new query's stream in, a blank query (or no
+    // document) has none.
     sidebar.ClearSearchResults();
     pageView.GetViewport().SetSearchResults({});
+    if (searchRunner && searchRunner->Submit(document, query, sidebar.GetSearchOptions()))
+        sidebar.SetSearchProgress(0, document ? document->GetPageCount() : 0, false);
     Invalidate();
 }
 

@@ -158,52 +158,43 @@ std::vector<TextChar> Line(const std::u16string& text) {
 TEST(SearchSnippet, RulesTable) {
     const std::u16string alphabet =
         u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    const std::vector<TextChar> text = Line(alphabet); // 62 characters, centres at 10i + 5
+    const std::vector<TextChar> text = Line(alphabet); // 62 characters
     struct Case {
         const char* name;
-        PageRect hit;
+        int first, last;
         std::u16string expected;
     };
     const Case cases[] = {
-        {"first character", {0, 10, 10, 20}, u"abcdefghijklmnopqrstuvwxyz..."},
-        {"last character", {610, 10, 620, 20}, u"...KLMNOPQRSTUVWXYZ0123456789"},
-        {"middle",
-         {300, 10, 310, 20},
-         u"...fghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123..."},
-        // A centre 4 points left of the hit still counts (bounds included); one 4.5 points to
-        // its right does not.
-        {"grown by four",
-         {309, 10, 320.5f, 20},
-         u"...fghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ01234..."},
-        {"nothing inside", {0, 40, 600, 60}, u"query"},
+        {"first character", 0, 0, u"abcdefghijklmnopqrstuvwxyz..."},
+        {"last character", 61, 61, u"...KLMNOPQRSTUVWXYZ0123456789"},
+        {"middle", 30, 30, u"...fghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123..."},
+        {"two characters", 30, 31, u"...fghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ01234..."},
+        {"outside the text", 60, 62, u""},
+        {"backwards", 5, 4, u""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BuildSearchSnippet(text, c.hit, u"query"), c.expected) << c.name;
-    EXPECT_EQ(BuildSearchSnippet({}, {0, 0, 100, 100}, u"query"), u"query");
+        EXPECT_EQ(BuildSearchSnippet(text, c.first, c.last), c.expected) << c.name;
+    EXPECT_EQ(BuildSearchSnippet({}, 0, 0), u"");
 }
 
 TEST(SearchSnippet, CharactersBetweenFirstAndLastAndLineBreaks) {
-    std::vector<TextChar> text = Line(u"ab\ncd\re");
-    // The line feed and carriage return sit far away but lie between two matching characters.
-    text[2].y0 = text[5].y0 = 500.0f;
-    text[2].y1 = text[5].y1 = 510.0f;
-    EXPECT_EQ(BuildSearchSnippet(text, {0, 10, 70, 20}, u"q"), u"ab cd e");
+    // The line feed and carriage return between the hit's ends are shown as spaces.
+    const std::vector<TextChar> text = Line(u"ab\ncd\re");
+    EXPECT_EQ(BuildSearchSnippet(text, 0, 6), u"ab cd e");
 }
 
 TEST(SearchSnippet, SurrogatePairsAreNeverSplit) {
     // "a..z", then U+1F600 as two units at indices 26 and 27, then "xyz".
     const std::vector<TextChar> tail = Line(u"abcdefghijklmnopqrstuvwxyz\U0001F600xyz");
     // A hit on 'a' reaches index 25 and stops before the pair.
-    EXPECT_EQ(BuildSearchSnippet(tail, {0, 10, 10, 20}, u"q"), u"abcdefghijklmnopqrstuvwxyz...");
+    EXPECT_EQ(BuildSearchSnippet(tail, 0, 0), u"abcdefghijklmnopqrstuvwxyz...");
     // A hit on 'b' reaches index 26, the high surrogate: the low one is taken too.
-    EXPECT_EQ(BuildSearchSnippet(tail, {10, 10, 20, 20}, u"q"),
-              u"abcdefghijklmnopqrstuvwxyz\U0001F600...");
+    EXPECT_EQ(BuildSearchSnippet(tail, 1, 1), u"abcdefghijklmnopqrstuvwxyz\U0001F600...");
 
     // "ab", U+1F600 at indices 2 and 3, then "c..z" and "ABCDE".
     const std::vector<TextChar> head = Line(u"ab\U0001F600cdefghijklmnopqrstuvwxyzABCDE");
     // A hit on 'A' (index 28) would start at index 3, the low surrogate: it starts at 2.
-    EXPECT_EQ(BuildSearchSnippet(head, {280, 10, 290, 20}, u"q"),
-              u"...\U0001F600cdefghijklmnopqrstuvwxyzABCDE");
+    EXPECT_EQ(BuildSearchSnippet(head, 28, 28), u"...\U0001F600cdefghijklmnopqrstuvwxyzABCDE");
 }
 
 TEST(SearchMatcher, BlanksLineEndsHyphensAndWordsTable) {
