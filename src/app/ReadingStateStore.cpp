@@ -30,6 +30,24 @@ bool IsUtf8(const std::string& text) {
     }
 }
 
+// The bytes written as two hex digits each; nothing when `hex` is not such a text.
+std::optional<std::string> Unhex(const std::string& hex) {
+    if (hex.size() % 2 != 0) return std::nullopt;
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string bytes;
+    bytes.reserve(hex.size() / 2);
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int high = digit(hex[i]), low = digit(hex[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes.push_back(static_cast<char>(high * 16 + low));
+    }
+    return bytes;
+}
+
 std::string Hex(const std::string& bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
@@ -59,6 +77,16 @@ bool SamePath(const nlohmann::json& entry, const std::string& path) {
            hex->get_ref<const std::string&>() == Hex(path);
 }
 
+// The document an entry names; nothing for an entry without a usable path.
+std::optional<std::string> PathOf(const nlohmann::json& entry) {
+    if (!entry.is_object()) return std::nullopt;
+    const auto text = entry.find("path");
+    if (text != entry.end() && text->is_string()) return text->get<std::string>();
+    const auto hex = entry.find("path_hex");
+    if (hex != entry.end() && hex->is_string()) return Unhex(hex->get<std::string>());
+    return std::nullopt;
+}
+
 template <typename T> T Field(const nlohmann::json& entry, const char* name, T fallback) {
     const auto it = entry.find(name);
     if (it == entry.end() || !it->is_number()) return fallback;
@@ -82,6 +110,7 @@ ReadingState StateOf(const nlohmann::json& entry) {
         for (int i = 0; i < kSidebarTabCount; ++i)
             if (tab->get<std::string>() == kTabNames[i])
                 state.sidebarTab = static_cast<SidebarTab>(i);
+    state.pageCount = std::max(0, Field<int>(entry, "pages", 0));
     return state;
 }
 
@@ -96,6 +125,7 @@ nlohmann::json EntryOf(const DocumentKey& key, const ReadingState& state) {
     entry["zoom_mode"] = std::string(ZoomModeName(state.zoomMode));
     entry["zoom"] = state.zoom;
     entry["sidebar_tab"] = kTabNames[static_cast<int>(state.sidebarTab) % kSidebarTabCount];
+    if (state.pageCount > 0) entry["pages"] = state.pageCount;
     return entry;
 }
 
@@ -189,32 +219,68 @@ std::optional<FoundState> ReadingStateStore::Find(const DocumentKey& key) {
 
 bool ReadingStateStore::Remember(const DocumentKey& key, const ReadingState& state,
                                  std::string* error) {
-    const std::string file = path.string();
-    std::string why;
     nlohmann::json entries = ReadEntries();
-    if (!entries.is_array()) why = problem; // a file that cannot be read is not written over
-    nlohmann::json kept = nlohmann::json::array();
-    if (why.empty()) {
+    std::string why;
+    if (!entries.is_array()) {
+        why = problem; // a file that cannot be read is not written over
+        LogWarn("Reading state could not be saved to %s: %s", path.string().c_str(), why.c_str());
+    } else {
+        nlohmann::json kept = nlohmann::json::array();
         kept.push_back(EntryOf(key, state));
         for (nlohmann::json& entry : entries) {
             if (kept.size() >= kMaxDocuments) break;
             if (entry.is_object() && !SamePath(entry, key.path)) kept.push_back(std::move(entry));
         }
-        std::error_code ec;
-        std::filesystem::create_directories(path.parent_path(), ec);
-        if (ec) why = "its folder cannot be made: " + ec.message();
+        why = WriteEntries(std::move(kept));
     }
-    if (why.empty()) why = WriteBlocker(file);
+    if (!why.empty() && error) *error = why;
+    return why.empty();
+}
+
+std::vector<RecentDocument> ReadingStateStore::Recent(std::size_t count) {
+    std::vector<RecentDocument> recent;
+    const nlohmann::json entries = ReadEntries();
+    if (!entries.is_array()) return recent;
+    for (const nlohmann::json& entry : entries) {
+        if (recent.size() >= count) break;
+        const std::optional<std::string> document = PathOf(entry);
+        if (!document || document->empty()) continue;
+        const ReadingState state = StateOf(entry);
+        recent.push_back({std::filesystem::path(*document), state.page, state.pageCount});
+    }
+    return recent;
+}
+
+bool ReadingStateStore::Forget(const std::filesystem::path& document, std::string* error) {
+    nlohmann::json entries = ReadEntries();
+    std::string why;
+    if (!entries.is_array()) {
+        why = problem;
+        LogWarn("Reading state %s: %s not forgotten: %s", path.string().c_str(),
+                document.string().c_str(), why.c_str());
+    } else {
+        nlohmann::json kept = nlohmann::json::array();
+        for (nlohmann::json& entry : entries)
+            if (!SamePath(entry, document.string())) kept.push_back(std::move(entry));
+        if (kept.size() == entries.size()) return true; // nothing to forget
+        why = WriteEntries(std::move(kept));
+    }
+    if (!why.empty() && error) *error = why;
+    return why.empty();
+}
+
+std::string ReadingStateStore::WriteEntries(nlohmann::json entries) {
+    const std::string file = path.string();
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::string why = ec ? "its folder cannot be made: " + ec.message() : WriteBlocker(file);
     if (why.empty()) {
         nlohmann::json document = nlohmann::json::object();
-        document["documents"] = std::move(kept);
-        std::string failure;
-        if (ReplaceFileContents(file, document.dump(1) + "\n", failure)) return true;
-        why = failure;
+        document["documents"] = std::move(entries);
+        if (ReplaceFileContents(file, document.dump(1) + "\n", why)) return {};
     }
     LogWarn("Reading state could not be saved to %s: %s", file.c_str(), why.c_str());
-    if (error) *error = why;
-    return false;
+    return why;
 }
 
 std::string ReadingStateStore::TakeProblem() {

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Quillmere {
 
@@ -28,6 +29,7 @@ struct ReadingState {
     ZoomMode zoomMode = ZoomMode::FitWidth;
     float zoom = 1.0f; // the zoom itself, used when zoomMode is Fixed
     SidebarTab sidebarTab = SidebarTab::Pages;
+    int pageCount = 0; // pages the document had then (the start screen says "page 5 of 120")
     friend bool operator==(const ReadingState&, const ReadingState&) = default;
 };
 
@@ -38,6 +40,13 @@ struct DocumentKey {
     std::uint64_t size = 0;
     std::int64_t modifiedNs = 0;
     friend bool operator==(const DocumentKey&, const DocumentKey&) = default;
+};
+
+// A document read lately, as the start screen lists it.
+struct RecentDocument {
+    std::filesystem::path path; // absolute, as stored
+    int page = 0;               // 0-based page it was left at
+    int pageCount = 0;          // 0 when not known (kept by an older version)
 };
 
 // A stored state found for a document.
@@ -68,6 +77,13 @@ class ReadingStateStore {
     // be written.
     bool Remember(const DocumentKey& key, const ReadingState& state, std::string* error = nullptr);
 
+    // The newest `count` documents, newest first, one per path. None when the file cannot be
+    // read (see Problem).
+    std::vector<RecentDocument> Recent(std::size_t count);
+    // Drops every entry of `document` (a file that is gone) and writes the file. False with
+    // `error` set (and logged) when it could not be written; true when there was none.
+    bool Forget(const std::filesystem::path& document, std::string* error = nullptr);
+
     // Why the file could not be used, once, for the window to say ("" when nothing to tell).
     // Taking it clears it.
     std::string TakeProblem();
@@ -76,6 +92,8 @@ class ReadingStateStore {
   private:
     // The entries on disk, newest first; a damaged file is set aside and gives none.
     nlohmann::json ReadEntries();
+    // Writes `entries` (newest first) as the file; "" when done, else why not (logged).
+    std::string WriteEntries(nlohmann::json entries);
 
     std::filesystem::path path;
     std::string problem;

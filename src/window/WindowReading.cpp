@@ -23,6 +23,7 @@ ReadingState Window::CurrentReadingState() const {
     state.zoomMode = viewport.GetZoomMode();
     state.zoom = viewport.Zoom();
     state.sidebarTab = sidebar.ActiveTab();
+    state.pageCount = document ? document->GetPageCount() : 0;
     return state;
 }
 

@@ -209,3 +209,64 @@ TEST(ReadingStateStore, ClampsToTheDocumentsPages) {
         EXPECT_EQ(clamped.y, c.expectY);
     }
 }
+
+TEST(ReadingStateStore, RecentDocumentsAreTheNewestWithTheirPagesAndAGoneOneIsForgotten) {
+    TempDir dir;
+    const std::filesystem::path file = dir.path() / "reading_state.json";
+    ReadingStateStore store(file);
+    EXPECT_TRUE(store.Recent(10).empty()); // no file yet
+
+    const std::string latin1 = "/papers/r\xe9sum\xe9.pdf";
+    for (int i = 0; i < 12; ++i) {
+        ReadingState state;
+        state.page = i;
+        state.pageCount = 100 + i;
+        ASSERT_TRUE(store.Remember(Key("/d/doc" + std::to_string(i) + ".pdf"), state));
+    }
+    ReadingState latinState;
+    latinState.page = 3;
+    ASSERT_TRUE(store.Remember(Key(latin1), latinState)); // newest; pages not known
+    ASSERT_TRUE(store.Remember(Key("/d/doc11.pdf", 2000, 9), [] {
+        ReadingState again; // read again after it was rewritten: one entry, newest
+        again.page = 40;
+        again.pageCount = 120;
+        return again;
+    }()));
+
+    const std::vector<RecentDocument> recent = ReadingStateStore(file).Recent(10);
+    ASSERT_EQ(recent.size(), 10u);
+    EXPECT_EQ(recent[0].path, "/d/doc11.pdf");
+    EXPECT_EQ(recent[0].page, 40);
+    EXPECT_EQ(recent[0].pageCount, 120);
+    EXPECT_EQ(recent[1].path.string(), latin1); // a name kept as bytes comes back as bytes
+    EXPECT_EQ(recent[1].pageCount, 0);
+    EXPECT_EQ(recent[2].path, "/d/doc10.pdf");
+    EXPECT_EQ(recent[2].page, 10);
+    EXPECT_EQ(recent[2].pageCount, 110);
+    EXPECT_EQ(recent[9].path, "/d/doc3.pdf");
+
+    // A file that is gone is forgotten wherever it is in the list; the others keep their order.
+    ASSERT_TRUE(store.Forget(latin1));
+    ASSERT_TRUE(store.Forget("/d/doc10.pdf"));
+    EXPECT_TRUE(store.Forget("/d/never-read.pdf")); // nothing to forget is no failure
+    const std::vector<RecentDocument> after = store.Recent(3);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0].path, "/d/doc11.pdf");
+    EXPECT_EQ(after[1].path, "/d/doc9.pdf");
+    EXPECT_EQ(after[2].path, "/d/doc8.pdf");
+    EXPECT_FALSE(store.Find(Key(latin1)));
+    EXPECT_EQ(Documents(file).size(), 11u); // thirteen read, two forgotten
+}
+
+TEST(ReadingStateStore, AFileThatCannotBeReadListsNothingAndForgettingLeavesItAlone) {
+    TempDir dir;
+    const std::filesystem::path file = dir.path() / "reading_state.json";
+    std::filesystem::create_directories(file); // not a plain file: cannot be read
+    ReadingStateStore store(file);
+    EXPECT_TRUE(store.Recent(10).empty());
+    EXPECT_NE(store.TakeProblem().find("not a plain file"), std::string::npos);
+    std::string error;
+    EXPECT_FALSE(store.Forget("/d/a.pdf", &error));
+    EXPECT_NE(error.find("not a plain file"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(file)); // left as it was
+}
