@@ -111,6 +111,7 @@ ReadingState StateOf(const nlohmann::json& entry) {
             if (tab->get<std::string>() == kTabNames[i])
                 state.sidebarTab = static_cast<SidebarTab>(i);
     state.pageCount = std::max(0, Field<int>(entry, "pages", 0));
+    state.currentPage = std::max(0, Field<int>(entry, "current_page", state.page));
     return state;
 }
 
@@ -126,6 +127,7 @@ nlohmann::json EntryOf(const DocumentKey& key, const ReadingState& state) {
     entry["zoom"] = state.zoom;
     entry["sidebar_tab"] = kTabNames[static_cast<int>(state.sidebarTab) % kSidebarTabCount];
     if (state.pageCount > 0) entry["pages"] = state.pageCount;
+    entry["current_page"] = state.currentPage;
     return entry;
 }
 
@@ -246,7 +248,7 @@ std::vector<RecentDocument> ReadingStateStore::Recent(std::size_t count) {
         const std::optional<std::string> document = PathOf(entry);
         if (!document || document->empty()) continue;
         const ReadingState state = StateOf(entry);
-        recent.push_back({std::filesystem::path(*document), state.page, state.pageCount});
+        recent.push_back({std::filesystem::path(*document), state.currentPage, state.pageCount});
     }
     return recent;
 }

@@ -29,7 +29,8 @@ struct ReadingState {
     ZoomMode zoomMode = ZoomMode::FitWidth;
     float zoom = 1.0f; // the zoom itself, used when zoomMode is Fixed
     SidebarTab sidebarTab = SidebarTab::Pages;
-    int pageCount = 0; // pages the document had then (the start screen says "page 5 of 120")
+    int pageCount = 0;   // pages the document had then (the start screen says "page 5 of 120")
+    int currentPage = 0; // 0-based page the status bar showed: the page the list says
     friend bool operator==(const ReadingState&, const ReadingState&) = default;
 };
 
@@ -45,7 +46,7 @@ struct DocumentKey {
 // A document read lately, as the start screen lists it.
 struct RecentDocument {
     std::filesystem::path path; // absolute, as stored
-    int page = 0;               // 0-based page it was left at
+    int page = 0;               // 0-based page it was left at (as the status bar showed it)
     int pageCount = 0;          // 0 when not known (kept by an older version)
 };
 

@@ -11,7 +11,7 @@ namespace Quillmere {
 namespace {
 
 // Sorted by codePoint for the binary search below.
-constexpr std::array<IconGlyph, 39> kIconGlyphs{{
+constexpr std::array<IconGlyph, 42> kIconGlyphs{{
     {0xE1A3, 0xE8FF, "zoom_in"},               // zoom in (command palette)
     {0xE1D6, 0xE900, "zoom_out"},              // zoom out (command palette)
     {0xE703, 0xE43B, "photo_filter"},          // Sepia: warm photo filter
@@ -38,12 +38,15 @@ constexpr std::array<IconGlyph, 39> kIconGlyphs{{
     {0xE7C4, 0xE02F, "library_books"},         // pages tab
     {0xE7E5, 0xE891, "invert_colors"},         // Full Invert
     {0xE7E8, 0xEF44, "bedtime"},               // Twilight
+    {0xE7E9, 0xE879, "exit_to_app"},           // quit
+    {0xE81C, 0xE889, "history"},               // open recent
     {0xE81D, 0xE176, "waves"},                 // Ocean
     {0xE840, 0xE8DE, "toc"},                   // outline tab
     {0xE8A3, 0xE8FF, "zoom_in"},               // zoom in (toolbar)
     {0xE8AD, 0xE880, "find_in_page"},          // go to page
     {0xE8B1, 0xEA99, "forest"},                // Forest
     {0xE8B7, 0xEA35, "eco"},                   // Autumn: a leaf
+    {0xE8BB, 0xE5CD, "close"},                 // close the document
     {0xE8E5, 0xE2C8, "folder_open"},           // open file
     {0xE9A6, 0xE3C5, "crop_portrait"},         // fit page: a whole page in view
     {0xE9C8, 0xEB3B, "ac_unit"},               // Glacier: a snowflake

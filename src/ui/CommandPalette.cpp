@@ -45,6 +45,16 @@ void CommandPalette::AddCommand(PaletteCommand command) {
     model.AddCommand(std::move(command));
 }
 
+void CommandPalette::RemoveCommands(std::u16string_view idPrefix) {
+    model.RemoveCommands(idPrefix);
+    if (onInvalidate) onInvalidate();
+}
+
+void CommandPalette::SetQuery(std::u16string text) {
+    model.SetQuery(std::move(text));
+    if (onInvalidate) onInvalidate();
+}
+
 bool CommandPalette::SetCommandLabel(std::u16string_view id, std::u16string label) {
     if (!model.SetLabel(id, std::move(label))) return false;
     if (onInvalidate) onInvalidate();

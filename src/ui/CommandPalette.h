@@ -34,6 +34,9 @@ class CommandPalette {
     // shortcut 13 right-aligned, icon 18) and refilters.
     void Init(D2DContext* context);
     void AddCommand(PaletteCommand command);
+    // See CommandPaletteModel::RemoveCommands and SetQuery; both repaint.
+    void RemoveCommands(std::u16string_view idPrefix);
+    void SetQuery(std::u16string text);
     // A new label for the command `id` (a toggle showing its state); false when there is none.
     bool SetCommandLabel(std::u16string_view id, std::u16string label);
     // Opening empties the query, selects the first row and refilters; repaints either way.

@@ -32,6 +32,18 @@ bool CommandPaletteModel::SetLabel(std::u16string_view id, std::u16string label)
     return false;
 }
 
+void CommandPaletteModel::RemoveCommands(std::u16string_view idPrefix) {
+    std::erase_if(commands,
+                  [&](const PaletteCommand& command) { return command.id.starts_with(idPrefix); });
+    Refilter();
+}
+
+void CommandPaletteModel::SetQuery(std::u16string text) {
+    query = std::move(text);
+    selected = 0;
+    Refilter();
+}
+
 void CommandPaletteModel::SetOpen(bool value) {
     open = value;
     if (open) {

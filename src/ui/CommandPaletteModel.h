@@ -29,6 +29,11 @@ class CommandPaletteModel {
     // Gives the command `id` a new label (a toggle showing its state) and refilters; false when
     // no command has that id.
     bool SetLabel(std::u16string_view id, std::u16string label);
+    // Drops every command whose id starts with `idPrefix` (a list made afresh) and refilters.
+    void RemoveCommands(std::u16string_view idPrefix);
+    // The query typed so far becomes `text` (an open palette narrowed for the user), the first
+    // row selected.
+    void SetQuery(std::u16string text);
     // Opening empties the query, selects the first row and refilters; closing keeps the query.
     void SetOpen(bool open);
     // Rebuilds the filtered list: every command for an empty query, otherwise the commands

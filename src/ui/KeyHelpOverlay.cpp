@@ -22,7 +22,7 @@ constexpr float kLinePitch = 19.0f;     // DIPs, one line of help
 constexpr float kWrapPitch = 16.0f;     // DIPs, each further line of a wrapped action
 constexpr float kKeysShare = 0.36f;     // of a column, for the keys
 constexpr int kMostColumns = 4;
-constexpr float kNarrowestColumn = 300.0f; // DIPs: narrower, keys and actions break mid-word
+constexpr float kNarrowestColumn = 260.0f; // DIPs: narrower, keys and actions break mid-word
 
 // One thing to draw in the flow: a heading, or a line of keys and action.
 struct Item {

@@ -81,6 +81,19 @@ constexpr KeyBinding kBindings[] = {
     {S::NoteEditor, kKeySpace, kNone, kCtrl, C::TypeText, u"Space",
      u"a space in the note (the page does not turn)"},
 
+    // The digits choose a recent document only while the start screen lists them.
+    {S::StartScreen, '1', kNone, kCtrl | kModAlt, C::OpenRecent, u"1 \u2026 9, 0",
+     u"open that recent document"},
+    {S::StartScreen, '2', kNone, kCtrl | kModAlt, C::OpenRecent, nullptr, nullptr},
+    {S::StartScreen, '3', kNone, kCtrl | kModAlt, C::OpenRecent, nullptr, nullptr},
+    {S::StartScreen, '4', kNone, kCtrl | kModAlt, C::OpenRecent, nullptr, nullptr},
+    {S::StartScreen, '5', kNone, kCtrl | kModAlt, C::OpenRecent, nullptr, nullptr},
+    {S::StartScreen, '6', kNone, kCtrl | kModAlt, C::OpenRecent, nullptr, nullptr},
+    {S::StartScreen, '7', kNone, kCtrl | kModAlt, C::OpenRecent, nullptr, nullptr},
+    {S::StartScreen, '8', kNone, kCtrl | kModAlt, C::OpenRecent, nullptr, nullptr},
+    {S::StartScreen, '9', kNone, kCtrl | kModAlt, C::OpenRecent, nullptr, nullptr},
+    {S::StartScreen, '0', kNone, kCtrl | kModAlt, C::OpenRecent, nullptr, nullptr},
+
     {S::Anywhere, kKeyPageDown, kNone, kShift, C::NextPage, u"PgDn", u"next page"},
     {S::Anywhere, kKeySpace, kNone, kShift, C::NextPage, u"Space", u"next page"},
     {S::Anywhere, kKeyPageUp, kNone, kNone, C::PreviousPage, u"PgUp", u"previous page"},
@@ -123,6 +136,9 @@ constexpr KeyBinding kBindings[] = {
      u"export the notes to a text file"},
     {S::Anywhere, 'K', kCtrl, kCtrl, C::OpenPalette, u"Ctrl+K", u"command palette"},
     {S::Anywhere, 'O', kCtrl, kCtrl, C::Open, u"Ctrl+O", u"open a file"},
+    {S::Anywhere, 'W', kCtrl, kCtrl, C::CloseDocument, u"Ctrl+W",
+     u"close the document, its notes saved"},
+    {S::Anywhere, 'Q', kCtrl, kCtrl, C::Quit, u"Ctrl+Q", u"quit"},
     {S::Anywhere, kKeyF11, kNone, kNone, C::Fullscreen, u"F11", u"fullscreen"},
     {S::Anywhere, kKeyF1, kNone, kNone, C::ShowHelp, u"F1", u"this help"},
     // Keys that type text somewhere act only when no field or overlay has the keyboard.
@@ -130,8 +146,7 @@ constexpr KeyBinding kBindings[] = {
     {S::Page, kKeyGrave, kNone, kCtrl | kModAlt, C::Peek, u"Hold `",
      u"the pages in their original colours while held"},
     {S::Anywhere, kKeyEscape, kNone, kNone, C::Escape, u"Escape",
-     u"dismiss the message band, else hide the notes panel, else leave fullscreen, else drop "
-     u"the selection, else clear the search hits"},
+     u"close the first there: message band, notes panel, fullscreen, selection, search hits"},
 
     {S::Pointer, kKeyNone, kNone, kNone, C::None, u"Wheel", u"scroll 360 px per notch"},
     {S::Pointer, kKeyNone, kNone, kNone, C::None, u"Ctrl+wheel", u"zoom ×1.15 about the pointer"},
@@ -170,6 +185,9 @@ constexpr PaletteEntry kPalette[] = {
     {u"key_help", u"Keys and Mouse", u"\uE765", C::ShowHelp, C::ShowHelp},
     {u"go_to_page", u"Go to Page...", u"\uE8AD", C::GoToPage, C::GoToPage},
     {u"fit_page", u"Fit Page", u"\uE9A6", C::FitPage, C::FitPage},
+    {u"open_recent", u"Open Recent...", u"\uE81C", C::OpenRecentList, C::OpenRecentList},
+    {u"close_document", u"Close Document", u"\uE8BB", C::CloseDocument, C::CloseDocument},
+    {u"quit", u"Quit", u"\uE7E9", C::Quit, C::Quit},
 };
 
 bool ScopeHeld(KeyScope scope, KeyFocusSet focus) {
@@ -177,7 +195,7 @@ bool ScopeHeld(KeyScope scope, KeyFocusSet focus) {
     case S::Anywhere:
         return true;
     case S::Page:
-        return focus == 0;
+        return (focus & ~FocusBit(KeyFocus::StartScreen)) == 0;
     case S::Pointer:
         return false;
     default:
@@ -194,7 +212,8 @@ constexpr Section kSections[] = {
     {S::Anywhere, u"Reading"},           {S::Pointer, u"Mouse"},
     {S::SearchBox, u"In the search box"}, {S::NoteEditor, u"While typing a note"},
     {S::Palette, u"Command palette"},    {S::Picker, u"Reading-mode picker"},
-    {S::Help, u"This help"},             {S::Prompt, u"Password prompt"},
+    {S::StartScreen, u"On the start screen"}, {S::Help, u"This help"},
+    {S::Prompt, u"Password or page prompt"},
 };
 
 KeyScope SectionOf(KeyScope scope) {

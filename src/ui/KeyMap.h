@@ -22,7 +22,8 @@ enum class KeyFocus : std::uint8_t {
     Picker,     // the reading-mode picker: Escape
     SearchBox,  // the sidebar's focused search box
     NoteEditor, // a note being typed
-    Page,       // none of the above
+    StartScreen, // no document is open: the digits open recent documents
+    Page,        // none of the above (the start screen aside)
 };
 using KeyFocusSet = std::uint8_t;
 constexpr KeyFocusSet FocusBit(KeyFocus f) {
@@ -38,6 +39,7 @@ enum class KeyScope : std::uint8_t {
     Picker,
     SearchBox,
     NoteEditor,
+    StartScreen,
     Page,
     Anywhere,
     Pointer, // a mouse action: shown in the help, never matched by a key
@@ -90,6 +92,10 @@ enum class Command : std::uint8_t {
     ShowHelp,
     RecolourPictures,
     PeekHint, // the palette's entry for the peek: says which key to hold
+    OpenRecent,     // a digit on the start screen: that recent document
+    OpenRecentList, // the palette's "Open Recent...": the palette, listing them
+    CloseDocument,
+    Quit,
 };
 
 struct KeyBinding {

@@ -11,7 +11,6 @@
 #include "render/D2DContext.h"
 #include "render/DeviceContext.h"
 #include "render/TileCache.h"
-#include "ui/KeyMap.h"
 #include "window/WindowServices.h"
 
 #include <algorithm>
@@ -32,9 +31,6 @@ RectF NoteMarkerRect(const RectF& pageOnScreen, float dpr) {
 
 // Text format sizes (DIPs) and weights.
 constexpr float kLabelSize = 11.0f;
-constexpr float kTitleSize = 42.0f;
-constexpr float kSubtitleSize = 15.0f;
-constexpr float kRowLabelSize = 15.0f;
 
 constexpr float kPageRadius = 3.0f;      // page corners, not scaled
 constexpr float kBorderStroke = 0.75f;   // page border, not scaled
@@ -171,12 +167,6 @@ std::vector<RectF> ComputeSelectionRuns(const std::vector<TextChar>& chars, int 
     return runs;
 }
 
-CrescentShape ComputeCrescent(PointF centre, float radius) {
-    return CrescentShape{EllipseF{centre, radius, radius},
-                         EllipseF{PointF{centre.x + 0.4f * radius, centre.y - 0.12f * radius},
-                                  0.86f * radius, 0.86f * radius}};
-}
-
 // --- PageView ----------------------------------------------------------------------------
 
 PageView::PageView() = default;
@@ -189,10 +179,7 @@ void PageView::Init(D2DContext* ctx, WindowServices* win) {
     if (context) viewport.Resize(viewport.Rect(), context->Dpr());
     labelFormat = MakeFormat(context, kLabelSize, kFontWeightNormal, TextAlignment::Center,
                              ParagraphAlignment::Near);
-    titleFormat = MakeFormat(context, kTitleSize, kFontWeightLight, TextAlignment::Center,
-                             ParagraphAlignment::Center);
-    subtitleFormat = MakeFormat(context, kSubtitleSize, kFontWeightNormal, TextAlignment::Center,
-                                ParagraphAlignment::Center);
+    startScreen.Init(context);
 }
 
 void PageView::SetRenderPipeline(RenderCoordinator* renderCoordinator, TileCache* tileCache) {
@@ -308,7 +295,13 @@ bool PageView::OnLButtonDown(float x, float y) {
     pressPoint = PointF{x, y};
     const RectF& view = viewport.Rect();
     if (!(x >= view.left && x < view.right && y >= view.top && y < view.bottom)) return false;
-    if (hasPages) {
+    if (!hasPages) {
+        // The start screen: a recent document opens.
+        const int row = startScreen.RowAt(PointF{x, y});
+        if (row >= 0 && onRecentChosen) onRecentChosen(row);
+        return true;
+    }
+    {
         const ScrollBars bars = Bars();
         if (const ScrollAxis axis = bars.BarAt(PointF{x, y}); axis != ScrollAxis::None) {
             const ScrollBar& bar = bars.Of(axis);
@@ -409,8 +402,16 @@ bool PageView::OnMouseMove(float x, float y) {
         return true;
     }
 
+    if (!hasPages) {
+        // The start screen: the recent document under the pointer is lit and takes a click.
+        const int row = startScreen.RowAt(PointF{x, y});
+        if (startScreen.SetHotRow(row)) Invalidate();
+        pointerInside = true;
+        SetCursor(row >= 0 ? PointerShape::Hand : PointerShape::Arrow);
+        return false;
+    }
     UpdateHover(x, y);
-    if (SetHotBar(hasPages ? Bars().BarAt(PointF{x, y}) : ScrollAxis::None)) Invalidate();
+    if (SetHotBar(Bars().BarAt(PointF{x, y}))) Invalidate();
     return false;
 }
 
@@ -479,6 +480,7 @@ void PageView::OnMouseLeave() {
         changed = true;
     }
     if (SetHotBar(ScrollAxis::None)) changed = true;
+    if (startScreen.SetHotRow(-1)) changed = true;
     if (changed) Invalidate();
 }
 
@@ -504,7 +506,7 @@ void PageView::Draw(DeviceContext* dc, const RectF& rect) {
 
     if (!hasPages || viewport.Pages().empty()) {
         lastFrame.welcome = true;
-        DrawWelcome(dc, rect);
+        startScreen.Draw(dc, rect);
         return;
     }
 
@@ -666,68 +668,6 @@ void PageView::DrawScrollBar(DeviceContext* dc) {
         dc->FillRoundedRectangle(
             {bar.thumb, radius, radius},
             context->GetBrush(hot ? context->HoverColor() : context->BorderColor()));
-    }
-}
-
-void PageView::DrawWelcome(DeviceContext* dc, const RectF& rect) {
-    const float L = rect.left, T = rect.top, R = rect.right, B = rect.bottom;
-    const float d = viewport.Dpr();
-    const float cx = (L + R) / 2.0f;
-
-    // Logo.
-    const float o = std::clamp(std::min(B - T, R - L) * 0.08f, 52.0f * d, 96.0f * d);
-    const float cy = (T + B) / 2.0f - 1.5f * o;
-    Brush* accent = context->GetBrush(context->AccentColor());
-    Brush* canvas = context->GetBrush(context->CanvasColor());
-    if (accent && canvas) {
-        const CrescentShape crescent = ComputeCrescent({cx, cy}, o);
-        dc->FillEllipse(crescent.disc, accent);
-        dc->FillEllipse(crescent.bite, canvas);
-    }
-
-    // Title and subtitle.
-    Brush* text = context->GetBrush(context->TextColor());
-    const float t = std::clamp((R - L) * 0.5f, 300.0f * d, 600.0f * d) / 2.0f;
-    const float y0 = cy + o + 18.0f * d;
-    dc->DrawText(u"Quillmere PDF Reader", titleFormat.get(), {cx - t, y0, cx + t, y0 + 48.0f * d},
-                 text);
-    const float v = std::clamp((R - L) * 0.7f, 400.0f * d, 800.0f * d) / 2.0f;
-    const float y1 = y0 + 48.0f * d + 2.0f * d;
-    dc->DrawText(u"Press Ctrl+O to open a PDF, or drag & drop here", subtitleFormat.get(),
-                 {cx - v, y1, cx + v, y1 + 30.0f * d},
-                 context->GetBrush(context->MutedTextColor()));
-
-    // Shortcut rows.
-    std::unique_ptr<TextFormat> rowFormat =
-        MakeFormat(context, kRowLabelSize, kFontWeightNormal, TextAlignment::Leading,
-                   ParagraphAlignment::Center);
-    // The keys come from the key map, so the start screen shows the keys that work.
-    struct Row {
-        Command command;
-        const char16_t* what;
-    };
-    static constexpr Row kRows[4] = {{Command::Open, u"Open file"},
-                                     {Command::CycleMode, u"Dark mode"},
-                                     {Command::OpenPalette, u"Command palette"},
-                                     {Command::FitWidth, u"Fit width"}};
-    const float w = std::clamp((R - L) * 0.34f, 340.0f * d, 460.0f * d) / 2.0f;
-    const float y2 = y1 + 30.0f * d + 24.0f * d;
-    Brush* background = context->GetBrush(context->BackgroundColor());
-    Brush* active = context->GetBrush(context->ActiveColor());
-    Brush* border = context->GetBrush(context->BorderColor());
-    for (int i = 0; i < 4; ++i) {
-        const float g = y2 + static_cast<float>(i) * 48.0f * d;
-        dc->FillRoundedRectangle({{cx - w, g, cx + w, g + 38.0f * d}, 8.0f * d, 8.0f * d},
-                                 background);
-        const RoundedRectF chip{
-            {cx - w + 12.0f * d, g + 4.0f * d, cx - w + 112.0f * d, g + 34.0f * d},
-            5.0f * d,
-            5.0f * d};
-        dc->FillRoundedRectangle(chip, active);
-        dc->DrawRoundedRectangle(chip, border, 1.0f);
-        dc->DrawText(ShortcutLabel(kRows[i].command), subtitleFormat.get(), chip.rect, text);
-        dc->DrawText(kRows[i].what, rowFormat.get(),
-                     {cx - w + 124.0f * d, g, cx + w - 16.0f * d, g + 38.0f * d}, text);
     }
 }
 

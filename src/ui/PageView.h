@@ -18,6 +18,7 @@
 #include "render/TextFormat.h"
 #include "ui/TextSelection.h"
 #include "ui/ScrollBars.h"
+#include "ui/StartScreen.h"
 #include "ui/Viewport.h"
 
 #include <functional>
@@ -58,14 +59,6 @@ bool IsTileVisible(const TileInfo& tile, const RectF& view);
 // boxes skipped, and every run grown by 1.5 × dpr sideways and 0.5 × dpr up and down.
 std::vector<RectF> ComputeSelectionRuns(const std::vector<TextChar>& chars, int anchor, int focus,
                                         float scale, PointF origin, float dpr);
-
-// The crescent mark of the start screen and the application icon: a disc of radius `radius` at
-// `centre` with a bite taken out of its upper right.
-struct CrescentShape {
-    EllipseF disc;
-    EllipseF bite;
-};
-CrescentShape ComputeCrescent(PointF centre, float radius);
 
 // A selection on one page as indices into that page's characters: where the drag started
 // (anchor) and where it ends now (focus), in either order.
@@ -186,6 +179,8 @@ class PageView {
     std::function<void(int)> onLinkPage;
     std::function<void(int)> onNoteMarker;
     std::function<void(PointerShape)> onSetCursor;
+    // A recent document of the start screen was clicked: its row.
+    std::function<void(int)> onRecentChosen;
     // The scroll bars as they lie now.
     ScrollBars Bars() const;
     // True when the value changed (the window then repaints).
@@ -202,8 +197,14 @@ class PageView {
     // The text formats the panel made at its last Init (null where one could not be made), in
     // a fixed order: a DPI change must remake every one of them at the new scale.
     std::vector<const TextFormat*> TextFormats() const {
-        return {labelFormat.get(), titleFormat.get(), subtitleFormat.get()};
+        std::vector<const TextFormat*> formats{labelFormat.get()};
+        for (const TextFormat* format : startScreen.TextFormats())
+            formats.push_back(format);
+        return formats;
     }
+    // What the view shows while no document is open.
+    StartScreen& GetStartScreen() { return startScreen; }
+    const StartScreen& GetStartScreen() const { return startScreen; }
 
   private:
     // Where a page's tiles of one render zoom lie on screen: content pixels per render pixel
@@ -244,7 +245,6 @@ class PageView {
     // True when the page has notes and its marker was drawn.
     bool DrawNoteMarker(DeviceContext* dc, const PageLayout& page, const RectF& onScreen);
     void DrawScrollBar(DeviceContext* dc);
-    void DrawWelcome(DeviceContext* dc, const RectF& rect);
     ReadingMode HighlightMode() const;
     void Invalidate();
     // The page's rectangle in view pixels.
@@ -259,8 +259,7 @@ class PageView {
     std::shared_ptr<Document> document;
     bool hasPages = false;
     std::unique_ptr<TextFormat> labelFormat;
-    std::unique_ptr<TextFormat> titleFormat;
-    std::unique_ptr<TextFormat> subtitleFormat;
+    StartScreen startScreen;
     ReadingMode fallbackMode = ReadingMode::SmartInvert;
     float oversample = 1.0f;
     std::vector<int> noteMarkers;

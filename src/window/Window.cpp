@@ -79,6 +79,10 @@ int Window::OnCreate() {
 }
 
 bool Window::OnCloseRequest() {
+    return SettleUnsavedNotes();
+}
+
+bool Window::SettleUnsavedNotes() {
     // A note still being typed is kept: committed as by Tab, then saved with the rest.
     SaveNotesNow();
     if (currentPath.empty() || notesKeeper.AllSaved() || !services) return true;
@@ -323,6 +327,7 @@ void Window::OnPaint(const RectF& updateRect) {
 void Window::DrawAll(DeviceContext* dc) {
     const float width = static_cast<float>(d2d.PhysicalWidth());
     const float height = static_cast<float>(d2d.PhysicalHeight());
+    if (!document && recentStale) RefreshRecent(); // the start screen lists them
     pageView.Draw(dc, layout.pageViewRect); // also requests the missing visible tiles
     messageBar.Draw(dc, layout.pageViewRect);
     const PageViewFrameStats& frame = pageView.LastFrame();
@@ -762,8 +767,10 @@ void Window::PreviousPage() {
     viewport.GoToPage(std::max(viewport.CurrentPage() - 1, 0));
 }
 
-void Window::OpenPalette() {
+void Window::OpenPalette(std::u16string query) {
+    RefreshRecentCommands();
     commandPalette.SetOpen(true); // empties the query, selects the first row, refilters
+    if (!query.empty()) commandPalette.SetQuery(std::move(query));
     Invalidate();
 }
 

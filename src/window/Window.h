@@ -83,6 +83,9 @@ inline constexpr std::uint32_t WM_DOCUMENT_PROGRESS = 0x8068;
 inline constexpr char16_t kOpenFailedCaption[] =
     u"Quillmere PDF Reader \u2014 Cannot Open Document";
 inline constexpr char16_t kProductName[] = u"Quillmere PDF Reader";
+// The palette's entries for recent documents start with this ("Open Recent: paper.pdf — ~/x");
+// "Open Recent..." opens the palette with it typed, so that only they show.
+inline constexpr char16_t kOpenRecentQuery[] = u"Open Recent: ";
 
 // The palette command that turns the recolouring of pictures on and off, and the settings key
 // that remembers it (true: pictures and dark pages go through the mode's formula too).
@@ -255,8 +258,26 @@ class Window final : public RenderHost {
     // document shown and says why in the status bar. True when it was reloaded.
     bool ReloadDocument();
     const NavigationHistory& History() const { return history; }
+    // Ctrl+W and "Close Document": saves the notes (asking, as closing the window does, when
+    // they can be saved nowhere; the document stays if the user says so), keeps the place,
+    // and shows the start screen. Nothing without a document.
+    void CloseDocument();
+    // Ctrl+Q and "Quit": closes the window as its close button does.
+    void QuitFromCommand();
+    // The start screen's recent row `index` (a click or its digit): opens it, or, when its
+    // file is gone, removes it from the list and says so.
+    void OpenRecent(int index);
+    // The documents the start screen lists, newest first (read again when it is next drawn).
+    const std::vector<std::filesystem::path>& RecentPaths() const { return recentPaths; }
 
   private:
+    // Reads the recent documents again for the start screen and the palette.
+    void RefreshRecent();
+    // The palette's "Open Recent: <name>" entries, made again from the list.
+    void RefreshRecentCommands();
+    // Before the open document is left by closing: the notes saved, or, when they can be saved
+    // nowhere, the user's choice of another place or of leaving without them. False: stay.
+    bool SettleUnsavedNotes();
     // Puts the open document back where it was left, if it was read before.
     void RestoreReadingState();
     // Enter in the go-to prompt: goes to the page `text` names, or says in the prompt that
@@ -370,7 +391,8 @@ class Window final : public RenderHost {
     void SetZoom(float zoom);
     void NextPage();
     void PreviousPage();
-    void OpenPalette();
+    // Opens the palette with `query` already typed (empty: every command).
+    void OpenPalette(std::u16string query = {});
     // True when there was a selection to copy.
     bool CopySelection();
 
@@ -418,6 +440,9 @@ class Window final : public RenderHost {
     ReloadDebounce reloadDebounce;
     PictureRule pictureRule = PictureRule::Natural; // pictures and dark pages keep their colours
     bool peeking = false;                           // ` held: pages in Original colours
+    // The start screen's recent documents, newest first; read again when it is next drawn.
+    std::vector<std::filesystem::path> recentPaths;
+    bool recentStale = true;
     // The sidebar's document search; posts WM_SEARCH_READY through `services`.
     std::unique_ptr<SearchRunner> searchRunner;
 };

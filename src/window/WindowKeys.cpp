@@ -19,6 +19,7 @@ constexpr float kPaletteZoomOut = 0.8f; // "zoom_out" and Ctrl+-
 
 KeyFocusSet Window::HeldKeyFocus() const {
     KeyFocusSet held = 0;
+    if (!document) held |= FocusBit(KeyFocus::StartScreen);
     if (promptBox.IsOpen()) held |= FocusBit(KeyFocus::Prompt);
     if (commandPalette.IsOpen()) held |= FocusBit(KeyFocus::Palette);
     if (keyHelp.IsOpen()) held |= FocusBit(KeyFocus::Help);
@@ -103,6 +104,9 @@ bool Window::RunCommand(Command command, int key, KeyModifiers modifiers) {
     case Command::Peek:
         SetPeek(true);
         return true;
+    case Command::OpenRecent:
+        OpenRecent(RecentIndexOfKey(key));
+        return true;
     default:
         RunAction(command);
         return true;
@@ -115,6 +119,15 @@ void Window::RunAction(Command command) {
     switch (command) {
     case Command::Open:
         OpenFromDialog();
+        break;
+    case Command::OpenRecentList:
+        OpenPalette(kOpenRecentQuery);
+        break;
+    case Command::CloseDocument:
+        CloseDocument();
+        break;
+    case Command::Quit:
+        QuitFromCommand();
         break;
     case Command::CycleMode:
         CycleReadingMode();

@@ -87,6 +87,7 @@ void Window::InstallCallbacks() {
         RecordJump();
         pageView.GetViewport().GoToPage(page);
     };
+    pageView.onRecentChosen = [this](int row) { OpenRecent(row); };
     pageView.onNoteMarker = [this](int) {
         if (!notesVisible) ShowNotesPanel();
     };

@@ -1,7 +1,7 @@
 // Window: the reading comforts that keep the reader's place: storing where a document was left
 // when leaving it and putting it back there when it is opened again, going to a page by its
-// number or label, back and forward through the places jumps left, and fitting a whole page.
-// UI thread only.
+// number or label, back and forward through the places jumps left, fitting a whole page,
+// closing the document, and the documents read lately (start screen and palette). UI thread only.
 #include "window/Window.h"
 
 #include "app/Clock.h"
@@ -24,6 +24,7 @@ ReadingState Window::CurrentReadingState() const {
     state.zoom = viewport.Zoom();
     state.sidebarTab = sidebar.ActiveTab();
     state.pageCount = document ? document->GetPageCount() : 0;
+    state.currentPage = viewport.CurrentPage();
     return state;
 }
 
@@ -197,6 +198,132 @@ void Window::NavigateForward() {
     const auto here = viewport.Position();
     if (!document || !here) return;
     if (const auto place = history.Forward(*here)) viewport.GoToPosition(*place);
+}
+
+// --- Closing, and the documents read lately ------------------------------------------------
+
+namespace {
+
+constexpr char16_t kRecentCommandPrefix[] = u"recent:";
+constexpr char16_t kRecentIcon[] = u"\uE81C";
+
+// `folder` as people read it: the home folder as "~".
+std::u16string FolderText(const std::filesystem::path& folder) {
+    const std::u16string text = PathText(folder);
+    const char* home = std::getenv("HOME");
+    if (!home || !home[0]) return text;
+    const std::u16string homeText = PathText(std::filesystem::path(home).lexically_normal());
+    if (text == homeText) return u"~";
+    if (text.size() > homeText.size() && text.starts_with(homeText) &&
+        text[homeText.size()] == u'/')
+        return u"~" + text.substr(homeText.size());
+    return text;
+}
+
+} // namespace
+
+void Window::CloseDocument() {
+    if (!document) return;
+    if (!SettleUnsavedNotes()) return; // the user chose to stay with the document
+    RememberReadingState();
+    LogInfo("Closing %s", PathTextUtf8(currentPath).c_str());
+    if (peeking) SetPeek(false);
+    if (searchRunner) searchRunner->Cancel();
+    if (services) {
+        services->StopTimer(kReloadTimerId);
+        services->StopTimer(kBackgroundWorkTimerId);
+        services->WatchFile({});
+        services->SetTitle(kProductName);
+    }
+    titleBar.SetTitle(kProductName);
+    backgroundWorkPending = false;
+    if (renderCoordinator) renderCoordinator->SetDocument(nullptr);
+    document.reset();
+    currentPath.clear();
+    pageLabels = PageLabels();
+    notesDiscarded = false;
+    history.Clear();
+    if (notesVisible) HideNotesPanel();
+    notesPanel.SetNotes({});
+    RefreshNoteMarkers();
+    sidebar.ResetForNewDocument();
+    sidebar.SetThumbnailSlots(0);
+    sidebar.SetOutlineRows({});
+    sidebar.SetBookmarks({});
+    pageView.GetViewport().SetSearchResults({});
+    pageView.ClearSelection();
+    pageView.OnMouseLeave();
+    ShowPageView(nullptr); // the start screen
+    toolbarState.hasDocument = false;
+    toolbarState.pageCount = 0;
+    toolbarState.currentPage = 0;
+    statusInfo.currentPage = 0;
+    statusInfo.pageCount = 0;
+    statusInfo.pageLabel.clear();
+    statusInfo.fileSize = 0;
+    recentStale = true; // the document just closed heads the list
+    Invalidate();
+}
+
+void Window::QuitFromCommand() {
+    // The same road as the close button: the notes are settled in OnCloseRequest.
+    if (services) services->Close();
+}
+
+void Window::RefreshRecent() {
+    recentStale = false;
+    recentPaths.clear();
+    std::vector<RecentEntry> entries;
+    for (const RecentDocument& recent : readingStates.Recent(kMaxRecentEntries)) {
+        std::error_code ec;
+        const bool missing = !std::filesystem::is_regular_file(recent.path, ec);
+        std::u16string where = u"page " + FromUtf8(std::to_string(recent.page + 1));
+        if (recent.pageCount > 0) where += u" of " + FromUtf8(std::to_string(recent.pageCount));
+        entries.push_back(RecentEntry{FileNameText(recent.path),
+                                      FolderText(recent.path.parent_path()), std::move(where),
+                                      missing});
+        recentPaths.push_back(recent.path);
+    }
+    if (const std::string problem = readingStates.TakeProblem(); !problem.empty())
+        ShowFailure(FromUtf8(problem));
+    pageView.GetStartScreen().SetRecent(std::move(entries));
+}
+
+void Window::RefreshRecentCommands() {
+    RefreshRecent();
+    commandPalette.RemoveCommands(kRecentCommandPrefix);
+    for (std::size_t i = 0; i < recentPaths.size(); ++i) {
+        const std::filesystem::path& path = recentPaths[i];
+        if (path == currentPath) continue; // the document open now
+        const std::u16string folder = FolderText(path.parent_path());
+        commandPalette.AddCommand(PaletteCommand{
+            kRecentCommandPrefix + FromUtf8(std::to_string(i)),
+            std::u16string(kOpenRecentQuery) + FileNameText(path) + u" \u2014 " + folder, u"",
+            kRecentIcon, [this, index = static_cast<int>(i)] { OpenRecent(index); }});
+    }
+}
+
+void Window::OpenRecent(int index) {
+    if (index < 0 || index >= static_cast<int>(recentPaths.size())) return;
+    const std::filesystem::path path = recentPaths[static_cast<std::size_t>(index)];
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) {
+        OpenFile(path);
+        return;
+    }
+    // Gone (moved, deleted, an unplugged disk): out of the list, and the user is told.
+    const std::u16string name = FileNameText(path);
+    LogInfo("Recent document %s is gone; removed from the list", PathTextUtf8(path).c_str());
+    std::string error;
+    if (readingStates.Forget(path, &error))
+        ShowNotice(name + u" is no longer in " + FolderText(path.parent_path()) +
+                   u"; removed from the recent documents");
+    else
+        ShowFailure(name + u" is no longer there, and the list of recent documents could not "
+                           u"be changed: " +
+                    FromUtf8(error));
+    recentStale = true;
+    Invalidate();
 }
 
 } // namespace Quillmere

@@ -69,7 +69,8 @@ class FakeWindowServices final : public Quillmere::WindowServices {
         wake.notify_all();
     }
     void SetTitle(const std::u16string& title) override { titles.push_back(title); }
-    void SetCursor(Quillmere::CursorShape) override {}
+    void SetCursor(Quillmere::CursorShape shape) override { cursors.push_back(shape); }
+    std::vector<Quillmere::CursorShape> cursors; // SetCursor calls, in order
     void SetClipboardText(const std::u16string& text) override { clipboard.push_back(text); }
     std::filesystem::path ShowOpenDialog(const std::filesystem::path& folder) override {
         dialogFolders.push_back(folder);
@@ -105,7 +106,8 @@ class FakeWindowServices final : public Quillmere::WindowServices {
     bool IsMaximized() const override { return maximized; }
     void Minimize() override {}
     void ToggleMaximize() override { maximized = !maximized; }
-    void Close() override {}
+    void Close() override { ++closeCalls; }
+    int closeCalls = 0; // Close calls (the window's own close request)
     void Quit(int exitCode) override { quitCode = exitCode; }
 
     // One paint of the whole client area.

@@ -30,6 +30,7 @@ constexpr KeyFocusSet kPicker = FocusBit(KeyFocus::Picker);
 constexpr KeyFocusSet kPalette = FocusBit(KeyFocus::Palette);
 constexpr KeyFocusSet kPrompt = FocusBit(KeyFocus::Prompt);
 constexpr KeyFocusSet kHelp = FocusBit(KeyFocus::Help);
+constexpr KeyFocusSet kStart = FocusBit(KeyFocus::StartScreen);
 
 struct Case {
     KeyFocusSet focus;
@@ -128,6 +129,18 @@ constexpr Case kCases[] = {
     {kPage, 'A', kModCtrl, Command::None},
     {kPage, 'Q', kModNone, Command::None},
     {kPage, 'D', kModNone, Command::None},
+    {kPage, 'W', kModCtrl, Command::CloseDocument},
+    {kPage, 'Q', kModCtrl, Command::Quit},
+    {kPage, '1', kModNone, Command::None}, // the digits open recent documents ...
+    // ... only on the start screen, where the page keys still work.
+    {kStart, '1', kModNone, Command::OpenRecent},
+    {kStart, '0', kModShift, Command::OpenRecent},
+    {kStart, '0', kModCtrl, Command::FitWidth},
+    {kStart, '5', kModAlt, Command::None},
+    {kStart, kKeyQuestion, kModShift, Command::ShowHelp},
+    {kStart, 'O', kModCtrl, Command::Open},
+    {kStart | kPalette, '1', kModNone, Command::PaletteKey},
+    {kStart | kHelp, '1', kModNone, Command::HelpKey},
 };
 
 std::string Describe(const Case& c) {

@@ -499,7 +499,7 @@ TEST_F(PageViewFrame, WelcomeScreenInTheCurrentModesColours) {
             EXPECT_EQ(Px(562, g + 42), canvas) << "gap below row " << i;
             const PixelBox key = InkBox(*ctx.GetDeviceContext(), {250, g + 8, 334, g + 30},
                                         Opaque(info.activeColor));
-            EXPECT_GT(key.right - key.left, 20) << "key text " << i;
+            EXPECT_GT(key.right - key.left, 12) << "key text " << i; // "F1" is the shortest
             const PixelBox label = InkBox(*ctx.GetDeviceContext(), {354, g + 4, 554, g + 34},
                                           Opaque(info.backgroundColor));
             EXPECT_GT(label.right - label.left, 30) << "label " << i;

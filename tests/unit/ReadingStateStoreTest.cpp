@@ -220,6 +220,7 @@ TEST(ReadingStateStore, RecentDocumentsAreTheNewestWithTheirPagesAndAGoneOneIsFo
     for (int i = 0; i < 12; ++i) {
         ReadingState state;
         state.page = i;
+        state.currentPage = i;
         state.pageCount = 100 + i;
         ASSERT_TRUE(store.Remember(Key("/d/doc" + std::to_string(i) + ".pdf"), state));
     }
@@ -228,7 +229,8 @@ TEST(ReadingStateStore, RecentDocumentsAreTheNewestWithTheirPagesAndAGoneOneIsFo
     ASSERT_TRUE(store.Remember(Key(latin1), latinState)); // newest; pages not known
     ASSERT_TRUE(store.Remember(Key("/d/doc11.pdf", 2000, 9), [] {
         ReadingState again; // read again after it was rewritten: one entry, newest
-        again.page = 40;
+        again.page = 39; // the corner is in the gap above page 41, which the status bar shows
+        again.currentPage = 40;
         again.pageCount = 120;
         return again;
     }()));

@@ -9,6 +9,8 @@
 #include "support/LabelledPdf.h"
 #include "support/ManyPagesPdf.h"
 #include "support/TestSupport.h"
+#include "notes/NotesStore.h"
+#include "ui/StartScreen.h"
 #include "ui/StatusBar.h"
 #include "unit/FakeWindowServices.h"
 
@@ -270,4 +272,144 @@ TEST_F(WindowReadingTest, ReloadKeepsThePlaceAndAHalfWrittenFileKeepsTheDocument
     EXPECT_EQ(View().Position()->page, left.page);
     EXPECT_EQ(window.GetStatusInfo().notice.rfind(u"Not reloaded (", 0), 0u)
         << ToUtf8(window.GetStatusInfo().notice);
+}
+
+// Ctrl+W leaves the document for the start screen with its notes saved and its place kept; the
+// start screen then lists it first with the page reached, and its digit or a click opens it
+// where it was left.
+TEST_F(WindowReadingTest, CtrlWClosesToTheStartScreenWhichListsTheDocumentsReadLately) {
+    EXPECT_TRUE(window.OnKeyDown('W', kModCtrl)); // no document: nothing to close
+    EXPECT_TRUE(fake.titles.empty());
+    const std::string other = (dir.path() / "other.pdf").string();
+    ASSERT_TRUE(WriteManyPagesPdf(other, 12));
+    window.OpenFile(FromUtf8(other));
+    View().GoToPage(3);
+    window.OpenFile(FromUtf8(book));
+    ASSERT_TRUE(window.GetDocument());
+    View().GoToPage(17);
+    ASSERT_TRUE(window.OnKeyDown('N', kModCtrl | kModShift)); // a note being typed ...
+    Type(u"kept");
+
+    ASSERT_TRUE(window.OnKeyDown('W', kModCtrl));
+    EXPECT_FALSE(window.GetDocument());
+    EXPECT_TRUE(window.CurrentPath().empty());
+    EXPECT_FALSE(window.GetToolbarState().hasDocument);
+    EXPECT_EQ(window.GetStatusInfo().pageCount, 0);
+    ASSERT_FALSE(fake.titles.empty());
+    EXPECT_EQ(fake.titles.back(), u"Quillmere PDF Reader");
+    EXPECT_TRUE(window.Thumbnails().empty());
+    EXPECT_TRUE(window.GetNotesPanel().GetNotes().empty());
+    EXPECT_FALSE(window.IsNotesVisible());
+    ASSERT_FALSE(fake.watchedFiles.empty());
+    EXPECT_TRUE(fake.watchedFiles.back().empty()); // the closed file is no longer watched
+    // ... was saved beside the PDF.
+    const auto saved = NotesStore::ReadFile(book + ".quillmere_notes.json");
+    ASSERT_EQ(saved.lists.notes.size(), 1u);
+    EXPECT_TRUE(saved.lists.notes[0].text.ends_with(u"kept"));
+
+    // The start screen lists both, newest first, with the page each was left at.
+    fake.Paint();
+    EXPECT_TRUE(window.GetPageView().LastFrame().welcome);
+    const StartScreen& start = window.GetPageView().GetStartScreen();
+    ASSERT_EQ(start.Recent().size(), 2u);
+    EXPECT_EQ(start.Recent()[0].name, u"book.pdf");
+    EXPECT_EQ(start.Recent()[0].where, u"page 18 of 30");
+    EXPECT_FALSE(start.Recent()[0].missing);
+    EXPECT_EQ(start.Recent()[1].name, u"other.pdf");
+    EXPECT_EQ(start.Recent()[1].where, u"page 4 of 12");
+    EXPECT_EQ(start.ShownRows(), 2);
+
+    // Its digit opens the second where it was left; Ctrl+W again, then a click on the first row.
+    ASSERT_TRUE(window.OnKeyDown('2', kModNone));
+    ASSERT_TRUE(window.GetDocument());
+    EXPECT_EQ(window.CurrentPath(), FromUtf8(other));
+    EXPECT_EQ(View().CurrentPage(), 3);
+    EXPECT_FALSE(window.OnKeyDown('2', kModNone)); // with a document the digits do nothing
+    ASSERT_TRUE(window.OnKeyDown('W', kModCtrl));
+    fake.Paint();
+    ASSERT_EQ(start.Recent().size(), 2u);
+    EXPECT_EQ(start.Recent()[0].name, u"other.pdf");
+    const auto rows = LayOutStartScreen(window.Layout().pageViewRect, 1.0f, 2).recentRows;
+    ASSERT_EQ(rows.size(), 2u);
+    const PointF onSecond{(rows[1].left + rows[1].right) / 2, (rows[1].top + rows[1].bottom) / 2};
+    window.OnMouseMove(onSecond);
+    EXPECT_EQ(start.HotRow(), 1);
+    EXPECT_EQ(fake.cursors.back(), CursorShape::Hand);
+    window.OnLButtonDown(onSecond);
+    window.OnLButtonUp(onSecond);
+    EXPECT_EQ(window.CurrentPath(), FromUtf8(book));
+    EXPECT_EQ(View().CurrentPage(), 17);
+    EXPECT_EQ(window.GetNotesPanel().GetNotes().size(), 1u);
+}
+
+TEST_F(WindowReadingTest, ARecentDocumentThatIsGoneIsGreyedAndRemovedWhenChosen) {
+    const std::string gone = (dir.path() / "gone.pdf").string();
+    ASSERT_TRUE(WriteManyPagesPdf(gone, 4));
+    window.OpenFile(FromUtf8(gone));
+    window.OpenFile(FromUtf8(book));
+    ASSERT_TRUE(window.OnKeyDown('W', kModCtrl));
+    std::filesystem::remove(gone);
+    fake.Paint();
+    const StartScreen& start = window.GetPageView().GetStartScreen();
+    ASSERT_EQ(start.Recent().size(), 2u);
+    EXPECT_FALSE(start.Recent()[0].missing);
+    EXPECT_TRUE(start.Recent()[1].missing);
+
+    ASSERT_TRUE(window.OnKeyDown('2', kModNone));
+    EXPECT_FALSE(window.GetDocument()); // nothing to open
+    EXPECT_EQ(window.GetStatusInfo().notice,
+              u"gone.pdf is no longer in " + FromUtf8(dir.path().string()) +
+                  u"; removed from the recent documents");
+    fake.Paint();
+    ASSERT_EQ(start.Recent().size(), 1u);
+    EXPECT_EQ(start.Recent()[0].name, u"book.pdf");
+    EXPECT_TRUE(window.OnKeyDown('7', kModNone)); // no such row: taken, nothing happens
+    EXPECT_FALSE(window.GetDocument());
+}
+
+// Notes that can be saved nowhere keep the document open when the user says so, as closing the
+// window does; Ctrl+Q is the window's own close request.
+TEST_F(WindowReadingTest, CtrlWAsksAboutNotesThatCanBeSavedNowhereAndCtrlQCloses) {
+    window.OpenFile(FromUtf8(book));
+    window.GetNotesKeeper().Store().SetReplaceFaultForTesting(
+        [](ReplaceStep s) { return s == ReplaceStep::Open; });
+    ASSERT_TRUE(window.OnKeyDown('N', kModCtrl | kModShift));
+    ASSERT_TRUE(window.OnKeyDown(kKeyTab, 0));
+    ASSERT_FALSE(window.GetNotesKeeper().AllSaved());
+    fake.unsavedAnswer = UnsavedNotesChoice::Cancel;
+    ASSERT_TRUE(window.OnKeyDown('W', kModCtrl));
+    EXPECT_TRUE(window.GetDocument()); // stays, with its note
+    EXPECT_EQ(fake.unsavedQuestions.size(), 1u);
+    EXPECT_EQ(window.GetNotesPanel().GetNotes().size(), 1u);
+
+    fake.unsavedAnswer = UnsavedNotesChoice::Discard;
+    ASSERT_TRUE(window.OnKeyDown('W', kModCtrl));
+    EXPECT_FALSE(window.GetDocument());
+
+    EXPECT_EQ(fake.closeCalls, 0);
+    ASSERT_TRUE(window.OnKeyDown('Q', kModCtrl));
+    EXPECT_EQ(fake.closeCalls, 1);
+}
+
+// "Open Recent..." opens the palette narrowed to the documents read lately, the open one left
+// out; choosing one opens it.
+TEST_F(WindowReadingTest, OpenRecentInThePaletteListsTheOthersAndOpensOne) {
+    const std::string other = (dir.path() / "other.pdf").string();
+    ASSERT_TRUE(WriteManyPagesPdf(other, 12));
+    window.OpenFile(FromUtf8(other));
+    window.OpenFile(FromUtf8(book)); // other.pdf is remembered on leaving it
+    window.OpenFile(FromUtf8(other)); // and book.pdf now
+    ASSERT_TRUE(window.OnKeyDown('K', kModCtrl));
+    Type(u"recent...");
+    ASSERT_TRUE(window.OnKeyDown(kKeyReturn, kModNone));
+    const CommandPaletteModel& model = window.GetCommandPalette().Model();
+    ASSERT_TRUE(model.IsOpen());
+    EXPECT_EQ(model.Query(), u"Open Recent: ");
+    ASSERT_EQ(model.Filtered().size(), 1u); // other.pdf is open: only book.pdf
+    const PaletteCommand* row = model.CommandAtRow(0);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->label, u"Open Recent: book.pdf \u2014 " + FromUtf8(dir.path().string()));
+    ASSERT_TRUE(window.OnKeyDown(kKeyReturn, kModNone));
+    EXPECT_FALSE(model.IsOpen());
+    EXPECT_EQ(window.CurrentPath(), FromUtf8(book));
 }

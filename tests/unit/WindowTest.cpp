@@ -761,6 +761,9 @@ TEST_F(WindowPanelsTest, CommandTableInOrderAndRunnable) {
         {u"key_help", u"Keys and Mouse", u"F1"},
         {u"go_to_page", u"Go to Page...", u"Ctrl+G"},
         {u"fit_page", u"Fit Page", u"Ctrl+9"},
+        {u"open_recent", u"Open Recent...", u""},
+        {u"close_document", u"Close Document", u"Ctrl+W"},
+        {u"quit", u"Quit", u"Ctrl+Q"},
     };
     ASSERT_EQ(commands.size(), std::size(table));
     for (std::size_t i = 0; i < commands.size(); ++i) {
