@@ -52,6 +52,10 @@ bool Toolbar::IsActive(int index, const ToolbarState& state) {
         return state.sidebarOn;
     case kToggleNotes:
         return state.notesOn;
+    case kFitWidth:
+        return state.hasDocument && state.zoomMode == ZoomMode::FitWidth;
+    case kFitPage:
+        return state.hasDocument && state.zoomMode == ZoomMode::FitPage;
     default:
         return false;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "document/ReadingMode.h"
+#include "ui/ZoomMode.h"
 
 namespace Quillmere {
 
@@ -12,6 +13,8 @@ struct ToolbarState {
     int currentPage = 0; // zero-based
     int pageCount = 0;
     float zoom = 1.0f; // 1.0 = 100 %
+    // How the zoom follows the window: the fit button of that mode is shown pressed.
+    ZoomMode zoomMode = ZoomMode::FitWidth;
     bool sidebarOn = true;
     bool notesOn = false;
     ReadingMode mode = ReadingMode::SmartInvert;

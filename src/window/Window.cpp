@@ -335,6 +335,7 @@ void Window::DrawAll(DeviceContext* dc) {
     if (sidebarVisible) sidebar.Draw(dc, layout.sidebarRect);
     if (notesPanel.IsVisible()) notesPanel.Draw(dc, layout.notesRect);
     const bool chromeShown = !fullscreen || chromeRevealed;
+    toolbarState.zoomMode = pageView.GetViewport().GetZoomMode();
     if (chromeShown) toolbar.Draw(dc, layout.toolbarRect.top, toolbarState);
     if (chromeShown) {
         statusInfo.noteCount = static_cast<int>(notesPanel.GetNotes().size());

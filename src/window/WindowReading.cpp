@@ -286,6 +286,7 @@ void Window::RefreshRecent() {
     }
     if (const std::string problem = readingStates.TakeProblem(); !problem.empty())
         ShowFailure(FromUtf8(problem));
+    LogInfo("Recent documents: %zu", entries.size());
     pageView.GetStartScreen().SetRecent(std::move(entries));
 }
 

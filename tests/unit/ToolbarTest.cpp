@@ -177,7 +177,19 @@ TEST(Toolbar, ActiveStates) {
     EXPECT_TRUE(Toolbar::IsActive(Toolbar::kToggleNotes, state));
     for (int i : {Toolbar::kOpen, Toolbar::kPreviousPage, Toolbar::kNextPage, Toolbar::kZoomOut,
                   Toolbar::kZoomIn, Toolbar::kFitWidth, Toolbar::kFitPage, Toolbar::kSettings})
-        EXPECT_FALSE(Toolbar::IsActive(i, state)) << i;
+        EXPECT_FALSE(Toolbar::IsActive(i, state)) << i; // no document: no fit is pressed
+    // With a document, the fit button of the zoom mode in force is pressed.
+    state.hasDocument = true;
+    struct Fit {
+        ZoomMode mode;
+        bool width, page;
+    };
+    for (const Fit f : {Fit{ZoomMode::FitWidth, true, false}, Fit{ZoomMode::FitPage, false, true},
+                        Fit{ZoomMode::Fixed, false, false}}) {
+        state.zoomMode = f.mode;
+        EXPECT_EQ(Toolbar::IsActive(Toolbar::kFitWidth, state), f.width) << ZoomModeName(f.mode);
+        EXPECT_EQ(Toolbar::IsActive(Toolbar::kFitPage, state), f.page) << ZoomModeName(f.mode);
+    }
 }
 
 TEST(Toolbar, ButtonInfoOutsideTheTableIsEmpty) {

@@ -213,8 +213,13 @@ TEST_F(WindowReadingTest, FitPageByKeyToolbarAndPaletteIsRemembered) {
 
     window.OnKeyPress(kKey0, kModCtrl, u""); // Ctrl+0: back to the width
     EXPECT_TRUE(View().IsFitWidth());
+    fake.Paint();
+    EXPECT_TRUE(Toolbar::IsActive(Toolbar::kFitWidth, window.GetToolbarState()));
     window.GetToolbar().onFitPage(); // the toolbar's choice beside fit width
     EXPECT_EQ(View().GetZoomMode(), ZoomMode::FitPage);
+    fake.Paint(); // the toolbar shows which fit is in force
+    EXPECT_TRUE(Toolbar::IsActive(Toolbar::kFitPage, window.GetToolbarState()));
+    EXPECT_FALSE(Toolbar::IsActive(Toolbar::kFitWidth, window.GetToolbarState()));
 
     // The mode is what reopening brings back.
     window.OpenFile(FixturePath("report.pdf"));
