@@ -597,16 +597,17 @@ if start_reader "$work/reopen" "$book"; then
         expect "the reopened book shows the same place" test "${moved:-99999}" -lt 200
         # Ctrl+W: the start screen lists the book. Its one row is centred in the page view's
         # 763 pixels from y = 92 (with or without the sidebar), so the line 510 pixels down
-        # crosses the row's digit chip (#1F1F1F, 26 pixels wide) and no other key chip; its
-        # digit opens it at the same place again.
+        # crosses the row (its fill, digit chip, digit and name: many colours in any reading
+        # mode), where a start screen without the list has the plain gap between its title and
+        # subtitle. Its digit opens it at the same place again.
         xdotool key ctrl+w
         expect "Ctrl+W closes the document" wait_log "$work/reopen" "Closing $book" 10
         expect "the start screen lists it" wait_log "$work/reopen" "Recent documents: 1" 10
         settle reopen-start
-        chip=$(convert "$out/reopen-start.png" -crop 1536x1+$wx+$((wy + 510)) +repage \
-            -format %c histogram:info:- | awk '/#1F1F1F/ {print $1 + 0}')
-        echo "     chip pixels on the row's line: ${chip:-0}"
-        expect "its row shows its digit chip" test "${chip:-0}" -ge 15
+        colours=$(convert "$out/reopen-start.png" -crop 1228x1+$((wx + 308))+$((wy + 510)) \
+            +repage -format %c histogram:info:- | wc -l)
+        echo "     colours on the line across the row: $colours"
+        expect "its row is drawn" test "$colours" -ge 4
         xdotool key 1
         expect "its digit opens it where it was left" \
             wait_count "$work/reopen" "Reading position restored: page 4" 2 30
