@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the reader and its tests need, only when some are missing.
 set -euo pipefail
 packages=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config clang-format
     libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev
     zlib1g-dev libharfbuzz-dev libfreetype-dev
     nlohmann-json3-dev qt6-base-dev
