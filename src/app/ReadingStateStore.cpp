@@ -5,12 +5,12 @@
 #include "app/ReadingStateStore.h"
 
 #include "app/Logger.h"
+#include "app/UserFolders.h"
 #include "notes/DurableFile.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <system_error>
 
 namespace Quillmere {
@@ -136,12 +136,7 @@ nlohmann::json EntryOf(const DocumentKey& key, const ReadingState& state) {
 ReadingStateStore::ReadingStateStore(std::filesystem::path file) : path(std::move(file)) {}
 
 std::filesystem::path ReadingStateStore::DefaultPath() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && state[0] == '/')
-        return std::filesystem::path(state) / "quillmere" / "reading_state.json";
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && home[0] ? home : "/tmp") / ".local" / "state" /
-           "quillmere" / "reading_state.json";
+    return UserFolder(UserFolderKind::State) / "reading_state.json";
 }
 
 std::optional<DocumentKey> ReadingStateStore::KeyFor(const std::filesystem::path& document) {
