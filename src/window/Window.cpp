@@ -279,6 +279,7 @@ void Window::UpdateLayout() {
     in.height = static_cast<float>(d2d.PhysicalHeight());
     in.dpr = d2d.Dpr();
     in.sidebarVisible = sidebarVisible;
+    in.sidebarWidth = sidebarWidth;
     in.fullscreen = fullscreen;
     in.notesSlide = NotesSlideFraction();
     layout = ComputeWindowLayout(in);

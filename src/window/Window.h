@@ -224,6 +224,8 @@ class Window final : public RenderHost {
     TileCache* Tiles() const { return tileCache.get(); }
     bool IsFullscreen() const { return fullscreen; }
     bool IsSidebarVisible() const { return sidebarVisible; }
+    // The width the sidebar's edge was dragged to (DIPs; 0 while it takes its share).
+    float SidebarWidth() const { return sidebarWidth; }
     bool IsChromeRevealed() const { return chromeRevealed; }
 
     // The paint's time step: `seconds` clamped to [0.001, 0.05] so that a stalled frame never
@@ -416,6 +418,8 @@ class Window final : public RenderHost {
     ToolbarState toolbarState;
     StatusInfo statusInfo;
     bool sidebarVisible = true;
+    float sidebarWidth = 0.0f;        // DIPs the reader dragged it to; 0: a share of the window
+    bool draggingSidebarEdge = false; // a press on the sidebar's edge is held
     bool backgroundWorkPending = false; // the open document's background work not started yet
     bool notesVisible = false;
     bool fullscreen = false;

@@ -2,6 +2,7 @@
 #include "window/WindowLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Quillmere {
 
@@ -12,8 +13,13 @@ WindowLayout ComputeWindowLayout(const LayoutInput& in) {
 
     float sidebarWidth = 0.0f;
     if (in.sidebarVisible) {
-        const float logical = s > 0.0f ? kSidebarShare * w / s : w;
-        sidebarWidth = s * std::clamp(logical, kSidebarMinWidth, kSidebarMaxWidth);
+        if (in.sidebarWidth > 0.0f) {
+            // The width the reader dragged it to, kept inside what the window allows now.
+            sidebarWidth = s * SidebarWidthForEdge(in.sidebarWidth * s, w, s);
+        } else {
+            const float logical = s > 0.0f ? kSidebarShare * w / s : w;
+            sidebarWidth = s * std::clamp(logical, kSidebarMinWidth, kSidebarMaxWidth);
+        }
     }
     const float titleHeight = in.fullscreen ? 0.0f : kTitleBarHeight * s;
     const float contentTop = titleHeight + (in.fullscreen ? 0.0f : kToolbarHeight * s);
@@ -28,6 +34,18 @@ WindowLayout ComputeWindowLayout(const LayoutInput& in) {
     out.notesRect = {w - notesWidth, contentTop, w, contentBottom};
     out.statusBarRect = {0.0f, h - kStatusBarHeight * s, w, h};
     return out;
+}
+
+float SidebarWidthForEdge(float x, float width, float dpr) {
+    const float s = dpr > 0.0f ? dpr : 1.0f;
+    const float widest = std::max(kSidebarMaxWidth, kSidebarDragShare * width / s);
+    return std::clamp(x / s, kSidebarMinWidth, widest);
+}
+
+bool OnSidebarEdge(const WindowLayout& layout, PointF p, float dpr) {
+    const RectF& bar = layout.sidebarRect;
+    if (bar.right <= bar.left) return false;
+    return p.y >= bar.top && p.y < bar.bottom && std::abs(p.x - bar.right) <= kSidebarEdgeGrip * dpr;
 }
 
 FrameHit HitTestFrame(const FrameInput& in, PointF p) {

@@ -17,6 +17,10 @@ inline constexpr float kStatusBarHeight = 30.0f;
 inline constexpr float kSidebarShare = 0.2f; // of the logical window width
 inline constexpr float kSidebarMinWidth = 280.0f;
 inline constexpr float kSidebarMaxWidth = 380.0f;
+// Dragging the sidebar's edge: the widest it may be made, as a share of the logical window
+// width (never below kSidebarMaxWidth), and the half-width of the strip that takes the drag.
+inline constexpr float kSidebarDragShare = 0.5f;
+inline constexpr float kSidebarEdgeGrip = 3.0f;
 inline constexpr float kNotesPanelWidth = 340.0f; // at full slide
 // The smallest client area the window can be made (DIPs).
 inline constexpr int kMinimumWidth = 640;
@@ -27,6 +31,7 @@ struct LayoutInput {
     float height = 0.0f; // physical client height
     float dpr = 1.0f;
     bool sidebarVisible = true;
+    float sidebarWidth = 0.0f; // DIPs, chosen by dragging its edge; 0: a share of the window
     bool fullscreen = false;
     float notesSlide = 0.0f; // the notes panel's slide fraction: 0 hidden .. 1 fully shown
 };
@@ -41,6 +46,13 @@ struct WindowLayout {
 };
 
 WindowLayout ComputeWindowLayout(const LayoutInput& in);
+
+// The sidebar's width in DIPs for its edge dragged to `x` (physical) in a window `width`
+// physical pixels wide: from kSidebarMinWidth to the larger of kSidebarMaxWidth and
+// kSidebarDragShare of the window.
+float SidebarWidthForEdge(float x, float width, float dpr);
+// True when `p` is on the shown sidebar's right edge, within kSidebarEdgeGrip DIPs of it.
+bool OnSidebarEdge(const WindowLayout& layout, PointF p, float dpr);
 
 // What a point of the borderless window acts as.
 enum class FrameHit : std::uint8_t {

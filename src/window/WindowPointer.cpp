@@ -82,6 +82,14 @@ void Window::OnMouseMove(PointF p) {
         Invalidate();
     // Page view: a selection drag, else link and text hover, the cursor and the scroll bar.
     pageView.OnMouseMove(p.x, p.y);
+    // The sidebar's edge takes a drag that sets its width.
+    if (draggingSidebarEdge) {
+        sidebarWidth = SidebarWidthForEdge(p.x, static_cast<float>(d2d.PhysicalWidth()), s);
+        Relayout();
+    }
+    if (services && (draggingSidebarEdge || (sidebarVisible && !pageView.IsSelecting() &&
+                                             OnSidebarEdge(layout, p, s))))
+        services->SetCursor(CursorShape::ResizeHorizontal);
 }
 
 void Window::OnMouseLeave() {
@@ -124,6 +132,10 @@ void Window::OnLButtonDown(PointF p) {
         if (services) services->PaintNow();
         return;
     }
+    if (sidebarVisible && OnSidebarEdge(layout, p, d2d.Dpr())) {
+        draggingSidebarEdge = true; // until the release; the width follows the pointer
+        return;
+    }
     if (sidebarVisible && layout.sidebarRect.Contains(p) &&
         sidebar.OnLButtonDown(p, layout.sidebarRect)) {
         Invalidate();
@@ -147,6 +159,11 @@ void Window::OnLButtonDown(PointF p) {
 }
 
 void Window::OnLButtonUp(PointF p) {
+    if (draggingSidebarEdge) {
+        draggingSidebarEdge = false;
+        LogInfo("Sidebar width: %.0f DIPs", static_cast<double>(sidebarWidth));
+        return;
+    }
     if (titleBar.Pressed() != TitleBarButton::None) {
         titleBar.OnLButtonUp(p); // raises the button's callback when released over it
         Invalidate();

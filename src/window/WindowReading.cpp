@@ -10,6 +10,8 @@
 #include "app/StringConv.h"
 #include "notes/NotesExport.h"
 
+#include <cmath>
+
 namespace Quillmere {
 
 ReadingState Window::CurrentReadingState() const {
@@ -109,6 +111,7 @@ void Window::ShowPageLabel(int page) {
 namespace {
 constexpr char kReadingModeKey[] = "reading_mode";   // the mode's name, as the picker shows it
 constexpr char kSidebarShownKey[] = "sidebar_shown"; // true while the sidebar shows
+constexpr char kSidebarWidthKey[] = "sidebar_width"; // DIPs its edge was dragged to
 } // namespace
 
 void Window::ApplyRememberedSettings() {
@@ -119,12 +122,18 @@ void Window::ApplyRememberedSettings() {
     }
     sidebarVisible = settings.GetBool(kSidebarShownKey, true);
     toolbarState.sidebarOn = sidebarVisible;
+    // A width never dragged (or nonsense) leaves the sidebar its share of the window.
+    const double width = settings.GetNumber(kSidebarWidthKey, 0.0);
+    sidebarWidth = std::isfinite(width) && width >= kSidebarMinWidth && width <= 10000.0
+                       ? static_cast<float>(width)
+                       : 0.0f;
 }
 
 void Window::RememberSettings() {
     nlohmann::json changes = nlohmann::json::object();
     changes[kReadingModeKey] = ToUtf8(GetReadingModeInfo(toolbarState.mode).name);
     changes[kSidebarShownKey] = sidebarVisible;
+    if (sidebarWidth > 0.0f) changes[kSidebarWidthKey] = sidebarWidth;
     std::string error;
     if (!settings.SetValues(changes, &error))
         LogWarn("The reading mode and sidebar were not remembered: %s", error.c_str());

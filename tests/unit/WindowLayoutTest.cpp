@@ -24,6 +24,42 @@ TEST(WindowLayout, SidebarWidthFollowsTheWindowWithinItsBounds) {
     }
 }
 
+// A width dragged to stays, within the smallest sidebar and half the window (or the widest
+// automatic width, for a narrow window), and the edge is found within its grip.
+TEST(WindowLayout, ADraggedSidebarWidthIsKeptWithinBounds) {
+    struct Case {
+        float width, dpr, dragged, sidebar;
+    };
+    for (const Case c : {Case{1536, 1.0f, 500, 500}, Case{1536, 1.0f, 900, 768},
+                         Case{1536, 1.0f, 100, 280}, Case{700, 1.0f, 600, 380},
+                         Case{2304, 1.5f, 500, 750}, Case{2304, 1.5f, 1000, 1152}}) {
+        LayoutInput in;
+        in.width = c.width;
+        in.height = 900;
+        in.dpr = c.dpr;
+        in.sidebarWidth = c.dragged;
+        const WindowLayout l = ComputeWindowLayout(in);
+        EXPECT_FLOAT_EQ(l.sidebarRect.right, c.sidebar) << c.width << " " << c.dragged;
+        EXPECT_FLOAT_EQ(l.pageViewRect.left, c.sidebar);
+        // Dragging the edge to where it is gives the same width back.
+        EXPECT_FLOAT_EQ(SidebarWidthForEdge(l.sidebarRect.right, c.width, c.dpr) * c.dpr,
+                        c.sidebar);
+        const float mid = (l.sidebarRect.top + l.sidebarRect.bottom) / 2;
+        EXPECT_TRUE(OnSidebarEdge(l, {c.sidebar + 2.5f * c.dpr, mid}, c.dpr));
+        EXPECT_TRUE(OnSidebarEdge(l, {c.sidebar - 2.5f * c.dpr, mid}, c.dpr));
+        EXPECT_FALSE(OnSidebarEdge(l, {c.sidebar + 4.0f * c.dpr, mid}, c.dpr));
+        EXPECT_FALSE(OnSidebarEdge(l, {c.sidebar, l.toolbarRect.top + 2}, c.dpr));
+    }
+    LayoutInput hidden;
+    hidden.width = 1536;
+    hidden.height = 900;
+    hidden.sidebarVisible = false;
+    hidden.sidebarWidth = 500;
+    const WindowLayout l = ComputeWindowLayout(hidden);
+    EXPECT_FLOAT_EQ(l.pageViewRect.left, 0.0f);
+    EXPECT_FALSE(OnSidebarEdge(l, {0.0f, 400.0f}, 1.0f));
+}
+
 TEST(WindowLayout, BandsOfANormalWindow) {
     LayoutInput in;
     in.width = 1500;

@@ -418,3 +418,35 @@ TEST_F(WindowReadingTest, OpenRecentInThePaletteListsTheOthersAndOpensOne) {
     EXPECT_FALSE(model.IsOpen());
     EXPECT_EQ(window.CurrentPath(), FromUtf8(book));
 }
+
+// The sidebar's edge is dragged to a new width, the cursor saying so over it, and the width is
+// what the next start lays the window out with.
+TEST_F(WindowReadingTest, TheSidebarEdgeIsDraggedAndItsWidthRemembered) {
+    window.OpenFile(FromUtf8(book));
+    const float edge = window.Layout().sidebarRect.right;
+    const float y = (window.Layout().sidebarRect.top + window.Layout().sidebarRect.bottom) / 2;
+    window.OnMouseMove({edge + 1.0f, y});
+    ASSERT_FALSE(fake.cursors.empty());
+    EXPECT_EQ(fake.cursors.back(), CursorShape::ResizeHorizontal);
+    window.OnLButtonDown({edge + 1.0f, y});
+    window.OnMouseMove({600.0f, y}); // past half the 800-pixel window: held at 400
+    EXPECT_FLOAT_EQ(window.Layout().sidebarRect.right, 400.0f);
+    window.OnMouseMove({390.0f, y});
+    window.OnLButtonUp({390.0f, y});
+    EXPECT_FLOAT_EQ(window.SidebarWidth(), 390.0f);
+    EXPECT_FLOAT_EQ(window.Layout().sidebarRect.right, 390.0f);
+    EXPECT_FLOAT_EQ(window.Layout().pageViewRect.left, 390.0f);
+    EXPECT_FLOAT_EQ(View().Rect().left, 390.0f);
+    window.OnMouseMove({700.0f, y}); // released: moving on changes nothing
+    EXPECT_FLOAT_EQ(window.Layout().sidebarRect.right, 390.0f);
+    window.OnDestroy(); // the settings are written at close
+
+    Window next;
+    FakeWindowServices nextFake;
+    nextFake.window = &next;
+    next.Bind(&nextFake);
+    ASSERT_EQ(next.OnCreate(), 0);
+    next.OnSize(nextFake.width, nextFake.height);
+    EXPECT_FLOAT_EQ(next.SidebarWidth(), 390.0f);
+    EXPECT_FLOAT_EQ(next.Layout().sidebarRect.right, 390.0f);
+}
