@@ -246,6 +246,8 @@ class PageView {
     void DrawScrollBar(DeviceContext* dc);
     void DrawWelcome(DeviceContext* dc, const RectF& rect);
     ReadingMode HighlightMode() const;
+    // The tiles drawn: the coordinator's original-colour tiles while it peeks, else the cache.
+    TileCache* Tiles() const;
     void Invalidate();
     // The page's rectangle in view pixels.
     RectF PageOnScreen(const PageLayout& page) const;
