@@ -37,13 +37,14 @@ float Contrast(Rgb8 a, Rgb8 b) {
 
 std::string Name(ReadingMode mode) {
     std::string name;
-    for (const char16_t* c = GetReadingModeInfo(mode).name; *c; ++c) name.push_back(char(*c));
+    for (const char16_t* c = GetReadingModeInfo(mode).name; *c; ++c)
+        name.push_back(char(*c));
     return name;
 }
 
 Rgb8 At(const RenderedTile& image, std::size_t index) {
-    const std::uint8_t* p = image.pixels.data() + (index / image.width) * image.stride +
-                            (index % image.width) * 4;
+    const std::uint8_t* p =
+        image.pixels.data() + (index / image.width) * image.stride + (index % image.width) * 4;
     return {p[2], p[1], p[0]};
 }
 
@@ -54,9 +55,8 @@ Rgb8 MostCommon(const RenderedTile& image, const std::vector<std::size_t>& posit
         const Rgb8 c = At(image, i);
         ++counts[(c.r << 16) | (c.g << 8) | c.b];
     }
-    const auto best = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-        return a.second < b.second;
-    });
+    const auto best = std::max_element(counts.begin(), counts.end(),
+                                       [](auto& a, auto& b) { return a.second < b.second; });
     const int v = best == counts.end() ? 0 : best->first;
     return {v >> 16, (v >> 8) & 0xFF, v & 0xFF};
 }
@@ -89,7 +89,8 @@ BoxAndText FindBox(const RenderedTile& original) {
             if (c.r == found.boxGrey && c.g == found.boxGrey && c.b == found.boxGrey) {
                 found.box.push_back(i);
                 for (int dx : darkSinceBox)
-                    if (x - dx <= kReach) found.text.push_back(y * std::size_t(original.width) + dx);
+                    if (x - dx <= kReach)
+                        found.text.push_back(y * std::size_t(original.width) + dx);
                 darkSinceBox.clear();
                 lastBox = x;
             } else if (Luminance(c) < 0.02f && x - lastBox <= kReach) {
@@ -129,7 +130,8 @@ void RealPage(const std::string& pdf, int pageIndex, int width) {
         const Rgb8 b = MostCommon(shown, found.box), t = MostCommon(shown, found.text);
         const Color paper = PaperColor(mode);
         const ColorF4 ink = TransformColor({0, 0, 0, 1}, &GetReadingModeInfo(mode), mode);
-        const Rgb8 p8{int(paper.r * 255 + 0.5f), int(paper.g * 255 + 0.5f), int(paper.b * 255 + 0.5f)};
+        const Rgb8 p8{int(paper.r * 255 + 0.5f), int(paper.g * 255 + 0.5f),
+                      int(paper.b * 255 + 0.5f)};
         const Rgb8 i8{int(ink.r * 255 + 0.5f), int(ink.g * 255 + 0.5f), int(ink.b * 255 + 0.5f)};
         std::printf("%-14s   #%02X%02X%02X        #%02X%02X%02X %9.1f:1 %10.1f:1\n",
                     Name(mode).c_str(), b.r, b.g, b.b, t.r, t.g, t.b, Contrast(b, t),
@@ -142,7 +144,8 @@ void RealPage(const std::string& pdf, int pageIndex, int width) {
 void SyntheticBoxes() {
     const float greys[] = {0.75f, 0.80f, 0.85f, 0.90f, 0.95f};
     std::printf("\nblack text on synthetic neutral boxes (contrast per box grey)\n%-14s", "mode");
-    for (float g : greys) std::printf(" %8.2f", g);
+    for (float g : greys)
+        std::printf(" %8.2f", g);
     std::printf("\n");
     for (int m = 0; m < kReadingModeCount; ++m) {
         const auto mode = static_cast<ReadingMode>(m);

@@ -37,12 +37,18 @@ ColorF4 TransformByRamp(ColorF4 source, const ModeRamp& ramp);
 
 namespace ModeMath {
 
-inline float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-inline float Lerp(float x, float y, float t) { return x + (y - x) * t; }
+inline float Clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+inline float Lerp(float x, float y, float t) {
+    return x + (y - x) * t;
+}
 inline LinearRgb LerpRgb(const LinearRgb& x, const LinearRgb& y, float t) {
     return {Lerp(x.r, y.r, t), Lerp(x.g, y.g, t), Lerp(x.b, y.b, t)};
 }
-inline float Luminance(const LinearRgb& c) { return 0.7152f * c.g + 0.2126f * c.r + 0.0722f * c.b; }
+inline float Luminance(const LinearRgb& c) {
+    return 0.7152f * c.g + 0.2126f * c.r + 0.0722f * c.b;
+}
 
 // Lets saturated colours through: moves `target` towards `towards` by the colourfulness `e`.
 // Below e = 0.05 the factor is 0, and the target is returned exactly.
@@ -58,7 +64,7 @@ inline LinearRgb PassThrough(const LinearRgb& target, const LinearRgb& towards, 
 // `src` is the source in linear light; `negative` the linear light of its sRGB negative (each
 // component 1 − c, then linearised), read only by the dark palette modes.
 [[gnu::always_inline]] inline LinearRgb ModeOutput(const LinearRgb& src, const LinearRgb& negative,
-                            const ModeRamp& ramp) {
+                                                   const ModeRamp& ramp) {
     using namespace ModeMath;
     const float y = Luminance(src);
     // Colourfulness: the linear components against the linear luminance, one space, so every

@@ -32,7 +32,7 @@ struct EncodeTable {
     // first[k]: the smallest float in [0, 1] that encodes to byte k or more (k = 1..255);
     // first[256] is +infinity so the step up never passes 255.
     std::array<float, 257> first{};
-    std::array<std::uint8_t, kBuckets + 1> bucketStart{}; // the byte of i / kBuckets
+    std::array<std::uint8_t, kBuckets + 1> bucketStart{};   // the byte of i / kBuckets
     std::array<std::int32_t, kBuckets + 1> bucketStart32{}; // the same, for vector gathers
     // first[bucketStart[i] + 1]: where the bucket's byte steps up (inside the bucket or past
     // it), read beside the start so the two loads do not wait on each other.
@@ -56,15 +56,16 @@ const EncodeTable& Encoding() {
             std::uint32_t lo = zero, hi = one; // ExactByte(lo) < k <= ExactByte(hi)
             while (hi - lo > 1) {
                 const std::uint32_t mid = lo + (hi - lo) / 2;
-                if (ExactByte(std::bit_cast<float>(mid)) >= k) hi = mid;
-                else lo = mid;
+                if (ExactByte(std::bit_cast<float>(mid)) >= k)
+                    hi = mid;
+                else
+                    lo = mid;
             }
             t.first[k] = std::bit_cast<float>(hi);
         }
         t.first[0] = 0.0f;
         t.first[256] = std::numeric_limits<float>::infinity();
-        for (int i = 0; i <= kBuckets; ++i)
-        {
+        for (int i = 0; i <= kBuckets; ++i) {
             t.bucketStart[i] = static_cast<std::uint8_t>(
                 ExactByte(static_cast<float>(i) / static_cast<float>(kBuckets)));
             t.bucketStart32[i] = t.bucketStart[i];
@@ -95,7 +96,6 @@ inline std::uint32_t Encode(const EncodeTable& t, float c) {
     return t.bucketStart[bucket] + (c >= t.bucketNext[bucket] ? 1u : 0u);
 }
 
-
 #ifdef QM_RECOLOUR_AVX2
 // Eight opaque pixels at once: the same operations, in the same order, as ModeOutput and
 // Encode, so every lane ends exactly as the one-pixel path would (vector adds, multiplies,
@@ -125,7 +125,7 @@ struct Vec {
     return {Lerp8(x.r, y.r, t), Lerp8(x.g, y.g, t), Lerp8(x.b, y.b, t)};
 }
 [[gnu::target("avx2")]] inline Vec PassThrough8(const Vec& target, const Vec& towards, __m256 e,
-                                               float factor) {
+                                                float factor) {
     const __m256 f = _mm256_mul_ps(
         Clamp01x8(_mm256_mul_ps(_mm256_sub_ps(e, _mm256_set1_ps(0.05f)), _mm256_set1_ps(3.0f))),
         _mm256_set1_ps(factor));
@@ -135,8 +135,8 @@ struct Vec {
 
 [[gnu::target("avx2")]] inline __m256i Encode8(const EncodeTable& t, __m256 c) {
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-    const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(c, zero, _CMP_GT_OQ),
-                                        _mm256_cmp_ps(c, one, _CMP_LT_OQ));
+    const __m256 inside =
+        _mm256_and_ps(_mm256_cmp_ps(c, zero, _CMP_GT_OQ), _mm256_cmp_ps(c, one, _CMP_LT_OQ));
     // Lanes outside (0, 1) look up bucket 0 and are replaced below.
     const __m256i bucket = _mm256_and_si256(
         _mm256_cvttps_epi32(_mm256_mul_ps(c, _mm256_set1_ps(static_cast<float>(kBuckets)))),
@@ -213,8 +213,8 @@ struct Vec {
 
 // Whole groups of eight opaque pixels from the start of `pixels`, without the cache; stops at
 // the first group holding a translucent pixel. Returns how many pixels it recoloured.
-[[gnu::target("avx2")]] int RecolourOpaqueRun(std::uint8_t* pixels, int count,
-                                              const ModeRamp& ramp, const ByteTables& bytes,
+[[gnu::target("avx2")]] int RecolourOpaqueRun(std::uint8_t* pixels, int count, const ModeRamp& ramp,
+                                              const ByteTables& bytes,
                                               const EncodeTable& encoding) {
     const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int x = 0;
@@ -281,12 +281,12 @@ void PixelRecolourer::Run(std::uint8_t* pixels, int count) {
     // time straight from the pixels.
     constexpr int kProbe = 64;
     const int probe = std::min(count, kProbe);
-    const int misses = RunCached(pixels, probe);
+    [[maybe_unused]] const int misses = RunCached(pixels, probe);
     int x = probe;
 #ifdef QM_RECOLOUR_AVX2
     while (lanes == 8 && misses > kProbe * 3 / 4 && count - x >= 8) {
-        x += RecolourOpaqueRun(pixels + static_cast<std::ptrdiff_t>(x) * 4, count - x, ramp,
-                               *bytes, *encoding);
+        x += RecolourOpaqueRun(pixels + static_cast<std::ptrdiff_t>(x) * 4, count - x, ramp, *bytes,
+                               *encoding);
         // A group with a translucent pixel goes through the cache, then the run goes on.
         const int rest = std::min(8, count - x);
         RunCached(pixels + static_cast<std::ptrdiff_t>(x) * 4, rest);

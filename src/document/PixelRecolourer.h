@@ -34,7 +34,7 @@ class PixelRecolourer {
     ReadingMode mode;
     bool active;
     ModeRamp ramp;
-    const struct ByteTables* bytes;      // shared, built once (PixelRecolourer.cpp)
+    const struct ByteTables* bytes; // shared, built once (PixelRecolourer.cpp)
     const struct EncodeTable* encoding;
     // Cache misses computed this many at a time: 8 with AVX2, else one by one.
     int lanes = 0;
