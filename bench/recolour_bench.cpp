@@ -1,8 +1,15 @@
-// Recolour throughput per reading mode, in megapixels per second, on two 512 x 512 tiles:
-// a text tile rendered by MuPDF from a real manual page (few distinct colours: the colour
-// cache answers almost every pixel) and a photographic tile (smooth colour field with noise:
-// almost every pixel is a new colour). Run by hand: build/bench/recolour_bench [PDF] [PAGE]
+// Recolour throughput per reading mode, in megapixels per second, on three tiles: a 512 x 512
+// text tile rendered by MuPDF from a real manual page (few distinct colours: the colour cache
+// answers almost every pixel), a synthetic photographic tile (smooth colour field with noise:
+// almost every pixel is a new colour), and the tile of a real photograph (the reportlab user
+// guide's page 93, 0-based 92, rendered through Page::RenderTile) both through the formula and
+// as the reader shows it by default, the photograph kept in its colours (dimmed in dark modes).
+// Single thread, timed by the thread's CPU time (megapixels per second per core). Run by hand: build/bench/recolour_bench [PDF] [PAGE]
+#include "document/Document.h"
+#include "document/Page.h"
 #include "document/ReadingMode.h"
+#include "document/RenderRecolour.h"
+#include "document/ScopedContext.h"
 
 #include <mupdf/fitz.h>
 
@@ -14,6 +21,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 using namespace Quillmere;
 
@@ -55,7 +64,7 @@ std::vector<std::uint8_t> RenderTextTile(const char* path, int page) {
     return out;
 }
 
-std::vector<std::uint8_t> PhotoTile() {
+std::vector<std::uint8_t> SyntheticPhotoTile() {
     std::vector<std::uint8_t> px(kSize * kSize * 4);
     std::mt19937 rng(42);
     std::normal_distribution<float> noise(0.0f, 6.0f);
@@ -73,6 +82,37 @@ std::vector<std::uint8_t> PhotoTile() {
     return px;
 }
 
+// The original pixels and recolour plan of the tile of `page` (zoom 1) holding the most
+// picture pixels.
+struct RealTile {
+    RenderedTile tile;
+    std::vector<std::uint8_t> pixels;
+    RecolourPlan plan;
+    long picturePixels = 0;
+};
+
+RealTile RealPhotoTile(const std::string& pdf, int pageIndex) {
+    RealTile best;
+    Document doc;
+    if (!doc.Open(pdf)) return best;
+    std::shared_ptr<Page> page = doc.GetPage(pageIndex);
+    const ScopedContext own = doc.CloneContext();
+    if (!page || !own) return best;
+    const PixelSize grid = TileGridSize(page->GetWidth(), page->GetHeight(), 1.0f);
+    for (int y = 0; y < grid.height; ++y)
+        for (int x = 0; x < grid.width; ++x) {
+            RealTile t;
+            t.tile = page->RenderTile(own.get(), x, y, 1.0f, ReadingMode::SmartInvert,
+                                      PictureRule::Natural, &t.pixels, &t.plan);
+            for (const PixelBox& b : t.plan.pictures)
+                t.picturePixels += long(b.x1 - b.x0) * (b.y1 - b.y0);
+            if (t.tile.width == kSize && t.tile.height == kSize &&
+                t.picturePixels > best.picturePixels)
+                best = std::move(t);
+        }
+    return best;
+}
+
 int DistinctColours(const std::vector<std::uint8_t>& px) {
     std::vector<std::uint32_t> v(px.size() / 4);
     std::memcpy(v.data(), px.data(), px.size());
@@ -80,9 +120,16 @@ int DistinctColours(const std::vector<std::uint8_t>& px) {
     return static_cast<int>(std::unique(v.begin(), v.end()) - v.begin());
 }
 
-double MegapixelsPerSecond(const std::vector<std::uint8_t>& source, ReadingMode mode) {
+// CPU time of this thread: the rate per core, whatever else the machine runs meanwhile.
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+template <typename Step>
+double MegapixelsPerSecond(const std::vector<std::uint8_t>& source, Step step) {
     std::vector<std::uint8_t> work;
-    const ReadingModeInfo* info = &GetReadingModeInfo(mode);
     std::vector<double> rates;
     for (int run = 0; run < 7; ++run) {
         int reps = 0;
@@ -90,15 +137,27 @@ double MegapixelsPerSecond(const std::vector<std::uint8_t>& source, ReadingMode 
         double elapsed = 0;
         do {
             work = source;
-            const auto t0 = std::chrono::steady_clock::now();
-            ApplyReadingMode(work.data(), kSize, kSize, kSize * 4, info, mode);
-            elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            const double t0 = ThreadSeconds();
+            step(work.data());
+            elapsed += ThreadSeconds() - t0;
             ++reps;
         } while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(60));
         rates.push_back(reps * double(kSize * kSize) / elapsed / 1e6);
     }
     std::sort(rates.begin(), rates.end());
     return rates[rates.size() / 2];
+}
+
+double Formula(const std::vector<std::uint8_t>& source, ReadingMode mode) {
+    return MegapixelsPerSecond(source, [mode](std::uint8_t* px) {
+        ApplyReadingMode(px, kSize, kSize, kSize * 4, &GetReadingModeInfo(mode), mode);
+    });
+}
+
+double Natural(const RealTile& photo, ReadingMode mode) {
+    return MegapixelsPerSecond(photo.pixels, [&photo, mode](std::uint8_t* px) {
+        ApplyRecolour(px, kSize, kSize, kSize * 4, mode, PictureRule::Natural, photo.plan);
+    });
 }
 
 } // namespace
@@ -108,17 +167,24 @@ int main(int argc, char** argv) {
     const int page = argc > 2 ? std::atoi(argv[2]) : 40;
     const auto text = RenderTextTile(pdf.c_str(), page);
     if (text.empty()) return 1;
-    const auto photo = PhotoTile();
-    std::printf("text tile: %s page %d, %d distinct colours; photo tile: %d distinct colours\n",
-                pdf.c_str(), page, DistinctColours(text), DistinctColours(photo));
-    std::printf("%-14s %12s %12s   (median of 7 runs, megapixels per second)\n", "mode", "text",
-                "photo");
+    const auto photo = SyntheticPhotoTile();
+    const std::string guide = std::string(QM_SHARED_PDF_DIR) + "/reportlab-userguide.pdf";
+    const RealTile real = RealPhotoTile(guide, 92);
+    if (real.pixels.empty()) return 1;
+    std::printf("text tile: %s page %d, %d distinct colours; synthetic photo tile: %d distinct "
+                "colours;\nreal photo tile: %s page 92 tile (%d, %d), %d distinct colours, %.0f %% "
+                "of it picture\n",
+                pdf.c_str(), page, DistinctColours(text), DistinctColours(photo), guide.c_str(),
+                real.tile.tileX, real.tile.tileY, DistinctColours(real.pixels),
+                100.0 * real.picturePixels / (kSize * kSize));
+    std::printf("%-14s %10s %10s %10s %10s   (median of 7 runs, megapixels per second)\n",
+                "mode", "text", "synthetic", "photo", "kept");
     for (int m = 0; m < kReadingModeCount - 1; ++m) { // Original changes nothing
         const auto mode = static_cast<ReadingMode>(m);
         std::string name;
         for (const char16_t* c = GetReadingModeInfo(mode).name; *c; ++c) name.push_back(char(*c));
-        std::printf("%-14s %12.1f %12.1f\n", name.c_str(), MegapixelsPerSecond(text, mode),
-                    MegapixelsPerSecond(photo, mode));
+        std::printf("%-14s %10.1f %10.1f %10.1f %10.1f\n", name.c_str(), Formula(text, mode),
+                    Formula(photo, mode), Formula(real.pixels, mode), Natural(real, mode));
     }
     return 0;
 }

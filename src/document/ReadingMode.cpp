@@ -3,10 +3,10 @@
 // workers call them concurrently; only the current-mode pointer is UI-thread state.
 #include "document/ReadingMode.h"
 
-#include <algorithm>
-#include <array>
+#include "document/ModeFormula.h"
+#include "document/PixelRecolourer.h"
+
 #include <cmath>
-#include <cstring>
 
 namespace Quillmere {
 namespace {
@@ -59,89 +59,8 @@ const ReadingModeInfo kCatalogue[kReadingModeCount] = {
 const ReadingModeInfo* g_current = &kCatalogue[static_cast<int>(ReadingMode::SmartInvert)];
 ReadingMode g_currentMode = ReadingMode::SmartInvert;
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-float Lerp(float x, float y, float t) { return x + (y - x) * t; }
-
-struct Rgb {
-    float r, g, b;
-};
-
-Rgb Linear(const Color& c) { return {SrgbToLinear(c.r), SrgbToLinear(c.g), SrgbToLinear(c.b)}; }
-
-Rgb LerpRgb(const Rgb& x, const Rgb& y, float t) {
-    return {Lerp(x.r, y.r, t), Lerp(x.g, y.g, t), Lerp(x.b, y.b, t)};
-}
-
-// Lets saturated colours through: moves `target` towards `towards` by the colourfulness.
-Rgb PassThrough(const Rgb& target, const Rgb& towards, float e, float factor) {
-    if (e <= 0.05f) return target;
-    const float f = Clamp01((e - 0.05f) * 3.0f) * factor;
-    return LerpRgb(target, towards, f);
-}
-
-// The classic modes' fixed colours in linear light, computed once.
-struct ClassicConstants {
-    float siDarkFrom, siDarkTo, siDarkFromB, siDarkToB; // Smart Invert, luminance above 0.65
-    float siLightFrom, siLightTo, siLightFromB, siLightToB; // Smart Invert, below
-    Rgb sepiaDark, sepiaPaper;
-};
-
-const ClassicConstants& Classic() {
-    static const ClassicConstants c{
-        SrgbToLinear(0.12f), SrgbToLinear(0.051f), SrgbToLinear(0.14f), SrgbToLinear(0.059f),
-        SrgbToLinear(0.88f), SrgbToLinear(0.45f),  SrgbToLinear(0.90f), SrgbToLinear(0.48f),
-        {SrgbToLinear(0.263f), SrgbToLinear(0.204f), SrgbToLinear(0.133f)},
-        {SrgbToLinear(0.957f), SrgbToLinear(0.925f), SrgbToLinear(0.847f)}};
-    return c;
-}
-
-// The transform with the source already linearised and the record's page and ink colours
-// linearised by the caller, so a block recolour does that work once, not per colour.
-ColorF4 Transform(ColorF4 s, const Rgb& src, const Rgb& inkLin, const Rgb& pageLin,
-                  ReadingMode mode) {
-    const float y = 0.7152f * src.g + 0.2126f * src.r + 0.0722f * src.b;
-    // Colourfulness: the linear components against the linear luminance, one space, so every
-    // neutral (paper, ink, grey fills, anti-aliased glyph edges) measures 0 and falls on the
-    // mode's ramp; only real colour passes through.
-    const float e = std::sqrt((src.g - y) * (src.g - y) + (src.r - y) * (src.r - y) +
-                              (src.b - y) * (src.b - y));
-
-    Rgb out{};
-    switch (mode) {
-    case ReadingMode::SmartInvert: {
-        Rgb target{};
-        const ClassicConstants& c = Classic();
-        if (y > 0.65f) {
-            const float t = Clamp01((y - 0.65f) / 0.35000002f);
-            const float rg = Lerp(c.siDarkFrom, c.siDarkTo, t);
-            target = {rg, rg, Lerp(c.siDarkFromB, c.siDarkToB, t)};
-        } else {
-            const float t = Clamp01(y / 0.65f);
-            const float rg = Lerp(c.siLightFrom, c.siLightTo, t);
-            target = {rg, rg, Lerp(c.siLightFromB, c.siLightToB, t)};
-        }
-        out = PassThrough(target, src, e, 0.85f);
-        break;
-    }
-    case ReadingMode::FullInvert:
-        out = {1.0f - src.r, 1.0f - src.g, 1.0f - src.b};
-        break;
-    case ReadingMode::Sepia: {
-        const float t = Clamp01(y);
-        const Rgb& dark = Classic().sepiaDark;
-        const Rgb& paper = Classic().sepiaPaper;
-        const Rgb tinted{paper.r * src.r, paper.g * src.g, paper.b * src.b};
-        out = PassThrough(LerpRgb(dark, paper, t), tinted, e, 1.0f);
-        break;
-    }
-    default: { // palette modes
-        const float t = Clamp01(y);
-        out = PassThrough(LerpRgb(inkLin, pageLin, t), src, e, 0.85f);
-        break;
-    }
-    }
-    return {LinearToSrgb(Clamp01(out.r)), LinearToSrgb(Clamp01(out.g)),
-            LinearToSrgb(Clamp01(out.b)), s.a};
+LinearRgb Linear(const Color& c) {
+    return {SrgbToLinear(c.r), SrgbToLinear(c.g), SrgbToLinear(c.b)};
 }
 
 } // namespace
@@ -170,10 +89,42 @@ float LinearToSrgb(float c) {
     return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 0.41666666f) - 0.055f;
 }
 
+ModeRamp MakeModeRamp(const ReadingModeInfo& info, ReadingMode mode) {
+    ModeRamp ramp;
+    ramp.mode = mode;
+    ramp.ink = Linear(info.inkColor);
+    ramp.page = Linear(info.pageColor);
+    ramp.darkPage = !info.isClassic && ModeMath::Luminance(ramp.page) < ModeMath::Luminance(ramp.ink);
+    ramp.siDarkFrom = SrgbToLinear(0.12f);
+    ramp.siDarkTo = SrgbToLinear(0.051f);
+    ramp.siDarkFromB = SrgbToLinear(0.14f);
+    ramp.siDarkToB = SrgbToLinear(0.059f);
+    ramp.siLightFrom = SrgbToLinear(0.88f);
+    ramp.siLightTo = SrgbToLinear(0.45f);
+    ramp.siLightFromB = SrgbToLinear(0.90f);
+    ramp.siLightToB = SrgbToLinear(0.48f);
+    ramp.sepiaDark = {SrgbToLinear(0.263f), SrgbToLinear(0.204f), SrgbToLinear(0.133f)};
+    ramp.sepiaPaper = {SrgbToLinear(0.957f), SrgbToLinear(0.925f), SrgbToLinear(0.847f)};
+    return ramp;
+}
+
 ColorF4 TransformColor(ColorF4 source, const ReadingModeInfo* info, ReadingMode mode) {
     if (!info || mode == ReadingMode::Original) return source;
-    const Rgb src{SrgbToLinear(source.r), SrgbToLinear(source.g), SrgbToLinear(source.b)};
-    return Transform(source, src, Linear(info->inkColor), Linear(info->pageColor), mode);
+    return TransformByRamp(source, MakeModeRamp(*info, mode));
+}
+
+ColorF4 TransformByRamp(ColorF4 source, const ModeRamp& ramp) {
+    if (ramp.mode == ReadingMode::Original) return source;
+    // A plain inversion, in sRGB as the eye sees it: a 0.85 grey box becomes 0.15.
+    if (ramp.mode == ReadingMode::FullInvert)
+        return {1.0f - source.r, 1.0f - source.g, 1.0f - source.b, source.a};
+    const LinearRgb src{SrgbToLinear(source.r), SrgbToLinear(source.g), SrgbToLinear(source.b)};
+    const LinearRgb negative{SrgbToLinear(1.0f - source.r), SrgbToLinear(1.0f - source.g),
+                             SrgbToLinear(1.0f - source.b)};
+    const LinearRgb out = ModeOutput(src, negative, ramp);
+    using ModeMath::Clamp01;
+    return {LinearToSrgb(Clamp01(out.r)), LinearToSrgb(Clamp01(out.g)),
+            LinearToSrgb(Clamp01(out.b)), source.a};
 }
 
 Color PaperColor(ReadingMode mode) {
@@ -185,54 +136,7 @@ Color PaperColor(ReadingMode mode) {
 void ApplyReadingMode(std::uint8_t* pixels, int width, int height, int stride,
                       const ReadingModeInfo* info, ReadingMode mode) {
     if (!info || !pixels || mode == ReadingMode::Original) return;
-    const Rgb inkLin = Linear(info->inkColor);
-    const Rgb pageLin = Linear(info->pageColor);
-    // Opaque pixels (every rendered pixel is) linearise through a table: byte / 255 is exactly
-    // the un-premultiplied component when alpha is 255, so the values are bit-identical.
-    static const std::array<float, 256> byteToLinear = [] {
-        std::array<float, 256> t{};
-        for (int i = 0; i < 256; ++i) t[i] = SrgbToLinear(static_cast<float>(i) / 255.0f);
-        return t;
-    }();
-
-    // Direct-mapped cache of source pixel -> result: text tiles hold few distinct colours.
-    constexpr std::uint32_t kSlots = 4096;
-    std::array<std::uint32_t, kSlots> keys;
-    std::array<std::uint32_t, kSlots> values;
-    std::array<bool, kSlots> used{};
-
-    for (int row = 0; row < height; ++row) {
-        std::uint8_t* line = pixels + static_cast<std::ptrdiff_t>(row) * stride;
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t p;
-            std::memcpy(&p, line + x * 4, 4);
-            const std::uint32_t slot = (p ^ (p >> 8) ^ (p >> 16)) & (kSlots - 1);
-            if (used[slot] && keys[slot] == p) {
-                std::memcpy(line + x * 4, &values[slot], 4);
-                continue;
-            }
-            const std::uint32_t alpha = p >> 24;
-            const float a = static_cast<float>(alpha) / 255.0f;
-            const float k = a > 0.0f ? 1.0f / a : 0.0f;
-            const ColorF4 src{static_cast<float>((p >> 16) & 0xFF) / 255.0f * k,
-                              static_cast<float>((p >> 8) & 0xFF) / 255.0f * k,
-                              static_cast<float>(p & 0xFF) / 255.0f * k, a};
-            const Rgb lin = alpha == 255
-                                ? Rgb{byteToLinear[(p >> 16) & 0xFF], byteToLinear[(p >> 8) & 0xFF],
-                                      byteToLinear[p & 0xFF]}
-                                : Rgb{SrgbToLinear(src.r), SrgbToLinear(src.g), SrgbToLinear(src.b)};
-            const ColorF4 out = Transform(src, lin, inkLin, pageLin, mode);
-            auto pack = [a](float c) {
-                return static_cast<std::uint32_t>(std::clamp(a * 255.0f * c, 0.0f, 255.0f) + 0.5f);
-            };
-            const std::uint32_t q =
-                (alpha << 24) | (pack(out.r) << 16) | (pack(out.g) << 8) | pack(out.b);
-            keys[slot] = p;
-            values[slot] = q;
-            used[slot] = true;
-            std::memcpy(line + x * 4, &q, 4);
-        }
-    }
+    PixelRecolourer(info, mode).RunBlock(pixels, width, height, stride);
 }
 
 } // namespace Quillmere

@@ -1,11 +1,14 @@
 // RenderRecolour: picks, per render, between the plain formula, the picture-aware recolour and
-// a dark page's natural colours. Picture pixels are set aside before the formula runs over the
-// block and put back with the picture look, so the formula's colour cache is never split.
+// a dark page's natural colours. Around pictures the formula runs only over the pixels outside
+// them (one colour cache for the block), so a photograph is never pushed through the formula
+// only to be overwritten.
 #include "document/RenderRecolour.h"
 
 #include "document/PictureLook.h"
+#include "document/PixelRecolourer.h"
 
-#include <cstring>
+#include <algorithm>
+#include <utility>
 
 namespace Quillmere {
 
@@ -17,28 +20,29 @@ bool KeepsNaturalColours(ReadingMode mode, PictureRule rule) {
 void RecolourAroundPictures(std::uint8_t* pixels, int width, int height, int stride,
                             ReadingMode mode, const std::vector<PixelBox>& pictures) {
     if (!pixels) return;
-    // The pictures' own pixels, box by box, row by row.
-    std::vector<std::vector<std::uint8_t>> kept;
-    kept.reserve(pictures.size());
-    for (const PixelBox& box : pictures) {
-        const std::size_t rowBytes = static_cast<std::size_t>(box.x1 - box.x0) * 4;
-        std::vector<std::uint8_t> copy(rowBytes * static_cast<std::size_t>(box.y1 - box.y0));
-        for (int y = box.y0; y < box.y1; ++y)
-            std::memcpy(copy.data() + (y - box.y0) * rowBytes,
-                        pixels + static_cast<std::ptrdiff_t>(y) * stride + box.x0 * 4, rowBytes);
-        kept.push_back(std::move(copy));
-    }
-    ApplyReadingMode(pixels, width, height, stride, &GetReadingModeInfo(mode), mode);
-    // Overlapping boxes: each puts back the original pixels before its look is applied, so a
-    // shared pixel ends as the look of its original value whatever the order.
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
-        const PixelBox& box = pictures[i];
-        const std::size_t rowBytes = static_cast<std::size_t>(box.x1 - box.x0) * 4;
-        for (int y = box.y0; y < box.y1; ++y)
-            std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * stride + box.x0 * 4,
-                        kept[i].data() + (y - box.y0) * rowBytes, rowBytes);
-        ApplyPictureLook(pixels + static_cast<std::ptrdiff_t>(box.y0) * stride + box.x0 * 4,
-                         box.x1 - box.x0, box.y1 - box.y0, stride, mode);
+    // Row by row: the runs outside every picture go through the formula (one colour cache for
+    // the whole block), the runs inside any picture get the look of their own pixels. A pixel
+    // shared by overlapping boxes gets the look once.
+    PixelRecolourer formula(&GetReadingModeInfo(mode), mode);
+    std::vector<std::pair<int, int>> runs; // one row's picture runs [from, to), merged
+    for (int y = 0; y < height; ++y) {
+        runs.clear();
+        for (const PixelBox& box : pictures) {
+            const int from = std::max(box.x0, 0), to = std::min(box.x1, width);
+            if (y >= box.y0 && y < box.y1 && from < to) runs.emplace_back(from, to);
+        }
+        std::sort(runs.begin(), runs.end());
+        std::uint8_t* line = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        int x = 0; // pixels before x are done
+        for (const auto& [from, to] : runs) {
+            if (to <= x) continue;
+            const int start = std::max(from, x);
+            formula.Run(line + static_cast<std::ptrdiff_t>(x) * 4, start - x);
+            ApplyPictureLook(line + static_cast<std::ptrdiff_t>(start) * 4, to - start, 1, stride,
+                             mode);
+            x = to;
+        }
+        formula.Run(line + static_cast<std::ptrdiff_t>(x) * 4, width - x);
     }
 }
 

@@ -85,31 +85,35 @@ void RenderCoordinator::RequestFrame(const FrameRequest& request, float newDpr) 
     }
 
     SubmitTiles(request.visible, false, gen);
-    SubmitPreviews(request.previews, gen);
-    SubmitTiles(request.prefetch, true, gen);
+    // A peek lasts as long as a key is held: nothing is prepared beyond the tiles on view.
+    if (!peeking) {
+        SubmitPreviews(request.previews, gen);
+        SubmitTiles(request.prefetch, true, gen);
+    }
     keepPreviews = request.keepPreviews;
 }
 
 void RenderCoordinator::SubmitTiles(const std::vector<TileInfo>& tiles, bool lowPriority,
                                     std::uint64_t gen) {
     std::size_t refusedNow = 0;
+    TileCache* target = ShownTiles();
     for (const TileInfo& info : tiles) {
         const TileKey key{info.page, info.tileX, info.tileY, info.zoom};
-        if (cache->LookupExact(key)) continue;
+        if (target->LookupExact(key)) continue;
         // The mark is made under the lock that the job's end takes, so a job that finishes at
-        // once still finds it.
+        // once still finds it. A tile in flight in the mode while peeking is asked for again
+        // once it has arrived.
         std::lock_guard lock(tilesInFlightMutex);
         if (tilesInFlight.count(key)) continue;
         auto control = pool->TrySubmit(
-            [this, doc = document, key, mode = readingMode, pictures = pictureRule, gen] {
-                RunTileJob(doc, key, mode, pictures, gen);
-            },
+            [this, doc = document, key, mode = ShownMode(), pictures = pictureRule, gen,
+             forPeek = peeking] { RunTileJob(doc, key, mode, pictures, gen, forPeek); },
             lowPriority);
         if (!control) {
             ++refusedNow;
             continue;
         }
-        tilesInFlight.emplace(key, Mark{gen, std::move(control)});
+        tilesInFlight.emplace(key, Mark{gen, std::move(control), peeking});
     }
     if (refusedNow > 0) {
         refused += refusedNow;
@@ -205,7 +209,8 @@ void RenderCoordinator::RequestThumbnail(int page, float size) {
 }
 
 void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey key,
-                                   ReadingMode mode, PictureRule pictures, std::uint64_t gen) {
+                                   ReadingMode mode, PictureRule pictures, std::uint64_t gen,
+                                   bool forPeek) {
     // Work for a document or mode replaced since the request is dropped before it costs
     // anything; its mark was cleared with the change.
     if (generation.load(std::memory_order_relaxed) != gen) return;
@@ -235,9 +240,8 @@ void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey
                     key.page, static_cast<unsigned>(tile.pixels.size()));
             {
                 std::lock_guard lock(completedTilesMutex);
-                completedTiles.push_back(
-                    Result{std::move(tile), gen, ResultKind::Tile, std::move(original),
-                           std::move(plan)});
+                completedTiles.push_back(Result{std::move(tile), gen, ResultKind::Tile,
+                                                std::move(original), std::move(plan), forPeek});
             }
             queued = true;
             if (host) host->PostMessage(WM_TILES_READY);
@@ -413,15 +417,18 @@ void RenderCoordinator::ProcessCompletedTiles(D2DContext* context) {
         if (r.original)
             originals.Store(OriginalTile{key, r.tile.width, r.tile.height, r.tile.stride,
                                          std::move(r.original), std::move(r.plan)});
-        std::shared_ptr<Bitmap> bitmap = MakeBitmap(dc, r.tile);
+        // A tile made for a peek that has ended since is not wanted any more.
+        TileCache* target = !r.forPeek ? cache : peeking ? &peekTiles : nullptr;
+        std::shared_ptr<Bitmap> bitmap = target ? MakeBitmap(dc, r.tile) : nullptr;
         if (bitmap) {
-            cache->Store(key, std::move(bitmap), PerfCounter());
+            target->Store(key, std::move(bitmap), PerfCounter());
             stored = true;
         }
         FinishTile(key, r.generation); // stored, or failed and free to be requested again
     }
     if (!stored) return;
     cache->Evict();
+    peekTiles.Evict();
     previews.Evict(keepPreviews);
     originals.Evict(lastWanted);
     if (host) host->Invalidate();
@@ -453,6 +460,40 @@ void RenderCoordinator::SetReadingMode(ReadingMode mode) {
     RecolourEverything();
 }
 
+void RenderCoordinator::SetPeek(bool on, D2DContext* context) {
+    if (on == peeking) return;
+    peeking = on;
+    if (!on) {
+        peekTiles.Clear();
+        // Renders queued for the peek are not wanted any more; one already running ends and
+        // its result is dropped.
+        std::lock_guard lock(tilesInFlightMutex);
+        for (auto it = tilesInFlight.begin(); it != tilesInFlight.end();) {
+            if (it->second.forPeek && CancelIfQueued(it->second.control)) {
+                it = tilesInFlight.erase(it);
+                ++cancelled;
+            } else {
+                ++it;
+            }
+        }
+        if (host) host->Invalidate();
+        return;
+    }
+    DeviceContext* dc = context ? context->GetDeviceContext() : nullptr;
+    if (dc) {
+        for (const OriginalTile& original : originals.Find(lastWanted)) {
+            RenderedTile tile;
+            tile.width = original.width;
+            tile.height = original.height;
+            tile.stride = original.stride;
+            tile.pixels = *original.pixels;
+            if (std::shared_ptr<Bitmap> bitmap = MakeBitmap(dc, tile))
+                peekTiles.Store(original.key, std::move(bitmap), PerfCounter());
+        }
+    }
+    if (host) host->Invalidate();
+}
+
 void RenderCoordinator::SetPictureRule(PictureRule rule) {
     if (rule == pictureRule) return;
     pictureRule = rule;
@@ -482,6 +523,7 @@ void RenderCoordinator::RecolourEverything() {
 void RenderCoordinator::SetDocument(std::shared_ptr<Document> doc) {
     ClearPending();
     if (cache) cache->Clear();
+    peekTiles.Clear();
     previews.Clear();
     originals.Clear();
     lastWanted.clear();

@@ -16,6 +16,10 @@
 // back only through the result queues and RenderHost::PostMessage. The UI thread never waits
 // for a queue slot: a request the pool has no room for is dropped and asked for again by a
 // later frame.
+// The peek (the page view in Original colours while a key is held): the kept original pixels
+// of the tiles in and near the view become bitmaps of a cache of their own, which the page view
+// draws from while the peek lasts; only tiles without kept originals are rendered, in Original.
+// The mode's tiles stay in the tile cache meanwhile, so the release shows them at once.
 // Mode changes: the original-colour pixels of the tiles in and near the view are kept
 // (OriginalTileStore); a mode change recolours those on the workers (high priority) and the
 // results replace the tiles of the old mode, which stay in the cache, stale, to be drawn until
@@ -131,6 +135,15 @@ public:
     void RequestThumbnail(int page, float size);
     void SetDocument(std::shared_ptr<Document> document);
     void SetReadingMode(ReadingMode mode);
+    // Starts or ends the peek. Starting makes bitmaps of the kept originals of the tiles the
+    // last frame wanted (`context` makes them; none without it); ending drops them and
+    // cancels the queued renders made for the peek. Neither renders anything.
+    void SetPeek(bool on, D2DContext* context);
+    bool Peeking() const { return peeking; }
+    // The colours the page view shows: Original while peeking, else the mode.
+    ReadingMode ShownMode() const { return peeking ? ReadingMode::Original : readingMode; }
+    // The tiles the page view draws: the peek's while peeking, else the tile cache.
+    TileCache* ShownTiles() { return peeking ? &peekTiles : cache; }
     // Whether pictures and dark pages keep their colours; a change recolours the kept tiles and
     // asks for the thumbnails again, as a mode change does.
     void SetPictureRule(PictureRule rule);
@@ -166,17 +179,19 @@ private:
         // what recolouring them needs.
         std::shared_ptr<const std::vector<std::uint8_t>> original;
         std::shared_ptr<const RecolourPlan> plan;
+        bool forPeek = false; // a tile rendered in Original for the peek
     };
     struct Mark {
         std::uint64_t generation = 0;
         std::shared_ptr<TaskControl> control; // null until submitted
+        bool forPeek = false;
     };
 
     void SubmitTiles(const std::vector<TileInfo>& tiles, bool lowPriority, std::uint64_t gen);
     void SubmitPreviews(const std::vector<PreviewRequest>& wanted, std::uint64_t gen);
     void FeedThumbnails();
     void RunTileJob(const std::shared_ptr<Document>& doc, TileKey key, ReadingMode mode,
-                    PictureRule pictures, std::uint64_t generation);
+                    PictureRule pictures, std::uint64_t generation, bool forPeek);
     void RunRecolourJob(OriginalTile original, ReadingMode mode, PictureRule pictures,
                         std::uint64_t generation);
     void RecolourKeptTiles();
@@ -199,6 +214,10 @@ private:
     TileCache* cache;
     PreviewCache previews;
     OriginalTileStore originals;
+    // While peeking: bitmaps of original-colour tiles, made from the kept originals or
+    // rendered in Original for the peek. Empty otherwise.
+    TileCache peekTiles;
+    bool peeking = false;
     // The tiles the last frame wanted (visible and prefetched): their originals are kept.
     std::unordered_set<TileKey, TileKeyHash> lastWanted;
     std::shared_ptr<Document> document;

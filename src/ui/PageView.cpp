@@ -485,7 +485,11 @@ void PageView::OnMouseLeave() {
 }
 
 ReadingMode PageView::HighlightMode() const {
-    return coordinator ? coordinator->CurrentMode() : fallbackMode;
+    return coordinator ? coordinator->ShownMode() : fallbackMode;
+}
+
+TileCache* PageView::Tiles() const {
+    return coordinator && coordinator->Peeking() ? coordinator->ShownTiles() : cache;
 }
 
 void PageView::Draw(DeviceContext* dc, const RectF& rect) {

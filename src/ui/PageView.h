@@ -246,6 +246,8 @@ class PageView {
     bool DrawNoteMarker(DeviceContext* dc, const PageLayout& page, const RectF& onScreen);
     void DrawScrollBar(DeviceContext* dc);
     ReadingMode HighlightMode() const;
+    // The tiles drawn: the coordinator's original-colour tiles while it peeks, else the cache.
+    TileCache* Tiles() const;
     void Invalidate();
     // The page's rectangle in view pixels.
     RectF PageOnScreen(const PageLayout& page) const;

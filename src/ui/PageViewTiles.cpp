@@ -78,7 +78,7 @@ bool PageView::DrawTiles(DeviceContext* dc, const PageLayout& page, const RectF&
         const TileKey key{tile.page, tile.tileX, tile.tileY, tile.zoom};
         request.onView.push_back(key);
         std::shared_ptr<Bitmap> bitmap;
-        if (cache) bitmap = cache->LookupExact(key);
+        if (TileCache* tiles = Tiles()) bitmap = tiles->LookupExact(key);
         if (!bitmap) {
             request.visible.push_back(tile);
             anyMissing = true;
@@ -102,18 +102,20 @@ bool PageView::DrawTiles(DeviceContext* dc, const PageLayout& page, const RectF&
 bool PageView::DrawStandIns(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
                             float zoom, const TilePlacement& place) {
     bool drew = false;
-    if (coordinator) {
+    // Previews are in the mode's colours: not drawn under a peek at the original ones.
+    if (coordinator && !coordinator->Peeking()) {
         if (std::shared_ptr<Bitmap> preview = coordinator->Previews().Lookup(page.page)) {
             dc->DrawBitmap(preview.get(), onScreen, 1.0f, InterpolationMode::Linear);
             ++lastFrame.previewsDrawn;
             drew = true;
         }
     }
-    if (!cache) return drew;
+    TileCache* tiles = Tiles();
+    if (!tiles) return drew;
     // The cached zoom closest to this one (by ratio), the larger on a tie.
     float best = 0.0f;
     float bestDistance = 0.0f;
-    for (const float z : cache->ZoomsOf(page.page)) {
+    for (const float z : tiles->ZoomsOf(page.page)) {
         if (!(z > 0.0f) || std::fabs(z - zoom) <= 1e-4f * zoom) continue;
         const float distance = std::fabs(std::log(z / zoom)) - (z > zoom ? 1e-3f : 0.0f);
         if (best == 0.0f || distance < bestDistance) {
@@ -125,7 +127,7 @@ bool PageView::DrawStandIns(DeviceContext* dc, const PageLayout& page, const Rec
         const TilePlacement other = PlaceTiles(page, onScreen, best);
         for (const TileInfo& tile : TilesInRect(page, other, best, viewport.Rect())) {
             const std::shared_ptr<Bitmap> bitmap =
-                cache->Peek(TileKey{tile.page, tile.tileX, tile.tileY, tile.zoom});
+                tiles->Peek(TileKey{tile.page, tile.tileX, tile.tileY, tile.zoom});
             if (!bitmap) continue;
             dc->DrawBitmap(bitmap.get(), TileRectOnScreen(other, tile), 1.0f,
                            InterpolationMode::Linear);
@@ -137,7 +139,7 @@ bool PageView::DrawStandIns(DeviceContext* dc, const PageLayout& page, const Rec
     // arrives (a mode change).
     for (const TileInfo& tile : TilesInRect(page, place, zoom, viewport.Rect())) {
         const std::shared_ptr<Bitmap> bitmap =
-            cache->Peek(TileKey{tile.page, tile.tileX, tile.tileY, tile.zoom}, true);
+            tiles->Peek(TileKey{tile.page, tile.tileX, tile.tileY, tile.zoom}, true);
         if (!bitmap) continue;
         const RectF r = TileRectOnScreen(place, tile);
         dc->DrawBitmap(bitmap.get(), RoundRect(r.left, r.top, r.right, r.bottom), 1.0f,
@@ -173,7 +175,8 @@ void PageView::CollectPreviews(int firstVisible, int lastVisible, FrameRequest& 
 }
 
 void PageView::CollectPrefetch(FrameRequest& request) const {
-    if (!cache) return;
+    // A peek shows the screen on view only.
+    if (!cache || (coordinator && coordinator->Peeking())) return;
     const auto& pages = viewport.Pages();
     const RectF& view = viewport.Rect();
     const float h = view.Height();

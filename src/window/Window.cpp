@@ -652,8 +652,9 @@ void Window::ApplyReadingModeChoice(ReadingMode mode) {
     SetCurrentReadingMode(mode); // the theme colours follow at once
     if (services) services->SetInterfaceMode(mode); // and the toolkit's dialogs
     toolbarState.mode = mode;
-    if (renderCoordinator)
-        renderCoordinator->SetReadingMode(peeking ? ReadingMode::Original : mode);
+    // During a peek the view keeps showing the original colours; the new mode's tiles are
+    // made meanwhile and shown on release.
+    if (renderCoordinator) renderCoordinator->SetReadingMode(mode);
     pageView.SetFallbackMode(mode);
     statusInfo.modeName = GetReadingModeInfo(mode).name;
     Invalidate();

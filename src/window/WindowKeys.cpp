@@ -291,8 +291,9 @@ void Window::SetPeek(bool on) {
     if (peeking == on) return;
     peeking = on;
     LogInfo("Peek at the original colours: %s", on ? "on" : "off");
-    if (renderCoordinator)
-        renderCoordinator->SetReadingMode(on ? ReadingMode::Original : toolbarState.mode);
+    // The kept original-colour tiles are shown, and the mode's tiles come back on release:
+    // nothing is rendered again for either.
+    if (renderCoordinator) renderCoordinator->SetPeek(on, &d2d);
     Invalidate();
 }
 

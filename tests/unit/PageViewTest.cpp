@@ -1,8 +1,8 @@
 // Page view: the tile grid and visibility test, the highlight palette, selection runs, and
 // frames drawn into an offscreen image: cached tiles at their rounded destinations with no
 // placeholder and no request, a missing tile requested once per frame, the scroll bar only for
-// documents taller than the view, highlights, note markers and the start screen's elements in
-// the current mode's colours.
+// documents taller than the view, highlights, note markers, the start screen's elements in
+// the current mode's colours, and the peek at the original colours drawn from kept pixels.
 #include "ui/PageView.h"
 
 #include "document/PageGeometry.h"
@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <future>
+#include <thread>
 
 using namespace Quillmere;
 using namespace QuillmereTest;
@@ -507,4 +509,81 @@ TEST_F(PageViewFrame, WelcomeScreenInTheCurrentModesColours) {
         // Nothing below the last row.
         EXPECT_EQ(InkBox(*ctx.GetDeviceContext(), {0, y2 + 4 * 48, 800, 600}, canvas).right, 0);
     }
+}
+
+TEST_F(PageViewFrame, PeekShowsTheKeptOriginalsAndTheModeAgainWithoutRendering) {
+    // Smart Invert (SetUp). Every visible tile rendered for real, its original pixels kept.
+    const RectF rect{0, 0, 800, 600};
+    Open("report.pdf", rect);
+    TileCache cache;
+    auto pool = std::make_unique<ThreadPool>(1);
+    RenderCoordinator coordinator(nullptr, pool.get(), &cache);
+    struct Drain { // the worker is joined before the coordinator goes, whatever happens
+        std::unique_ptr<ThreadPool>& pool;
+        ~Drain() { pool.reset(); }
+    } drain{pool};
+    coordinator.SetDocument(doc);
+    view.SetRenderPipeline(&coordinator, &cache);
+    auto settle = [&] { // frames until the view is complete and no job is left
+        for (int i = 0; i < 4000; ++i) {
+            Frame(rect);
+            coordinator.ProcessCompletedTiles(&ctx);
+            if (view.LastFrame().tilesMissing == 0 && coordinator.TilesInFlight() == 0 &&
+                coordinator.PreviewsInFlight() == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    };
+    ASSERT_TRUE(settle());
+    const RectF page = OnScreen(0);
+    const PointF paper{page.left + 12.0f, page.top + 12.0f};
+    const std::uint32_t modePaper = Opaque(PaperColor(ReadingMode::SmartInvert));
+    ASSERT_EQ(Px(paper.x, paper.y), modePaper);
+    const RenderStats before = coordinator.Stats();
+
+    // The peek: drawn at once from the kept originals, nothing asked for.
+    coordinator.SetPeek(true, &ctx);
+    EXPECT_EQ(coordinator.ShownMode(), ReadingMode::Original);
+    EXPECT_EQ(coordinator.CurrentMode(), ReadingMode::SmartInvert);
+    Frame(rect);
+    EXPECT_GT(view.LastFrame().visibleTiles, 1);
+    EXPECT_EQ(view.LastFrame().tilesMissing, 0);
+    EXPECT_EQ(view.LastFrame().requestCalls, 0);
+    EXPECT_EQ(view.LastFrame().previewsDrawn, 0);
+    EXPECT_EQ(Px(paper.x, paper.y), Argb(255, 255, 255, 255));
+    // Pixel for pixel the original of the page's first tile (drawn 1:1 at the page's corner).
+    const TileKey first{0, 0, 0, view.RenderZoom()};
+    const std::vector<OriginalTile> kept = coordinator.Originals().Find({first});
+    ASSERT_EQ(kept.size(), 1u);
+    const OriginalTile& original = kept[0];
+    const int left = static_cast<int>(std::round(page.left)),
+              top = static_cast<int>(std::round(page.top));
+    int differing = 0, dark = 0;
+    for (int y = 8; y < std::min(original.height, 600 - top); ++y)
+        for (int x = 8; x < std::min(original.width, 800 - left); ++x) {
+            const std::uint8_t* o =
+                original.pixels->data() + static_cast<std::size_t>(y) * original.stride + x * 4;
+            if (Px(static_cast<float>(left + x), static_cast<float>(top + y)) !=
+                Argb(255, o[2], o[1], o[0]))
+                ++differing;
+            if (o[1] < 100) ++dark;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(dark, 50); // the tile holds text, not only paper
+
+    // The release: the mode's tiles, kept meanwhile, at once.
+    coordinator.SetPeek(false, &ctx);
+    EXPECT_EQ(coordinator.ShownMode(), ReadingMode::SmartInvert);
+    Frame(rect);
+    EXPECT_EQ(view.LastFrame().tilesMissing, 0);
+    EXPECT_EQ(view.LastFrame().requestCalls, 0);
+    EXPECT_EQ(Px(paper.x, paper.y), modePaper);
+    ASSERT_TRUE(settle());
+
+    // Neither the press nor the release made a render or recolour job.
+    const RenderStats after = coordinator.Stats();
+    EXPECT_EQ(after.tilesRendered, before.tilesRendered);
+    EXPECT_EQ(after.tilesRecoloured, before.tilesRecoloured);
+    EXPECT_EQ(after.previewsRendered, before.previewsRendered);
 }

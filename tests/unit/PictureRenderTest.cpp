@@ -210,11 +210,15 @@ TEST_F(PictureFixtureTest, DarkSlideStaysDarkExceptInFullInvert) {
         const RenderedTile formula = Thumb(1, mode, PictureRule::Recolour);
         EXPECT_EQ(formula.pixels, Recoloured(original, mode).pixels) << static_cast<int>(mode);
     }
-    // The formula turns the dark background light in Smart Invert; Full Invert always inverts.
+    // The formula turns the dark background light in Smart Invert; Full Invert always inverts,
+    // plainly, in sRGB: every byte of the slide's background becomes 255 minus itself.
     EXPECT_GT(LuminanceAt(Thumb(1, ReadingMode::SmartInvert, PictureRule::Recolour), x, y), 0.3f);
     const RenderedTile inverted = Thumb(1, ReadingMode::FullInvert, PictureRule::Natural);
     EXPECT_EQ(inverted.pixels, Recoloured(original, ReadingMode::FullInvert).pixels);
-    EXPECT_GT(LuminanceAt(inverted, x, y), 0.9f);
+    EXPECT_GT(LuminanceAt(inverted, x, y), 0.5f);
+    const std::size_t at = static_cast<std::size_t>(y) * original.stride + x * 4;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(inverted.pixels[at + c], 255 - original.pixels[at + c]) << c;
 }
 
 TEST_F(PictureFixtureTest, PagesWithoutPicturesAreExactlyTheFormula) {

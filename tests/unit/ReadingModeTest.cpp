@@ -1,5 +1,7 @@
-// Reading modes: the catalogue, the documented colour results of each transform, and the
-// block recolour agreeing pixel for pixel with the single-colour transform despite its cache.
+// Reading modes: the catalogue, the documented colour results of each transform, the contrast
+// text keeps on shaded boxes, and the block recolour agreeing pixel for pixel with the
+// single-colour transform despite its cache and its encoding tables.
+#include "document/PixelRecolourer.h"
 #include "document/ReadingMode.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +92,10 @@ TEST(ReadingMode, PaletteModesMapWhiteToPageAndBlackToInk) {
 TEST(ReadingMode, ClassicModeReferenceValues) {
     ExpectNear(Recolour({255, 255, 255, 255}, ReadingMode::SmartInvert), 13, 13, 15, 0, "SI white");
     ExpectNear(Recolour({0, 0, 0, 255}, ReadingMode::SmartInvert), 224, 224, 230, 1, "SI black");
-    ExpectNear(Recolour({128, 128, 128, 255}, ReadingMode::FullInvert), 229, 229, 229, 0, "FI grey");
+    // A plain inversion in sRGB, 255 - v: mid grey stays mid grey (inverted in linear light it
+    // was 229, and a light grey box came out as a mid grey under white text).
+    ExpectNear(Recolour({128, 128, 128, 255}, ReadingMode::FullInvert), 127, 127, 127, 0, "FI grey");
+    ExpectNear(Recolour({217, 217, 217, 255}, ReadingMode::FullInvert), 38, 38, 38, 0, "FI box");
     ExpectNear(Recolour({255, 255, 255, 255}, ReadingMode::FullInvert), 0, 0, 0, 0, "FI white");
     ExpectNear(Recolour({255, 255, 255, 255}, ReadingMode::Sepia), Byte(0.957f), Byte(0.925f),
                Byte(0.847f), 1, "Sepia white");
@@ -225,14 +230,20 @@ float Contrast(const ColorF4& a, const ColorF4& b) {
     return la > lb ? la / lb : lb / la;
 }
 
-// Where a neutral grey of sRGB value `v` must land: the mode's ramp at its linear luminance,
-// with nothing of the grey's own value passed through.
+// Where a neutral grey of sRGB value `v` must land: the mode's ramp, with nothing of the
+// grey's own value passed through. Light palette modes place it at its linear luminance; dark
+// palette modes (page darker than ink) at the linear luminance of its negative 1 - v, going
+// from the page towards the ink; Full Invert is 1 - v.
 ColorF4 RampTarget(ReadingMode mode, float v) {
     const ReadingModeInfo& info = GetReadingModeInfo(mode);
     const float y = SrgbToLinear(v);
     auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
     auto on = [&](float ink, float page) {
         return LinearToSrgb(lerp(SrgbToLinear(ink), SrgbToLinear(page), y));
+    };
+    const float negative = SrgbToLinear(1.0f - v);
+    auto onDark = [&](float ink, float page) {
+        return LinearToSrgb(lerp(SrgbToLinear(page), SrgbToLinear(ink), negative));
     };
     switch (mode) {
     case ReadingMode::SmartInvert: {
@@ -246,10 +257,15 @@ ColorF4 RampTarget(ReadingMode mode, float v) {
     }
     case ReadingMode::Sepia:
         return {on(0.263f, 0.957f), on(0.204f, 0.925f), on(0.133f, 0.847f), 1};
-    case ReadingMode::FullInvert: {
-        const float c = LinearToSrgb(1.0f - y);
-        return {c, c, c, 1};
-    }
+    case ReadingMode::FullInvert:
+        return {1.0f - v, 1.0f - v, 1.0f - v, 1};
+    case ReadingMode::Campfire:
+    case ReadingMode::Predator:
+    case ReadingMode::Twilight:
+    case ReadingMode::Synapse:
+        return {onDark(info.inkColor.r, info.pageColor.r),
+                onDark(info.inkColor.g, info.pageColor.g),
+                onDark(info.inkColor.b, info.pageColor.b), 1};
     default:
         return {on(info.inkColor.r, info.pageColor.r), on(info.inkColor.g, info.pageColor.g),
                 on(info.inkColor.b, info.pageColor.b), 1};
@@ -275,21 +291,23 @@ TEST(ReadingMode, EveryNeutralGreyFallsOnTheModesRamp) {
 
 TEST(ReadingMode, TextOnAShadedBoxKeepsItsContrast) {
     // Black text on the light-grey fill of a code box or typeset example (sRGB 0.85): the
-    // contrast each mode gives it now, hand-computed from the ramp (with the old colourfulness
-    // the box kept part of its own grey: Smart Invert gave 1.4:1). The ramp sets the ceiling:
-    // the dark palette modes lerp in linear light, so a light box lands a quarter to a third of
-    // the way to the ink, and Predator's ink is only 4.1:1 against its page at best.
+    // contrast each mode gives it, hand-computed from the ramp. The light palette modes and
+    // Sepia place the box at its linear luminance, a sixth of the way from the page to the ink;
+    // the dark palette modes place it at its negative's luminance (0.019), next to the page
+    // (placed at its own luminance they gave 2.1 to 2.8:1); Full Invert inverts in sRGB, so
+    // the box is 0.15 under white text (inverted in linear light it gave 2.8:1). Predator's
+    // ink is only 4.1:1 against its own page, the most any shade can give there.
     struct Case {
         ReadingMode mode;
         float atLeast;
     };
     const Case cases[] = {
-        {ReadingMode::Forest, 8.8f},       {ReadingMode::Campfire, 2.5f},
+        {ReadingMode::Forest, 8.8f},       {ReadingMode::Campfire, 7.2f},
         {ReadingMode::Hunter, 11.3f},      {ReadingMode::Savanna, 8.6f},
-        {ReadingMode::Ocean, 9.0f},        {ReadingMode::Predator, 2.0f},
+        {ReadingMode::Ocean, 9.0f},        {ReadingMode::Predator, 3.8f},
         {ReadingMode::Autumn, 9.7f},       {ReadingMode::Glacier, 10.9f},
-        {ReadingMode::Twilight, 2.6f},     {ReadingMode::Synapse, 2.7f},
-        {ReadingMode::SmartInvert, 12.7f}, {ReadingMode::FullInvert, 2.8f},
+        {ReadingMode::Twilight, 8.8f},     {ReadingMode::Synapse, 10.6f},
+        {ReadingMode::SmartInvert, 12.7f}, {ReadingMode::FullInvert, 15.0f},
         {ReadingMode::Sepia, 7.2f},
     };
     const float box = 0.85f;
@@ -299,19 +317,52 @@ TEST(ReadingMode, TextOnAShadedBoxKeepsItsContrast) {
         const ColorF4 fill = TransformColor({box, box, box, 1}, info, c.mode);
         EXPECT_GE(Contrast(text, fill), c.atLeast) << static_cast<int>(c.mode);
     }
-    // Every light shade from 0.85 to white keeps 7:1 in the light palette modes, Sepia and
-    // Smart Invert.
-    for (ReadingMode mode : {ReadingMode::Forest, ReadingMode::Hunter, ReadingMode::Savanna,
-                             ReadingMode::Ocean, ReadingMode::Autumn, ReadingMode::Glacier,
-                             ReadingMode::Sepia, ReadingMode::SmartInvert}) {
-        const ReadingModeInfo* info = &GetReadingModeInfo(mode);
-        const ColorF4 text = TransformColor({0, 0, 0, 1}, info, mode);
-        for (int v = 217; v <= 255; ++v) {
-            const float g = v / 255.0f;
-            EXPECT_GE(Contrast(text, TransformColor({g, g, g, 1}, info, mode)), 7.0f)
-                << static_cast<int>(mode) << " shade " << v;
+}
+
+TEST(ReadingMode, BlackTextOnALightNeutralBoxKeepsSevenToOne) {
+    // A tile of boxes side by side, one per light shade from 0.85 (byte 217) to white, each
+    // 6 pixels wide with a column of black "text" in its middle, recoloured as one block the way
+    // a rendered tile is. In every mode but Original the text keeps at least 7:1 on every box;
+    // Predator, whose ink has only 4.1:1 against its own page, keeps 94 % of that.
+    const int first = 217, shades = 256 - first, w = shades * 6, h = 4;
+    std::vector<std::uint8_t> tile(static_cast<std::size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = &tile[(y * w + x) * 4];
+            const auto v = static_cast<std::uint8_t>(x % 6 == 3 ? 0 : first + x / 6);
+            p[0] = p[1] = p[2] = v;
+            p[3] = 255;
+        }
+    struct Case {
+        ReadingMode mode;
+        float atLeast;
+    };
+    const Case cases[] = {
+        {ReadingMode::Forest, 7.0f},   {ReadingMode::Campfire, 7.0f},    {ReadingMode::Hunter, 7.0f},
+        {ReadingMode::Savanna, 7.0f},  {ReadingMode::Ocean, 7.0f},       {ReadingMode::Predator, 3.8f},
+        {ReadingMode::Autumn, 7.0f},   {ReadingMode::Glacier, 7.0f},     {ReadingMode::Twilight, 7.0f},
+        {ReadingMode::Synapse, 7.0f},  {ReadingMode::SmartInvert, 7.0f}, {ReadingMode::FullInvert, 7.0f},
+        {ReadingMode::Sepia, 7.0f},
+    };
+    auto colourAt = [](const std::vector<std::uint8_t>& px, int index) {
+        const std::uint8_t* p = &px[index * 4];
+        return ColorF4{p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f, 1};
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> shown = tile;
+        ApplyReadingMode(shown.data(), w, h, w * 4, &GetReadingModeInfo(c.mode), c.mode);
+        for (int s = 0; s < shades; ++s) {
+            const ColorF4 box = colourAt(shown, w + s * 6 + 1);
+            const ColorF4 text = colourAt(shown, w + s * 6 + 3);
+            EXPECT_GE(Contrast(text, box), c.atLeast)
+                << static_cast<int>(c.mode) << " shade " << first + s;
         }
     }
+    // Predator's ceiling: its own ink on its own page.
+    const ReadingModeInfo& predator = GetReadingModeInfo(ReadingMode::Predator);
+    const ColorF4 ink{predator.inkColor.r, predator.inkColor.g, predator.inkColor.b, 1};
+    const ColorF4 page{predator.pageColor.r, predator.pageColor.g, predator.pageColor.b, 1};
+    EXPECT_LT(Contrast(ink, page), 4.1f);
 }
 
 TEST(ReadingMode, ColouredPixelsStillPassThrough) {
@@ -345,4 +396,67 @@ TEST(ReadingMode, PaperColourIsExactlyWhatTheModeMakesOfWhitePaper) {
               GetReadingModeInfo(ReadingMode::SmartInvert).pageColor);
     EXPECT_EQ(PaperColor(ReadingMode::Original), ColorFromHex(0xFFFFFF));
     EXPECT_EQ(PaperColor(ReadingMode::Forest), ColorFromHex(0xE8F0E4));
+}
+
+TEST(ReadingMode, PhotographicBlockIsExactlyTheTransformOfEveryPixel) {
+    // A dense sample of the colour cube (every fifth level of each channel, 140 608 colours) as
+    // one block: nearly every pixel misses the colour cache, as on a photograph, and goes
+    // through the byte tables and the encoding table instead of the power functions. Every
+    // pixel must still be exactly what the single-colour transform gives.
+    std::vector<std::uint8_t> block;
+    for (int r = 0; r < 256; r += 5)
+        for (int g = 0; g < 256; g += 5)
+            for (int b = 0; b < 256; b += 5)
+                block.insert(block.end(), {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g),
+                                           static_cast<std::uint8_t>(r), 255});
+    const int n = static_cast<int>(block.size() / 4);
+    auto pack = [](float c) {
+        return static_cast<int>(std::min(std::max(255.0f * c, 0.0f), 255.0f) + 0.5f);
+    };
+    for (int m = 0; m < kReadingModeCount; ++m) {
+        const auto mode = static_cast<ReadingMode>(m);
+        const ReadingModeInfo* info = &GetReadingModeInfo(mode);
+        std::vector<std::uint8_t> out = block;
+        ApplyReadingMode(out.data(), n, 1, n * 4, info, mode);
+        int worst = 0;
+        for (int i = 0; i < n; ++i) {
+            const std::uint8_t* s = &block[i * 4];
+            const ColorF4 t =
+                TransformColor({s[2] / 255.0f, s[1] / 255.0f, s[0] / 255.0f, 1.0f}, info, mode);
+            const std::uint8_t* o = &out[i * 4];
+            worst = std::max({worst, std::abs(o[2] - pack(t.r)), std::abs(o[1] - pack(t.g)),
+                              std::abs(o[0] - pack(t.b))});
+        }
+        EXPECT_EQ(worst, 0) << "mode " << m << ": largest difference in levels";
+    }
+}
+
+TEST(ReadingMode, EncodingTableGivesThePowerFunctionsByte) {
+    // Linear light to an sRGB byte without a power function: at and around every value where
+    // the byte steps up, across the whole range and outside it.
+    auto exact = [](float c) {
+        const float s = LinearToSrgb(std::min(std::max(c, 0.0f), 1.0f));
+        return static_cast<int>(std::min(std::max(255.0f * s, 0.0f), 255.0f) + 0.5f);
+    };
+    int checked = 0;
+    for (int i = -1000; i <= (1 << 20) + 1000; ++i) {
+        const float c = static_cast<float>(i) / static_cast<float>(1 << 20);
+        ASSERT_EQ(EncodeLinearToByte(c), exact(c)) << c;
+        ++checked;
+    }
+    for (int k = 1; k < 256; ++k) {
+        // The first value of byte k, found by bisection on the power function itself.
+        float lo = 0.0f, hi = 1.0f;
+        for (int step = 0; step < 60; ++step) {
+            const float mid = 0.5f * (lo + hi);
+            (exact(mid) >= k ? hi : lo) = mid;
+        }
+        for (float c : {std::nextafter(hi, 0.0f), hi, std::nextafter(hi, 2.0f)}) {
+            ASSERT_EQ(EncodeLinearToByte(c), exact(c)) << "byte " << k << " at " << c;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 1 << 20);
+    EXPECT_EQ(EncodeLinearToByte(-0.5f), 0);
+    EXPECT_EQ(EncodeLinearToByte(2.0f), 255);
 }

@@ -1439,22 +1439,41 @@ TEST_F(WindowPanelsTest, HoldingGraveShowsTheOriginalColoursUntilReleased) {
     const std::uint32_t modePaper = Px(margin.x, margin.y);
     EXPECT_EQ(modePaper, Opaque(PaperColor(ReadingMode::SmartInvert)));
 
-    // Held: the pages are rendered in Original colours; the interface keeps the mode.
+    // Held: the pages show in Original colours, from the original pixels kept for the tiles on
+    // view, in the very next frame and without a render; the interface keeps the mode.
+    // Every job asked for so far (the next screens are prefetched) ends first.
+    ASSERT_TRUE(fake.Pump([&] {
+        return window.Coordinator()->TilesInFlight() == 0 &&
+               window.Coordinator()->PreviewsInFlight() == 0;
+    }));
+    const RenderStats before = window.Coordinator()->Stats();
     EXPECT_TRUE(window.OnKeyPress(kKeyGrave, kModNone, u"`"));
     EXPECT_TRUE(window.IsPeeking());
-    EXPECT_EQ(window.Coordinator()->CurrentMode(), ReadingMode::Original);
+    EXPECT_EQ(window.Coordinator()->ShownMode(), ReadingMode::Original);
     EXPECT_EQ(window.GetToolbarState().mode, ReadingMode::SmartInvert);
     EXPECT_EQ(CurrentReadingMode(), ReadingMode::SmartInvert);
-    ASSERT_TRUE(PaintUntilComplete());
+    fake.Paint();
+    EXPECT_EQ(window.GetPageView().LastFrame().tilesMissing, 0);
     EXPECT_EQ(Px(margin.x, margin.y), Opaque(Color{1, 1, 1, 1}));
-    // Auto-repeated presses change nothing; a mode chosen meanwhile waits for the release.
+    // Let go: the mode's tiles, kept meanwhile, in the very next frame.
+    window.OnKeyRelease(kKeyGrave);
+    fake.Paint();
+    EXPECT_EQ(window.GetPageView().LastFrame().tilesMissing, 0);
+    EXPECT_EQ(Px(margin.x, margin.y), modePaper);
+    EXPECT_EQ(window.Coordinator()->Stats().tilesRendered, before.tilesRendered);
+    EXPECT_EQ(window.Coordinator()->Stats().tilesRecoloured, before.tilesRecoloured);
+
+    // Auto-repeated presses change nothing; a mode chosen meanwhile is shown on the release.
+    EXPECT_TRUE(window.OnKeyPress(kKeyGrave, kModNone, u"`"));
     EXPECT_TRUE(window.OnKeyPress(kKeyGrave, kModNone, u"`"));
     ASSERT_TRUE(window.OnKeyDown('D', kModCtrl));
-    EXPECT_EQ(window.Coordinator()->CurrentMode(), ReadingMode::Original);
+    EXPECT_EQ(window.Coordinator()->ShownMode(), ReadingMode::Original);
+    ASSERT_TRUE(PaintUntilComplete());
+    EXPECT_EQ(Px(margin.x, margin.y), Opaque(Color{1, 1, 1, 1}));
 
     window.OnKeyRelease(kKeyGrave);
     EXPECT_FALSE(window.IsPeeking());
-    EXPECT_EQ(window.Coordinator()->CurrentMode(), window.GetToolbarState().mode);
+    EXPECT_EQ(window.Coordinator()->ShownMode(), window.GetToolbarState().mode);
     EXPECT_NE(window.GetToolbarState().mode, ReadingMode::SmartInvert);
     ASSERT_TRUE(PaintUntilComplete());
     EXPECT_EQ(Px(margin.x, margin.y), Opaque(PaperColor(window.GetToolbarState().mode)));
