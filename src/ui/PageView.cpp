@@ -4,8 +4,8 @@
 // runs are pure functions so that they are tested without a window.
 #include "ui/PageView.h"
 
-#include "app/Logger.h"
-#include "app/StringConv.h"
+#include "base/Logger.h"
+#include "base/StringConv.h"
 #include "document/PageGeometry.h"
 #include "render/Bitmap.h"
 #include "render/D2DContext.h"

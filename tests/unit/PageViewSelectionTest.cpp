@@ -6,7 +6,7 @@
 // view.
 #include "ui/PageView.h"
 
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 #include "render/D2DContext.h"
 #include "support/DocumentTestSupport.h"
 #include "unit/FakeWindowServices.h"

@@ -1,7 +1,7 @@
 // Bitmap: owns the pixel bytes; the surface's per-bitmap data is released with it.
 #include "render/Bitmap.h"
 
-#include "render/BitmapSurfaceData.h"
+#include "render/BitmapSurfaceData_qt.h"
 
 namespace Quillmere {
 
