@@ -12,7 +12,6 @@
 #include "render/DeviceContext.h"
 #include "render/TileCache.h"
 #include "ui/KeyMap.h"
-#include "window/WindowServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,9 +181,8 @@ CrescentShape ComputeCrescent(PointF centre, float radius) {
 PageView::PageView() = default;
 PageView::~PageView() = default;
 
-void PageView::Init(D2DContext* ctx, WindowServices* win) {
+void PageView::Init(D2DContext* ctx) {
     context = ctx;
-    window = win;
     viewport.onInvalidate = [this] { Invalidate(); };
     if (context) viewport.Resize(viewport.Rect(), context->Dpr());
     labelFormat = MakeFormat(context, kLabelSize, kFontWeightNormal, TextAlignment::Center,
@@ -286,7 +284,7 @@ bool PageView::SetHotBar(ScrollAxis bar) {
 }
 
 void PageView::Invalidate() {
-    if (window) window->Invalidate();
+    if (onInvalidate) onInvalidate();
 }
 
 RectF PageView::PageOnScreen(const PageLayout& page) const {
