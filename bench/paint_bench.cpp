@@ -4,7 +4,7 @@
 // the unchanged view (the tiles' area-filtered copies already made) and prints the median and
 // the spread. Run by hand:
 //   build/bench/paint_bench [PDF] [FRAMES] [--dpi N] [--png FILE]
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 #include "render/D2DContext.h"
 #include "window/Window.h"
 #include "window/WindowServices.h"

@@ -4,7 +4,7 @@
 //
 //   render_bench [--reps N] [--zoom Z] [FILE PAGE]...
 // Without FILE PAGE pairs it measures a few pages of the shared real-world PDFs.
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 #include "document/Document.h"
 
 #include <mupdf/fitz.h>

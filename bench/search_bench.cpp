@@ -8,7 +8,7 @@
 //
 //   search_bench [--word WORD] [--gap MS] [FILE.pdf]
 // Defaults: the word "hyphen", 120 ms between keys, the shared memoir-manual.pdf.
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 #include "document/Document.h"
 #include "ui/SearchRunner.h"
 #include "ui/Sidebar.h"

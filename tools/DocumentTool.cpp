@@ -2,7 +2,7 @@
 // it: document facts, tiles stitched into a page image, thumbnails, characters, links and
 // search hits. Single-threaded; page numbers are 0-based, geometry in page points, images in
 // render pixels. Writes PNG files with QImage (a tool may use Qt; the engine does not).
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 #include "document/Document.h"
 
 #include <mupdf/fitz.h>

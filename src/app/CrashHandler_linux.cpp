@@ -5,8 +5,8 @@
 // report's folder and the report a new one replaces are worked out at install; the handler only
 // reads the clock, opens, writes and unlinks.
 #include "app/CrashReporter.h"
-#include "app/Logger.h"
-#include "app/UserFolders.h"
+#include "base/Logger.h"
+#include "base/UserFolders.h"
 
 #define UNW_LOCAL_ONLY
 #include <libunwind.h>

@@ -5,7 +5,7 @@
 // start-up only.
 #include "app/CrashReporter.h"
 
-#include "app/UserFolders.h"
+#include "base/UserFolders.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,9 +6,9 @@
 // logical pixels.
 #include "app/CommandLine.h"
 #include "app/CrashReporter.h"
-#include "app/Logger.h"
 #include "app/MemoryTuning.h"
-#include "app/PathText.h"
+#include "base/Logger.h"
+#include "base/PathText.h"
 #include "render/ThreadPlatform.h"
 #include "window/TerminationSignals.h"
 #include "window/Window.h"

@@ -3,9 +3,9 @@
 // any thread. Sizes and rectangles in PDF points, page indices 0-based.
 #include "document/Document.h"
 
-#include "app/Logger.h"
-#include "app/PathText.h"
-#include "app/StringConv.h"
+#include "base/Logger.h"
+#include "base/PathText.h"
+#include "base/StringConv.h"
 #include "document/MuPdfAllocator.h"
 #include "document/MuPdfLocks.h"
 #include "document/MuPdfMessages.h"

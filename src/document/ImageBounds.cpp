@@ -3,7 +3,7 @@
 // Callbacks never throw: a failed allocation marks the run failed, checked after it.
 #include "document/ImageBounds.h"
 
-#include "app/Logger.h"
+#include "base/Logger.h"
 
 #include <cmath>
 #include <new>

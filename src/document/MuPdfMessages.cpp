@@ -2,7 +2,7 @@
 // back-to-back repeats collapsed into one count.
 #include "document/MuPdfMessages.h"
 
-#include "app/Logger.h"
+#include "base/Logger.h"
 
 #include <mupdf/fitz.h>
 

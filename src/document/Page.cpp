@@ -3,8 +3,8 @@
 // with the caller's own MuPDF context. Page points in, render pixels out.
 #include "document/Page.h"
 
-#include "app/Logger.h"
-#include "app/StringConv.h"
+#include "base/Logger.h"
+#include "base/StringConv.h"
 #include "document/MuPdfAllocator.h"
 #include "document/MuPdfLocks.h"
 #include "document/RenderRecolour.h"

@@ -2,8 +2,8 @@
 // and a mark against loops), numbering each range in its style, and looking a typed label up.
 #include "document/PageLabels.h"
 
-#include "app/Logger.h"
-#include "app/StringConv.h"
+#include "base/Logger.h"
+#include "base/StringConv.h"
 #include "document/Document.h"
 #include "document/MuPdfLocks.h"
 

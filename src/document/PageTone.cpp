@@ -1,7 +1,7 @@
 // PageTone: the preview, the dominant-colour judgement and the per-page memo.
 #include "document/PageTone.h"
 
-#include "app/Logger.h"
+#include "base/Logger.h"
 #include "document/ReadingMode.h"
 
 #include <mupdf/fitz.h>

@@ -1,7 +1,7 @@
 // Unique note ids (see NoteIds.h). Pure apart from MakeNote's clock reads; UI thread.
 #include "notes/NoteIds.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 #include <algorithm>
 #include <limits>

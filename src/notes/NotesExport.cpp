@@ -1,10 +1,10 @@
 // The notes export's text and file (see NotesExport.h). UI thread.
 #include "notes/NotesExport.h"
 
-#include "app/Logger.h"
-#include "app/PathText.h"
-#include "app/StringConv.h"
-#include "notes/DurableFile.h"
+#include "base/DurableFile.h"
+#include "base/Logger.h"
+#include "base/PathText.h"
+#include "base/StringConv.h"
 #include "notes/NoteColors.h"
 
 namespace Quillmere {

@@ -2,11 +2,11 @@
 // elsewhere, and the sentences that tell the user (see NotesKeeper.h). UI thread only.
 #include "notes/NotesKeeper.h"
 
-#include "app/Logger.h"
-#include "app/PathText.h"
-#include "app/StringConv.h"
-#include "app/UserFolders.h"
-#include "notes/DurableFile.h"
+#include "base/DurableFile.h"
+#include "base/Logger.h"
+#include "base/PathText.h"
+#include "base/StringConv.h"
+#include "base/UserFolders.h"
 #include "notes/NotesMerge.h"
 
 #include <cstdio>

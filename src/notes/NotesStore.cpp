@@ -2,9 +2,9 @@
 // unreadable files (see NotesStore.h). UI thread only.
 #include "notes/NotesStore.h"
 
-#include "app/Logger.h"
-#include "app/PathText.h"
-#include "app/StringConv.h"
+#include "base/Logger.h"
+#include "base/PathText.h"
+#include "base/StringConv.h"
 #include "notes/NoteIds.h"
 
 #include <nlohmann/json.hpp>

@@ -11,8 +11,8 @@
 // a notes file) is neither read nor written: it may be a file of the user's, or a trap.
 #pragma once
 
+#include "base/DurableFile.h"
 #include "notes/Bookmark.h"
-#include "notes/DurableFile.h"
 #include "notes/Note.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Relative note times (see RelativeTime.h). Pure apart from the clock read of the short form.
 #include "notes/RelativeTime.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 namespace Quillmere {
 

@@ -2,7 +2,7 @@
 // text and icon formats with the interface font's fallback, and the interface colours.
 #include "render/D2DContext.h"
 
-#include "app/Logger.h"
+#include "base/Logger.h"
 #include "render/IconFont.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // The one place that formats failed result codes for the log (UI thread, any module).
 #include "render/HResult.h"
 
-#include "app/Logger.h"
+#include "base/Logger.h"
 
 namespace Quillmere {
 

@@ -4,7 +4,7 @@
 // (in-flight pages and finished results).
 #include "render/RenderCoordinator.h"
 
-#include "app/Logger.h"
+#include "base/Logger.h"
 #include "document/Page.h"
 #include "document/RenderRecolour.h"
 #include "render/D2DContext.h"

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 
 #include <pthread.h>
 #include <sched.h>

@@ -4,7 +4,7 @@
 #include "render/ThreadPool.h"
 
 
-#include "app/Logger.h"
+#include "base/Logger.h"
 #include "render/ThreadPlatform.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // function of the entries' last-use stamps and demotion order, so it is tested without threads.
 #include "render/TileCache.h"
 
-#include "app/Logger.h"
+#include "base/Logger.h"
 
 #include <algorithm>
 #include <cmath>

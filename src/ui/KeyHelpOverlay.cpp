@@ -1,7 +1,7 @@
 // KeyHelpOverlay: the key and mouse help drawn like the palette (see KeyHelpOverlay.h).
 #include "ui/KeyHelpOverlay.h"
 
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 #include "render/D2DContext.h"
 #include "render/DeviceContext.h"
 #include "ui/OverlayFrame.h"

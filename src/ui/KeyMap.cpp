@@ -2,7 +2,7 @@
 // it (see KeyMap.h). Plain data; any thread.
 #include "ui/KeyMap.h"
 
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 
 #include <algorithm>
 #include <iterator>

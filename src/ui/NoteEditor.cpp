@@ -2,7 +2,7 @@
 // UTF-16 units of the edit buffer.
 #include "ui/NoteEditor.h"
 
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 
 #include <utility>
 

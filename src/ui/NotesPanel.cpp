@@ -2,9 +2,9 @@
 // (see NotesPanel.h). UI thread only; physical pixels of the client area, lengths in DIPs × dpr.
 #include "ui/NotesPanel.h"
 
-#include "app/Clock.h"
-#include "app/Logger.h"
-#include "app/StringConv.h"
+#include "base/Clock.h"
+#include "base/Logger.h"
+#include "base/StringConv.h"
 #include "notes/NoteColors.h"
 #include "notes/NoteIds.h"
 #include "notes/RelativeTime.h"

@@ -4,14 +4,13 @@
 // runs are pure functions so that they are tested without a window.
 #include "ui/PageView.h"
 
-#include "app/Logger.h"
-#include "app/StringConv.h"
+#include "base/Logger.h"
+#include "base/StringConv.h"
 #include "document/PageGeometry.h"
 #include "render/Bitmap.h"
 #include "render/D2DContext.h"
 #include "render/DeviceContext.h"
 #include "render/TileCache.h"
-#include "window/WindowServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -172,9 +171,8 @@ std::vector<RectF> ComputeSelectionRuns(const std::vector<TextChar>& chars, int 
 PageView::PageView() = default;
 PageView::~PageView() = default;
 
-void PageView::Init(D2DContext* ctx, WindowServices* win) {
+void PageView::Init(D2DContext* ctx) {
     context = ctx;
-    window = win;
     viewport.onInvalidate = [this] { Invalidate(); };
     if (context) viewport.Resize(viewport.Rect(), context->Dpr());
     labelFormat = MakeFormat(context, kLabelSize, kFontWeightNormal, TextAlignment::Center,
@@ -273,7 +271,7 @@ bool PageView::SetHotBar(ScrollAxis bar) {
 }
 
 void PageView::Invalidate() {
-    if (window) window->Invalidate();
+    if (onInvalidate) onInvalidate();
 }
 
 RectF PageView::PageOnScreen(const PageLayout& page) const {

@@ -31,7 +31,6 @@ namespace Quillmere {
 class D2DContext;
 class DeviceContext;
 class TileCache;
-class WindowServices;
 
 // The five highlight colours of a reading mode.
 struct HighlightPalette {
@@ -97,10 +96,9 @@ class PageView {
     PageView(const PageView&) = delete;
     PageView& operator=(const PageView&) = delete;
 
-    // Stores the graphics context and the window (both may be null; invalidations then go
-    // nowhere), copies the context's ratio and makes the three text formats again. Called at
-    // window creation and after every DPI change.
-    void Init(D2DContext* context, WindowServices* window);
+    // Stores the graphics context (may be null), copies its ratio and makes the three text
+    // formats again. Called at window creation and after every DPI change.
+    void Init(D2DContext* context);
     // Plain pointers, owned by the window; either may be null.
     void SetRenderPipeline(RenderCoordinator* coordinator, TileCache* cache);
 
@@ -174,7 +172,8 @@ class PageView {
     // window decides which schemes it opens; without a callback nothing is opened);
     // onLinkPage a link's 0-based target page (without a callback the view goes there itself);
     // onNoteMarker the page whose note marker was pressed; onSetCursor the pointer shape for
-    // every hover move.
+    // every hover move; onInvalidate asks for a repaint (without it nothing is repainted).
+    std::function<void()> onInvalidate;
     std::function<void(const std::u16string&)> onOpenUri;
     std::function<void(int)> onLinkPage;
     std::function<void(int)> onNoteMarker;
@@ -254,7 +253,6 @@ class PageView {
     void SetCursor(PointerShape shape);
 
     D2DContext* context = nullptr;
-    WindowServices* window = nullptr;
     RenderCoordinator* coordinator = nullptr;
     TileCache* cache = nullptr;
     Viewport viewport;

@@ -3,7 +3,7 @@
 // physical client pixels outside, content coordinates inside the layer.
 #include "ui/ReadingModePicker.h"
 
-#include "app/Logger.h"
+#include "base/Logger.h"
 #include "render/Brush.h"
 #include "render/D2DContext.h"
 #include "render/DeviceContext.h"

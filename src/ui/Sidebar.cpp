@@ -2,9 +2,9 @@
 // from SidebarLayout so that drawing and clicks agree. UI thread; physical client pixels.
 #include "ui/Sidebar.h"
 
-#include "app/Clock.h"
-#include "app/Logger.h"
-#include "app/StringConv.h"
+#include "base/Clock.h"
+#include "base/Logger.h"
+#include "base/StringConv.h"
 #include "render/Bitmap.h"
 #include "render/D2DContext.h"
 #include "render/DeviceContext.h"

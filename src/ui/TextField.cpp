@@ -1,7 +1,7 @@
 // TextField: caret, selection and editing of a one-line text (see TextField.h). UI thread.
 #include "ui/TextField.h"
 
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 
 namespace Quillmere {
 

@@ -1,7 +1,8 @@
 // The signals that ask a desktop program to end (SIGTERM at logout or from `kill`, SIGINT from
 // Ctrl+C in a terminal, SIGHUP when the terminal closes) turned into a call on the UI thread,
 // so the reader can end as its close button ends it: notes saved, exit code 0. Plain function
-// interface; the implementation is per system (TerminationSignals_linux.cpp).
+// interface; the implementation (TerminationSignals_qt.cpp: a signal pipe watched by Qt's event
+// loop) belongs to the platform layer.
 #pragma once
 
 #include <functional>

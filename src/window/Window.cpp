@@ -5,10 +5,10 @@
 // and wiring in WindowPanels.cpp. UI thread.
 #include "window/Window.h"
 
-#include "app/Clock.h"
-#include "app/Logger.h"
-#include "app/PathText.h"
-#include "app/StringConv.h"
+#include "base/Clock.h"
+#include "base/Logger.h"
+#include "base/PathText.h"
+#include "base/StringConv.h"
 #include "notes/NotesExport.h"
 #include "notes/NotesStore.h"
 #include "ui/TextSelection.h"

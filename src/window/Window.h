@@ -7,8 +7,7 @@
 // Coordinates: physical client pixels (the host multiplies event positions by the ratio).
 #pragma once
 
-#include "app/ReadingStateStore.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "document/Document.h"
 #include "document/PageLabels.h"
 #include "document/PictureRule.h"
@@ -36,6 +35,7 @@
 #include "ui/TitleBar.h"
 #include "ui/Toolbar.h"
 #include "ui/ToolbarState.h"
+#include "window/ReadingStateStore.h"
 #include "window/ReloadDebounce.h"
 #include "window/WindowLayout.h"
 #include "window/WindowServices.h"

@@ -3,7 +3,7 @@
 // UI thread.
 #include "window/Window.h"
 
-#include "app/Logger.h"
+#include "base/Logger.h"
 
 #include <algorithm>
 

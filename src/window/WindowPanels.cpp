@@ -5,7 +5,6 @@
 #include "window/Window.h"
 
 #include <algorithm>
-#include <type_traits>
 
 namespace Quillmere {
 
@@ -25,12 +24,7 @@ void Window::ForEachPanel(Visit&& visit) {
 }
 
 void Window::InitPanels() {
-    ForEachPanel([this](const char*, auto& panel) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(panel)>, PageView>)
-            panel.Init(&d2d, services); // it asks the window system for repaints itself
-        else
-            panel.Init(&d2d);
-    });
+    ForEachPanel([this](const char*, auto& panel) { panel.Init(&d2d); });
 }
 
 std::vector<Window::PanelFormats> Window::PanelTextFormats() {
@@ -81,7 +75,8 @@ void Window::InstallCallbacks() {
         ShowOpenFailure(pendingPath, OpenFailure::PasswordCancelled);
     };
 
-    // Page view: links and note markers.
+    // Page view: repaints, links and note markers.
+    pageView.onInvalidate = [this] { Invalidate(); };
     pageView.onOpenUri = [this](const std::u16string& uri) { OpenUri(uri); };
     pageView.onLinkPage = [this](int page) {
         RecordJump();

@@ -3,8 +3,8 @@
 // hit test. UI thread; physical client pixels.
 #include "window/Window.h"
 
-#include "app/Clock.h"
-#include "app/Logger.h"
+#include "base/Clock.h"
+#include "base/Logger.h"
 
 #include <cmath>
 

@@ -4,10 +4,10 @@
 // closing the document, and the documents read lately (start screen and palette). UI thread only.
 #include "window/Window.h"
 
-#include "app/Clock.h"
-#include "app/Logger.h"
-#include "app/PathText.h"
-#include "app/StringConv.h"
+#include "base/Clock.h"
+#include "base/Logger.h"
+#include "base/PathText.h"
+#include "base/StringConv.h"
 #include "notes/NotesExport.h"
 
 #include <cmath>

@@ -4,13 +4,13 @@
 // document, drained queues, same mode).
 #include "render/RenderCoordinator.h"
 
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 #include "render/D2DContext.h"
 #include "render/ThreadPool.h"
 #include "support/DocumentTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/PictureFixture.h"
 #include "support/TestSupport.h"
-#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

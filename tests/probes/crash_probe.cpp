@@ -4,7 +4,7 @@
 // standard output, so the test can compare with the report. Built at -O0 with noinline
 // functions so each crash is the instruction and frame written here.
 #include "app/CrashReporter.h"
-#include "app/Logger.h"
+#include "base/Logger.h"
 #include "render/ThreadPlatform.h"
 
 #include <cfenv>

@@ -1,6 +1,6 @@
 // Child process for the logger tests: logs COUNT lines "line N" (or one line of LENGTH 'x'
 // characters with "long LENGTH"), then, with "dump", replays the ring on standard output.
-#include "app/Logger.h"
+#include "base/Logger.h"
 
 #include <cstdlib>
 #include <cstring>

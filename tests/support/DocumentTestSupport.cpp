@@ -1,8 +1,8 @@
 // Helpers for the document-engine tests (see DocumentTestSupport.h).
 #include "support/DocumentTestSupport.h"
 
-#include "app/Logger.h"
-#include "app/StringConv.h"
+#include "base/Logger.h"
+#include "base/StringConv.h"
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>

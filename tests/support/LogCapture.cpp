@@ -1,7 +1,7 @@
 // LogCapture: reading the log ring from a mark (see LogCapture.h).
 #include "support/LogCapture.h"
 
-#include "app/Logger.h"
+#include "base/Logger.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,11 +3,11 @@
 // with the interface font's fallback, and the interface colours of the active mode.
 #include "render/D2DContext.h"
 
-#include "app/Logger.h"
+#include "base/Logger.h"
 #include "document/ReadingMode.h"
-#include "render/TextFormatData.h"
-#include "unit/SurfaceTestSupport.h"
+#include "render/TextFormatData_qt.h"
 #include "support/LogCapture.h"
+#include "unit/SurfaceTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // Drawing surface: frames rendered into an offscreen image and checked at known pixels.
 // Shapes and their antialiasing, transform, clear, clips and layers, text layout and clipping,
 // icon glyphs, bitmaps wrapped without conversion and their area-filtered scaled copies.
-#include "render/DeviceContext.h"
 #include "render/Bitmap.h"
-#include "render/BitmapSurfaceData.h"
+#include "render/BitmapSurfaceData_qt.h"
 #include "render/Brush.h"
+#include "render/DeviceContext.h"
 #include "render/IconFont.h"
 #include "render/TextFormat.h"
 
-#include "app/Logger.h"
+#include "base/Logger.h"
 #include "document/ReadingMode.h"
-#include "unit/SurfaceTestSupport.h"
 #include "support/LogCapture.h"
+#include "unit/SurfaceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -245,7 +245,7 @@ TEST_F(Surface, LayerClipsToItsBoundsAndPopsMustMatch) {
     dc.PushLayer({10, 10, 30, 30});
     const LogCapture seq;
     dc.PopAxisAlignedClip(); // wrong kind: refused, the layer stays
-    EXPECT_TRUE(seq.Contains("HR failed: 0x88990001 at src/render/DeviceContext.cpp:"));
+    EXPECT_TRUE(seq.Contains("HR failed: 0x88990001 at src/render/DeviceContext_qt.cpp:"));
     dc.FillRectangle({0, 0, 200, 120}, white.get());
     dc.PopLayer();
     End();
@@ -274,7 +274,7 @@ TEST(SurfaceFrame, FailuresAreReportedAndLogged) {
     EXPECT_FALSE(dc.HasTarget());
     LogCapture seq;
     dc.BeginDraw(); // nothing bound
-    EXPECT_TRUE(seq.Contains("HR failed: 0x88990002 at src/render/DeviceContext.cpp:"));
+    EXPECT_TRUE(seq.Contains("HR failed: 0x88990002 at src/render/DeviceContext_qt.cpp:"));
     EXPECT_FALSE(dc.IsDrawing());
     auto brush = MakeBrush(dc, ColorFromHex(0xFFFFFF));
     dc.FillRectangle({0, 0, 10, 10}, brush.get()); // skipped, no crash
@@ -285,7 +285,7 @@ TEST(SurfaceFrame, FailuresAreReportedAndLogged) {
     dc.BeginDraw();
     seq = LogCapture();
     dc.BeginDraw(); // twice
-    EXPECT_TRUE(seq.Contains("HR failed: 0x88990001 at src/render/DeviceContext.cpp:"));
+    EXPECT_TRUE(seq.Contains("HR failed: 0x88990001 at src/render/DeviceContext_qt.cpp:"));
     dc.PushAxisAlignedClip({0, 0, 5, 5}, AntialiasMode::Aliased);
     EXPECT_EQ(dc.EndDraw(), kPushPopUnbalanced);
     EXPECT_EQ(dc.EndDraw(), kWrongState);

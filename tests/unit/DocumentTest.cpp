@@ -1,12 +1,12 @@
 // Document: titles, page counts and sizes measured at open, files that do not open, the page
 // cache, reopening on the same object, pages outliving their document, the outline tree.
+#include "base/Logger.h"
+#include "base/StringConv.h"
 #include "document/Document.h"
 #include "document/MuPdfMessages.h"
-#include "app/Logger.h"
-#include "app/StringConv.h"
 #include "support/DocumentTestSupport.h"
-#include "support/TestSupport.h"
 #include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 #include <mupdf/fitz.h>
 

@@ -1,7 +1,7 @@
 // quillmere-inspect: one record per line on standard output and nothing else, the outline
 // flattened depth-first, a page image stitched from its tiles at their grid places, and exit
 // code 1 with a message for a bad file or page.
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 #include "document/Document.h"
 #include "support/DocumentTestSupport.h"
 #include "support/PictureFixture.h"

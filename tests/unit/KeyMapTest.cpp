@@ -3,7 +3,7 @@
 // same rows, and the README's key section equal to the table.
 #include "ui/KeyMap.h"
 
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Logger: line format and tags, the 239-character cut, the ring and its replay order, the log
 // file in the state folder (made private when missing) truncated by the first line of a run, a
 // folder that cannot be written, ElapsedMs.
-#include "app/Logger.h"
-#include "app/StringConv.h"
+#include "base/Logger.h"
+#include "base/StringConv.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

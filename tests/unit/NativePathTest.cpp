@@ -2,13 +2,13 @@
 // opens by its own bytes, its notes file beside it and its fallback file keep those bytes, and
 // the name turns into text (with U+FFFD) only where it is shown. Also the Qt side's file URLs.
 // Every file is a copy made in a temporary folder.
-#include "app/PathText.h"
+#include "base/PathText.h"
 #include "document/Document.h"
 #include "notes/NotesKeeper.h"
 #include "notes/NotesStore.h"
 #include "window/NativePath_qt.h"
 
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 #include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
 

@@ -5,10 +5,10 @@
 #include "notes/NoteColors.h"
 #include "notes/NoteIds.h"
 
-#include "app/Logger.h"
-#include "app/StringConv.h"
-#include "support/TestSupport.h"
+#include "base/Logger.h"
+#include "base/StringConv.h"
 #include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "notes/NotesKeeper.h"
 #include "notes/NotesMerge.h"
 
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

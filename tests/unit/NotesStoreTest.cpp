@@ -1,13 +1,13 @@
 // NotesStore and note ids: the sidecar's exact bytes, round trips, the older array form, reading
 // defaults and type errors, saves interrupted at every step, unreadable sidecars kept aside, and
 // ids that stay unique within one millisecond.
-#include "notes/NotesStore.h"
 #include "notes/NoteIds.h"
+#include "notes/NotesStore.h"
 
-#include "app/Logger.h"
-#include "app/StringConv.h"
-#include "support/TestSupport.h"
+#include "base/Logger.h"
+#include "base/StringConv.h"
 #include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // and typed labels and page numbers found again.
 #include "document/PageLabels.h"
 
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 #include "document/Document.h"
 #include "support/LabelledPdf.h"
 #include "support/TestSupport.h"

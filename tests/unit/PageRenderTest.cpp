@@ -1,7 +1,7 @@
 // Page rendering: the tile and thumbnail geometry in single precision, tiles equal to MuPDF's
 // own rendering on white, recolouring with the requested mode, a page whose display list
 // cannot be built, and calls without a context.
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 #include "document/Document.h"
 #include "document/PageGeometry.h"
 #include "support/DocumentTestSupport.h"

@@ -6,10 +6,9 @@
 // view.
 #include "ui/PageView.h"
 
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 #include "render/D2DContext.h"
 #include "support/DocumentTestSupport.h"
-#include "unit/FakeWindowServices.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +24,8 @@ class PageViewPointer : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(ctx.InitOffscreen(800, 600, 96), kOk);
-        view.Init(&ctx, &fake);
+        view.Init(&ctx);
+        view.onInvalidate = [this] { ++invalidations; };
         view.onSetCursor = [this](PointerShape shape) { cursors.push_back(shape); };
     }
 
@@ -76,7 +76,7 @@ class PageViewPointer : public ::testing::Test {
 
     static constexpr RectF kRect{0, 0, 800, 600};
     D2DContext ctx;
-    FakeWindowServices fake;
+    int invalidations = 0; // repaints the view asked for
     PageView view;
     std::shared_ptr<Document> doc;
     std::vector<PointerShape> cursors;
@@ -99,11 +99,11 @@ TEST_F(PageViewPointer, DragSelectsFromTheCharacterNearestThePressAndReleaseKeep
     EXPECT_TRUE(view.SelectedText().empty());
     const PointF onI = CharCentre(0, chars, first + 1);
     ASSERT_GE(onI.x - onF.x, 5.0f);
-    const int before = fake.invalidations;
+    const int before = invalidations;
     EXPECT_TRUE(view.OnMouseMove(onI.x, onI.y));
     EXPECT_TRUE(view.HasSelection());
     EXPECT_EQ(view.SelectedText(), u"Fi");
-    EXPECT_GT(fake.invalidations, before);
+    EXPECT_GT(invalidations, before);
     // Back over the press point: the drag goes on, down to the one character.
     EXPECT_TRUE(view.OnMouseMove(onF.x, onF.y));
     EXPECT_EQ(view.SelectedText(), u"F");
@@ -475,15 +475,15 @@ TEST_F(PageViewPointer, HoverChoosesHandIBeamOrArrowAndTracksTheScrollBarEdge) {
     // The scroll-bar edge: the last 8 pixels of the view.
     view.OnMouseMove(791, 300);
     EXPECT_FALSE(view.IsScrollbarHot());
-    int before = fake.invalidations;
+    int before = invalidations;
     view.OnMouseMove(792, 300);
     EXPECT_TRUE(view.IsScrollbarHot());
-    EXPECT_EQ(fake.invalidations, before + 1);
+    EXPECT_EQ(invalidations, before + 1);
     view.OnMouseMove(799, 300);
-    EXPECT_EQ(fake.invalidations, before + 1);
+    EXPECT_EQ(invalidations, before + 1);
     view.OnMouseLeave();
     EXPECT_FALSE(view.IsScrollbarHot());
-    EXPECT_EQ(fake.invalidations, before + 2);
+    EXPECT_EQ(invalidations, before + 2);
 
     // Links: the hand, over text or not; entering and leaving a link repaints, moving within
     // it does not.
@@ -494,17 +494,17 @@ TEST_F(PageViewPointer, HoverChoosesHandIBeamOrArrowAndTracksTheScrollBarEdge) {
     const PointF link = ToView(0, (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
     const PointF linkEnd = ToView(0, r.x1, r.y1); // bounds included
     view.OnMouseMove(bare.x, bare.y);
-    before = fake.invalidations;
+    before = invalidations;
     cursors.clear();
     EXPECT_FALSE(view.OnMouseMove(link.x, link.y));
     EXPECT_TRUE(view.IsLinkHovered());
-    EXPECT_EQ(fake.invalidations, before + 1);
+    EXPECT_EQ(invalidations, before + 1);
     EXPECT_FALSE(view.OnMouseMove(linkEnd.x - 0.01f, linkEnd.y - 0.01f));
-    EXPECT_EQ(fake.invalidations, before + 1);
+    EXPECT_EQ(invalidations, before + 1);
     EXPECT_EQ(cursors, (std::vector<PointerShape>{PointerShape::Hand, PointerShape::Hand}));
     view.OnMouseLeave();
     EXPECT_FALSE(view.IsLinkHovered());
-    EXPECT_EQ(fake.invalidations, before + 2);
+    EXPECT_EQ(invalidations, before + 2);
 
     // Without a document every move shows the arrow.
     view.SetDocument(nullptr);

@@ -11,7 +11,6 @@
 #include "render/ThreadPool.h"
 #include "render/TileCache.h"
 #include "support/DocumentTestSupport.h"
-#include "unit/FakeWindowServices.h"
 #include "unit/SurfaceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +49,7 @@ class PageViewFrame : public ::testing::Test {
     void SetUp() override {
         SetCurrentReadingMode(ReadingMode::SmartInvert);
         ASSERT_EQ(ctx.InitOffscreen(kWidth, kHeight, 96), kOk);
-        view.Init(&ctx, &fake);
+        view.Init(&ctx);
     }
     void TearDown() override { SetCurrentReadingMode(ReadingMode::SmartInvert); }
 
@@ -96,7 +95,6 @@ class PageViewFrame : public ::testing::Test {
     }
 
     D2DContext ctx;
-    FakeWindowServices fake;
     PageView view;
     std::shared_ptr<Document> doc;
 };

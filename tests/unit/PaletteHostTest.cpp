@@ -1,6 +1,6 @@
 // PaletteHost: the toolkit's dialogs in the reading mode's colours: every role from the mode's
 // interface colours, legible text on every fill, and the application palette replaced.
-#include "window/PaletteHost.h"
+#include "window/PaletteHost_qt.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // PDF writer (boxes found, stencils, soft-mask content and scanned pages not pictures, a
 // clipped picture reported clipped), a tile straddling a picture's edge recoloured on one side
 // only, a dark slide left dark, and pages without pictures exactly as the formula makes them.
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 #include "document/Document.h"
 #include "document/ImageBounds.h"
 #include "document/PageTone.h"

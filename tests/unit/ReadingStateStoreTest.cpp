@@ -2,8 +2,8 @@
 // the newest first, at most a thousand kept, a changed file still found by its path, a damaged
 // file set aside for a fresh start, a file that may not be replaced left as it was, and
 // clamping to a document that lost pages.
-#include "app/ReadingStateStore.h"
 #include "support/TestSupport.h"
+#include "window/ReadingStateStore.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // clock (another machine's).
 #include "notes/RelativeTime.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 #include <gtest/gtest.h>
 

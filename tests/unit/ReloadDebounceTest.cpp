@@ -3,8 +3,8 @@
 // again followed.
 #include "window/ReloadDebounce.h"
 
-#include "app/ReadingStateStore.h"
 #include "support/TestSupport.h"
+#include "window/ReadingStateStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Search: every hit in page order told page by page, the case and whole-word options, the
 // matcher's rules for blanks, line ends and hyphens, snippets and their "..." rules, the query
 // as context when no character matches, empty queries and cancellation.
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 #include "document/Document.h"
 #include "document/SearchMatcher.h"
 #include "document/SearchSnippet.h"

@@ -1,6 +1,6 @@
 // Settings: where the file lives, defaults for a missing or damaged file, values written at
 // once and read back by the next start, and a write that cannot happen reported, not hidden.
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,13 +5,13 @@
 // checked at known pixels. The expected geometry is written out here from the panel's rules.
 #include "ui/Sidebar.h"
 
-#include "app/Clock.h"
-#include "app/Logger.h"
+#include "base/Clock.h"
+#include "base/Logger.h"
 #include "document/ReadingMode.h"
 #include "render/Bitmap.h"
 #include "render/D2DContext.h"
-#include "unit/SurfaceTestSupport.h"
 #include "support/LogCapture.h"
+#include "unit/SurfaceTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // drawn with a lit row and a file that is gone.
 #include "ui/StartScreen.h"
 
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 #include "unit/PanelTestSupport.h"
 
 #include <gtest/gtest.h>

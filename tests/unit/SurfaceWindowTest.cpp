@@ -55,7 +55,7 @@ TEST(SurfaceWindow, DrawsInDevicePixelsAtEveryRatio) {
         EXPECT_NEAR(std::stoi(v["text_height"]), c.textHeight, 1) << c.scale;
         // Outside the paint event: the begin fails and is logged, the end reports it.
         EXPECT_EQ(v["outside_paint_end"], "0x88990001");
-        EXPECT_NE(r.err.find("HR failed: 0x80004005 at src/render/DeviceContext.cpp:"),
+        EXPECT_NE(r.err.find("HR failed: 0x80004005 at src/render/DeviceContext_qt.cpp:"),
                   std::string::npos);
         EXPECT_NE(r.err.find("EndDraw failed: 0x88990001"), std::string::npos);
     }

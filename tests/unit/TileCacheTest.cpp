@@ -1,7 +1,7 @@
 // TileCache and TileKey: key equality and hash; least-recently-used eviction to 256 hot tiles;
 // the recent tier (fallback, move back, oldest-demoted trimmed first); replace; Clear.
+#include "base/Logger.h"
 #include "render/TileCache.h"
-#include "app/Logger.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // fewer pages comes back at its last page; Ctrl+G goes to a page by number or label.
 #include "window/Window.h"
 
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 #include "document/ReadingMode.h"
 #include "support/DocumentTestSupport.h"
 #include "support/LabelledPdf.h"

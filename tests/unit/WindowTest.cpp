@@ -6,15 +6,15 @@
 // changes and destruction.
 #include "window/Window.h"
 
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 #include "document/ReadingMode.h"
 #include "notes/NoteIds.h"
 #include "notes/NotesStore.h"
 #include "support/DocumentTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "unit/FakeWindowServices.h"
 #include "unit/SurfaceTestSupport.h"
-#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,15 +5,15 @@
 // pages the document does not have (kept, listed as unknown, never used as pages).
 #include "window/Window.h"
 
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 #include "document/ReadingMode.h"
 #include "notes/NotesStore.h"
 #include "support/DocumentTestSupport.h"
 #include "support/TestSupport.h"
 #include "unit/FakeWindowServices.h"
 
-#include "unit/ViewportTestSupport.h"
 #include "support/LogCapture.h"
+#include "unit/ViewportTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
-// Bitmap: owns the pixel bytes; the surface's per-bitmap data is released with it.
+// Bitmap: owns the pixel bytes; the surface's per-bitmap data (Qt images) is released with it,
+// which is why this file belongs to the platform layer.
 #include "render/Bitmap.h"
 
-#include "render/BitmapSurfaceData.h"
+#include "render/BitmapSurfaceData_qt.h"
 
 namespace Quillmere {
 

@@ -2,9 +2,9 @@
 // counter (one atomic increment per line); each caller composes its line in its own stack
 // buffer, copies it into its slot and writes its own copy out, so a slot overwritten by a
 // faster writer never reaches an output half-written.
-#include "app/Logger.h"
+#include "base/Logger.h"
 
-#include "app/UserFolders.h"
+#include "base/UserFolders.h"
 
 #include <atomic>
 #include <chrono>

@@ -4,11 +4,11 @@
 // QFileDialog, QMessageBox, QClipboard and QDesktopServices.
 #include "window/WindowHost.h"
 
-#include "app/Logger.h"
+#include "base/Logger.h"
 #include "render/D2DContext.h"
 #include "render/RenderCoordinator.h"
 #include "window/NativePath_qt.h"
-#include "window/PaletteHost.h"
+#include "window/PaletteHost_qt.h"
 #include "window/Window.h"
 // Qt's headers after the program's: Qt defines `slots` and `signals` as macros.
 #include "window/KeyTranslation_qt.h"

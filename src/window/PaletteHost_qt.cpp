@@ -1,5 +1,5 @@
 // PaletteHost: reading-mode colours to QPalette roles, for every colour group.
-#include "window/PaletteHost.h"
+#include "window/PaletteHost_qt.h"
 
 #include <QGuiApplication>
 #include <QPalette>

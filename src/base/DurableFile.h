@@ -1,8 +1,8 @@
-// Files that hold the only copy of the user's notes: reading one whole, replacing one so that a
-// failure at any point leaves the previous contents in place, and moving one aside without
-// overwriting anything. Plain functions with no shared state (the UI thread calls them); paths
-// are native file-system paths (bytes on Linux), shown as text only in `error` strings. One
-// implementation file per system (DurableFile_linux.cpp).
+// Files that hold the only copy of the user's notes, settings and reading positions: reading
+// one whole, replacing one so that a failure at any point leaves the previous contents in place,
+// and moving one aside without overwriting anything. Plain functions with no shared state (the
+// UI thread calls them); paths are native file-system paths (bytes on Linux), shown as text only
+// in `error` strings. One implementation file per system (DurableFile_linux.cpp).
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Linux twin of the durable file operations (see DurableFile.h): POSIX descriptors so that the
 // bytes can be flushed with fsync before the rename that publishes them.
-#include "notes/DurableFile.h"
+#include "base/DurableFile.h"
 
-#include "app/Logger.h"
-#include "app/PathText.h"
+#include "base/Logger.h"
+#include "base/PathText.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,6 +1,6 @@
 // Linux twins of the clocks: CLOCK_BOOTTIME keeps counting through suspend; CLOCK_REALTIME is
 // the wall clock.
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 #include <time.h>
 

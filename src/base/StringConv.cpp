@@ -1,5 +1,5 @@
 // UTF-16 <-> UTF-8 conversion, hand-written so the core needs no locale or Qt.
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 
 namespace Quillmere {
 

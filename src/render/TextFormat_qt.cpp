@@ -4,7 +4,7 @@
 #include "render/TextFormat.h"
 
 #include "render/IconFont.h"
-#include "render/TextFormatData.h"
+#include "render/TextFormatData_qt.h"
 
 #include <QPaintDevice>
 #include <QString>

@@ -4,11 +4,11 @@
 #include "render/DeviceContext.h"
 
 #include "render/Bitmap.h"
-#include "render/BitmapSurfaceData.h"
+#include "render/BitmapSurfaceData_qt.h"
 #include "render/Brush.h"
 #include "render/IconFont.h"
 #include "render/TextFormat.h"
-#include "render/TextFormatData.h"
+#include "render/TextFormatData_qt.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -25,7 +25,7 @@ namespace Quillmere {
 
 namespace {
 
-constexpr char kModule[] = "src/render/DeviceContext.cpp";
+constexpr char kModule[] = "src/render/DeviceContext_qt.cpp";
 // 96 dots per inch: text sizes on images are converted to points against this.
 constexpr int kImageDotsPerMeter = 3780;
 

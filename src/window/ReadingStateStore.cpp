@@ -2,11 +2,11 @@
 // replacing it with the newest entry first. One JSON object: {"documents": [entry, ...]},
 // newest first; an entry holds the document's path (or, for a name that is not UTF-8, its
 // bytes in hex), size, time and the state.
-#include "app/ReadingStateStore.h"
+#include "window/ReadingStateStore.h"
 
-#include "app/Logger.h"
-#include "app/UserFolders.h"
-#include "notes/DurableFile.h"
+#include "base/DurableFile.h"
+#include "base/Logger.h"
+#include "base/UserFolders.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,7 +3,7 @@
 // read end hands it to the UI thread's event loop.
 #include "window/TerminationSignals.h"
 
-#include "app/Logger.h"
+#include "base/Logger.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

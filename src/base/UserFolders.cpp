@@ -1,5 +1,5 @@
 // The XDG base folders of the reader (see UserFolders.h).
-#include "app/UserFolders.h"
+#include "base/UserFolders.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // Settings: reading and atomically replacing the settings file. The folder is made on the
 // first write; the file's bytes are pretty-printed JSON with sorted keys, one object.
-#include "app/Settings.h"
+#include "base/Settings.h"
 
-#include "app/Logger.h"
-#include "app/UserFolders.h"
-#include "notes/DurableFile.h"
+#include "base/DurableFile.h"
+#include "base/Logger.h"
+#include "base/UserFolders.h"
 
 #include <cstdlib>
 #include <filesystem>

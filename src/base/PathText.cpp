@@ -1,8 +1,8 @@
 // Paths shown as text (see PathText.h). On Linux a path's native form is its bytes; a Windows
 // build would convert its UTF-16 native form here instead.
-#include "app/PathText.h"
+#include "base/PathText.h"
 
-#include "app/StringConv.h"
+#include "base/StringConv.h"
 
 namespace Quillmere {
 
