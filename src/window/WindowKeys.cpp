@@ -116,6 +116,9 @@ void Window::RunAction(Command command) {
     case Command::Open:
         OpenFromDialog();
         break;
+    case Command::Print:
+        Print();
+        break;
     case Command::CycleMode:
         CycleReadingMode();
         break;
