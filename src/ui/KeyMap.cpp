@@ -124,7 +124,7 @@ constexpr KeyBinding kBindings[] = {
     {S::Anywhere, 'K', kCtrl, kCtrl, C::OpenPalette, u"Ctrl+K", u"command palette"},
     {S::Anywhere, 'O', kCtrl, kCtrl, C::Open, u"Ctrl+O", u"open a file"},
     {S::Anywhere, 'P', kCtrl, kCtrl, C::Print, u"Ctrl+P",
-     u"print: all pages, a range or the current page, in their original colours"},
+     u"print, in the pages' own colours"},
     {S::Anywhere, kKeyF11, kNone, kNone, C::Fullscreen, u"F11", u"fullscreen"},
     {S::Anywhere, kKeyF1, kNone, kNone, C::ShowHelp, u"F1", u"this help"},
     // Keys that type text somewhere act only when no field or overlay has the keyboard.
@@ -162,7 +162,6 @@ constexpr PaletteEntry kPalette[] = {
     {u"find", u"Find in Document", u"\uE721", C::FocusSearch, C::FocusSearch},
     {u"bookmark", u"Toggle Bookmark on Page", u"\uE734", C::ToggleBookmark, C::ToggleBookmark},
     {u"save", u"Save Notes & Bookmarks", u"\uE74E", C::Save, C::Save},
-    {u"print", u"Print...", u"\uE749", C::Print, C::Print},
     {u"export_notes", u"Export Notes to Text File", u"\uE74B", C::ExportNotes, C::ExportNotes},
     {u"next_page", u"Next Page", u"\uE76C", C::NextPage, C::NextPage},
     {u"prev_page", u"Previous Page", u"\uE76B", C::PreviousPage, C::PreviousPage},
@@ -173,6 +172,7 @@ constexpr PaletteEntry kPalette[] = {
     {u"key_help", u"Keys and Mouse", u"\uE765", C::ShowHelp, C::ShowHelp},
     {u"go_to_page", u"Go to Page...", u"\uE8AD", C::GoToPage, C::GoToPage},
     {u"fit_page", u"Fit Page", u"\uE9A6", C::FitPage, C::FitPage},
+    {u"print", u"Print...", u"\uE749", C::Print, C::Print},
 };
 
 bool ScopeHeld(KeyScope scope, KeyFocusSet focus) {

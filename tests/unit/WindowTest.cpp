@@ -761,6 +761,7 @@ TEST_F(WindowPanelsTest, CommandTableInOrderAndRunnable) {
         {u"key_help", u"Keys and Mouse", u"F1"},
         {u"go_to_page", u"Go to Page...", u"Ctrl+G"},
         {u"fit_page", u"Fit Page", u"Ctrl+9"},
+        {u"print", u"Print...", u"Ctrl+P"},
     };
     ASSERT_EQ(commands.size(), std::size(table));
     for (std::size_t i = 0; i < commands.size(); ++i) {
@@ -817,6 +818,8 @@ TEST_F(WindowPanelsTest, CommandTableInOrderAndRunnable) {
     run(17);
     EXPECT_TRUE(window.GetPromptBox().IsOpen());
     EXPECT_TRUE(window.IsGoToPageOpen());
+    run(19);
+    EXPECT_EQ(fake.printRequests.size(), 1u);
 }
 
 TEST_F(WindowPanelsTest, ToolbarZoomIsClampedAndNegativeFits) {
