@@ -70,8 +70,8 @@ PrintFinish PrinterOutput::Finish(bool complete) {
         }
         return finish;
     }
-    // Qt's PDF and spooler engines cannot abort: a file is written to the end and removed, a
-    // spooled job goes out with the sheets drawn so far.
+    // Qt's PDF engine cannot abort (the spooler's is built on it): a file is finished and
+    // removed; a spooled job goes out with the sheets drawn so far.
     const bool aborted = printer.abort();
     painter->end();
     const QString file = printer.outputFileName();
