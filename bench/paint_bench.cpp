@@ -61,6 +61,7 @@ class OffscreenServices final : public WindowServices {
     void SetInterfaceMode(ReadingMode) override {}
     void ShowWarning(const std::u16string&, const std::u16string&) override {}
     bool OpenUri(const std::u16string&) override { return false; }
+    PrintStart Print(const PrintRequest&) override { return PrintStart::Declined; }
     void WatchFile(const std::filesystem::path&) override {}
     void EnterFullscreen() override {}
     void LeaveFullscreen() override {}

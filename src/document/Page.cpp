@@ -20,6 +20,37 @@ namespace Quillmere {
 
 namespace {
 
+// Runs `list` through `ctm` onto the w × h pixels at `samples` (`stride` bytes a row, in
+// `colourSpace`, with an alpha byte when `alpha`), over what they hold. The pixels stay the
+// caller's. False on any MuPDF failure (logged).
+bool DrawListOnto(fz_context* wctx, fz_display_list* list, fz_matrix ctm,
+                  fz_colorspace* colourSpace, bool alpha, int w, int h, int stride,
+                  unsigned char* samples) {
+    fz_pixmap* pix = nullptr;
+    fz_device* dev = nullptr;
+    bool drawn = false;
+    fz_var(pix);
+    fz_var(dev);
+    fz_var(drawn);
+    fz_try(wctx) {
+        pix = fz_new_pixmap_with_data(wctx, colourSpace, w, h, nullptr, alpha ? 1 : 0, stride,
+                                      samples);
+        dev = fz_new_draw_device(wctx, ctm, pix);
+        fz_run_display_list(wctx, list, dev, fz_identity, fz_infinite_rect, nullptr);
+        fz_close_device(wctx, dev);
+        drawn = true;
+    }
+    fz_always(wctx) {
+        fz_drop_device(wctx, dev);
+        fz_drop_pixmap(wctx, pix); // the samples are the caller's
+    }
+    fz_catch(wctx) {
+        LogWarn("Drawing a page failed: %s", fz_caught_message(wctx));
+        drawn = false;
+    }
+    return drawn;
+}
+
 // Draws `list` through `ctm` into a white w × h BGRA pixmap laid over `out.pixels`, and
 // recolours it there in `mode` under `pictures`: MuPDF draws straight into the result, so the
 // pixels are never copied. False on any MuPDF failure, with `out.pixels` emptied.
@@ -36,28 +67,7 @@ bool DrawDisplayList(fz_context* wctx, fz_display_list* list, fz_matrix ctm, int
         return false;
     }
     unsigned char* samples = out.pixels.data();
-    fz_pixmap* pix = nullptr;
-    fz_device* dev = nullptr;
-    bool drawn = false;
-    fz_var(pix);
-    fz_var(dev);
-    fz_var(drawn);
-    fz_try(wctx) {
-        pix = fz_new_pixmap_with_data(wctx, fz_device_bgr(wctx), w, h, nullptr, 1, stride, samples);
-        dev = fz_new_draw_device(wctx, ctm, pix);
-        fz_run_display_list(wctx, list, dev, fz_identity, fz_infinite_rect, nullptr);
-        fz_close_device(wctx, dev);
-        drawn = true;
-    }
-    fz_always(wctx) {
-        fz_drop_device(wctx, dev);
-        fz_drop_pixmap(wctx, pix); // the samples belong to `out.pixels`
-    }
-    fz_catch(wctx) {
-        LogWarn("Drawing a page failed: %s", fz_caught_message(wctx));
-        drawn = false;
-    }
-    if (!drawn) {
+    if (!DrawListOnto(wctx, list, ctm, fz_device_bgr(wctx), true, w, h, stride, samples)) {
         out.pixels.clear();
         return false;
     }
@@ -307,6 +317,36 @@ RenderedTile Page::RenderPageImage(fz_context* wctx, int pixelWidth, int pixelHe
         LogError("Failed to render the image of page %d", index);
     }
     return result;
+}
+
+bool Page::RenderOriginalRows(fz_context* wctx, float scale, int quarterTurns, int top,
+                              int rows, int width, int stride, std::vector<std::uint8_t>& rgb) {
+    rgb.clear();
+    if (!wctx || !doc || rows < 1 || width < 1 || stride < width * 3 || !(scale > 0.0f))
+        return false;
+    EnsureDisplayList(wctx);
+    fz_display_list* list = CurrentDisplayList();
+    if (!list) return false;
+    try {
+        rgb.assign(static_cast<std::size_t>(rows) * stride, 255); // white paper
+    } catch (const std::bad_alloc&) {
+        rgb.clear();
+        LogError("Out of memory for %d rows of page %d to print", rows, index);
+        return false;
+    }
+    // Scale, turn a quarter clockwise about the origin (which puts the page left of it, so it
+    // is shifted right by its turned width), then bring row `top` to the band's first row.
+    fz_matrix ctm = fz_scale(scale, scale);
+    if (quarterTurns % 2 != 0)
+        ctm = fz_concat(fz_concat(ctm, fz_rotate(90.0f)), fz_translate(height * scale, 0.0f));
+    ctm = fz_concat(ctm, fz_translate(0.0f, -static_cast<float>(top)));
+    if (!DrawListOnto(wctx, list, ctm, fz_device_rgb(wctx), false, width, rows, stride,
+                      rgb.data())) {
+        LogError("Failed to draw rows %d..%d of page %d to print", top, top + rows - 1, index);
+        rgb.clear();
+        return false;
+    }
+    return true;
 }
 
 std::vector<TextChar> Page::ExtractText(fz_context* wctx) {

@@ -71,6 +71,14 @@ class Page {
     // is: page previews and sidebar thumbnails. Empty pixels for a size below 1.
     RenderedTile RenderPageImage(fz_context* wctx, int pixelWidth, int pixelHeight,
                                  ReadingMode mode, PictureRule pictures = PictureRule::Natural);
+    // Rows [top, top + rows) of the page drawn at `scale` pixels per point and turned
+    // `quarterTurns` × 90° clockwise (0 or 1), the whole turned page being `width` pixels wide,
+    // into `rgb`: `rows` rows of `stride` bytes (at least `width` × 3), red, green and blue per
+    // pixel on white paper. In the page's own colours: no reading mode, no picture rule; what a
+    // printer gets. False (with `rgb` emptied) when the display list cannot be built, memory
+    // runs out or drawing fails; logged.
+    bool RenderOriginalRows(fz_context* wctx, float scale, int quarterTurns, int top, int rows,
+                            int width, int stride, std::vector<std::uint8_t>& rgb);
 
     // The page's characters in reading order with the line-feed rule of TextChar. Uses only the
     // display list, so it takes no document-wide lock. Partial text after a MuPDF error.

@@ -11,7 +11,7 @@ namespace Quillmere {
 namespace {
 
 // Sorted by codePoint for the binary search below.
-constexpr std::array<IconGlyph, 42> kIconGlyphs{{
+constexpr std::array<IconGlyph, 43> kIconGlyphs{{
     {0xE1A3, 0xE8FF, "zoom_in"},               // zoom in (command palette)
     {0xE1D6, 0xE900, "zoom_out"},              // zoom out (command palette)
     {0xE703, 0xE43B, "photo_filter"},          // Sepia: warm photo filter
@@ -27,6 +27,7 @@ constexpr std::array<IconGlyph, 42> kIconGlyphs{{
     {0xE73E, 0xE5CA, "check"},                 // check mark
     {0xE73F, 0xEA10, "fit_screen"},            // fit width (toolbar)
     {0xE740, 0xE5D0, "fullscreen"},            // full screen
+    {0xE749, 0xE8AD, "print"},                 // print (command palette)
     {0xE74B, 0xE2C4, "file_download"},         // export notes
     {0xE74E, 0xE161, "save"},                  // save
     {0xE765, 0xE312, "keyboard"},              // keys and mouse (command palette)

@@ -58,6 +58,7 @@ enum class Command : std::uint8_t {
     SearchClear, // Escape in the search box: query, results and hits go, the box lets go
     NoteEditKey, // handed to the note being typed
     Open,
+    Print,
     CycleMode,
     FitWidth,
     FitPage,

@@ -48,6 +48,8 @@
 
 namespace Quillmere {
 
+struct PrintOutcome; // document/PrintJob.h
+
 // The animation timer: 16 ms ticks from start-up (and from every start of a panel slide) until
 // the next paint that finds every animation settled.
 inline constexpr int kAnimationTimerId = 1;
@@ -271,6 +273,14 @@ class Window final : public RenderHost {
     void OpenRecent(int index);
     // The documents the start screen lists, newest first (read again when it is next drawn).
     const std::vector<std::filesystem::path>& RecentPaths() const { return recentPaths; }
+
+    // --- Printing (WindowPrint.cpp) --------------------------------------------------------------
+    // Ctrl+P and "Print...": the desktop's print dialog for the open document, which prints in
+    // the background. Without a document, or while a job is printing, says so instead.
+    void Print();
+    // A print job ended: "Printed N pages" or "Printing cancelled" in the status bar, a failure
+    // in plain words in the message band.
+    void OnPrintFinished(const PrintOutcome& outcome);
 
   private:
     // Reads the recent documents again for the start screen and the palette.

@@ -13,6 +13,7 @@
 
 namespace Quillmere {
 
+class PrintHost;
 class Window;
 
 class WindowHost final : public WindowServices {
@@ -63,6 +64,7 @@ class WindowHost final : public WindowServices {
     void SetInterfaceMode(ReadingMode mode) override;
     void ShowWarning(const std::u16string& text, const std::u16string& caption) override;
     bool OpenUri(const std::u16string& uri) override;
+    PrintStart Print(const PrintRequest& request) override;
     void WatchFile(const std::filesystem::path& path) override;
     void EnterFullscreen() override;
     void LeaveFullscreen() override;
@@ -76,6 +78,7 @@ class WindowHost final : public WindowServices {
     class Widget;
     Window& window;
     std::unique_ptr<Widget> widget;
+    std::unique_ptr<PrintHost> printHost; // made on the first print; goes before the widget
 };
 
 } // namespace Quillmere

@@ -9,6 +9,7 @@
 #include "render/RenderCoordinator.h"
 #include "window/NativePath_qt.h"
 #include "window/PaletteHost_qt.h"
+#include "window/PrintHost_qt.h"
 #include "window/Window.h"
 // Qt's headers after the program's: Qt defines `slots` and `signals` as macros.
 #include "window/KeyTranslation_qt.h"
@@ -556,6 +557,16 @@ void WindowHost::WatchFile(const std::filesystem::path& path) {
 
 bool WindowHost::OpenUri(const std::u16string& uri) {
     return QDesktopServices::openUrl(QUrl(ToQString(uri)));
+}
+
+PrintStart WindowHost::Print(const PrintRequest& request) {
+    if (!printHost) printHost = std::make_unique<PrintHost>(widget.get());
+    if (printHost->IsPrinting()) return PrintStart::Busy;
+    Widget* w = widget.get();
+    const bool started = printHost->AskAndPrint(request, [w](const PrintOutcome& outcome) {
+        if (!w->closed) w->window.OnPrintFinished(outcome);
+    });
+    return started ? PrintStart::Started : PrintStart::Declined;
 }
 
 void WindowHost::EnterFullscreen() {

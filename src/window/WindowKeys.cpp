@@ -129,6 +129,9 @@ void Window::RunAction(Command command) {
     case Command::Quit:
         QuitFromCommand();
         break;
+    case Command::Print:
+        Print();
+        break;
     case Command::CycleMode:
         CycleReadingMode();
         break;

@@ -10,11 +10,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace Quillmere {
 
 class D2DContext;
+class Document;
 
 enum class CursorShape : std::uint8_t {
     Arrow,
@@ -25,6 +27,17 @@ enum class CursorShape : std::uint8_t {
     ResizeDiagonal,     // top-left and bottom-right corners
     ResizeAntiDiagonal, // top-right and bottom-left corners
 };
+
+// What printing is asked to print: the document (the job keeps its own reference), the page
+// being read (0-based, for "current page" in the dialog) and the name the job is queued under.
+struct PrintRequest {
+    std::shared_ptr<Document> document;
+    int currentPage = 0;
+    std::u16string jobName;
+};
+// How a print request went: the job started (its outcome arrives later as
+// Window::OnPrintFinished), the dialog was cancelled, or a job is printing already.
+enum class PrintStart : std::uint8_t { Started, Declined, Busy };
 
 // What the user chose when closing with notes that could not be saved anywhere.
 enum class UnsavedNotesChoice : std::uint8_t { SaveElsewhere, Discard, Cancel };
@@ -76,6 +89,9 @@ class WindowServices {
     virtual void SetInterfaceMode(ReadingMode mode) = 0;
     // Modal warning box with an OK button.
     virtual void ShowWarning(const std::u16string& text, const std::u16string& caption) = 0;
+    // The desktop's print dialog for `request`; once accepted, the pages print in the background
+    // with a progress bar and Cancel, and the outcome arrives as Window::OnPrintFinished.
+    virtual PrintStart Print(const PrintRequest& request) = 0;
     // Hands a URI to the user's default handler. False when it could not be handed over.
     virtual bool OpenUri(const std::u16string& uri) = 0;
     // Watches `path` (and its folder, so that a file deleted and written again is followed) in

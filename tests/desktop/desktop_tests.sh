@@ -649,5 +649,29 @@ else
     fail "window appears for the file to reload"
 fi
 
+# --- 9. Printing: Ctrl+P opens the desktop's print dialog over the window; Escape closes it ----
+# The dialog is only opened and cancelled here: printing on would reach whatever printer the
+# machine has. What lies behind the dialog is covered by the unit tests, down to the printed PDF.
+echo "== print dialog"
+if start_reader "$work/print" "$small"; then
+    wait_log "$work/print" "PageView: first complete frame" 60
+    xdotool key --window "$window" ctrl+p
+    dialog=""
+    for _ in $(seq 1 100); do
+        dialog=$(xdotool search --onlyvisible --name "^Print$" 2>/dev/null | head -1)
+        [ -n "$dialog" ] && break
+        sleep 0.1
+    done
+    expect "Ctrl+P opens the print dialog" test -n "$dialog"
+    sleep 0.5
+    shot print-dialog
+    [ -n "$dialog" ] && xdotool key --window "$dialog" Escape
+    expect "Escape cancels it" wait_log "$work/print" "Print dialog cancelled" 20
+    close_reader
+    expect "exits with 0" test $? -eq 0
+else
+    fail "window appears for the print dialog"
+fi
+
 echo "$checks checks, $failures failed"
 [ "$failures" -eq 0 ]

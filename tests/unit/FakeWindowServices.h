@@ -101,6 +101,13 @@ class FakeWindowServices final : public Quillmere::WindowServices {
         openedUris.push_back(uri);
         return true;
     }
+    // Print requests in order, and what the next one answers (the dialog is not shown).
+    std::vector<Quillmere::PrintRequest> printRequests;
+    Quillmere::PrintStart printAnswer = Quillmere::PrintStart::Started;
+    Quillmere::PrintStart Print(const Quillmere::PrintRequest& request) override {
+        printRequests.push_back(request);
+        return printAnswer;
+    }
     void EnterFullscreen() override { ++fullscreenEnters; }
     void LeaveFullscreen() override { ++fullscreenLeaves; }
     bool IsMaximized() const override { return maximized; }

@@ -125,6 +125,8 @@ constexpr Case kCases[] = {
     {kPage, 'N', kModCtrl, Command::None},
     {kPage, 'N', kModCtrl | kModShift, Command::AddNote},
     {kPage, 'O', kModCtrl, Command::Open},
+    {kPage, 'P', kModCtrl, Command::Print},
+    {kPage, 'P', kModNone, Command::None},
     {kPage, 'S', kModCtrl, Command::Save},
     {kPage, 'A', kModCtrl, Command::None},
     {kPage, 'Q', kModNone, Command::None},

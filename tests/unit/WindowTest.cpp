@@ -761,6 +761,7 @@ TEST_F(WindowPanelsTest, CommandTableInOrderAndRunnable) {
         {u"key_help", u"Keys and Mouse", u"F1"},
         {u"go_to_page", u"Go to Page...", u"Ctrl+G"},
         {u"fit_page", u"Fit Page", u"Ctrl+9"},
+        {u"print", u"Print...", u"Ctrl+P"},
         {u"open_recent", u"Open Recent...", u""},
         {u"close_document", u"Close Document", u"Ctrl+W"},
         {u"quit", u"Quit", u"Ctrl+Q"},
@@ -820,6 +821,8 @@ TEST_F(WindowPanelsTest, CommandTableInOrderAndRunnable) {
     run(17);
     EXPECT_TRUE(window.GetPromptBox().IsOpen());
     EXPECT_TRUE(window.IsGoToPageOpen());
+    run(19);
+    EXPECT_EQ(fake.printRequests.size(), 1u);
 }
 
 TEST_F(WindowPanelsTest, ToolbarZoomIsClampedAndNegativeFits) {
