@@ -4,7 +4,8 @@
 // almost every pixel is a new colour), and the tile of a real photograph (the reportlab user
 // guide's page 93, 0-based 92, rendered through Page::RenderTile) both through the formula and
 // as the reader shows it by default, the photograph kept in its colours (dimmed in dark modes).
-// Single thread, timed by the thread's CPU time (megapixels per second per core). Run by hand: build/bench/recolour_bench [PDF] [PAGE]
+// Single thread, timed by the thread's CPU time (megapixels per second per core). Run by hand:
+// build/bench/recolour_bench [PDF] [PAGE]
 #include "document/Document.h"
 #include "document/Page.h"
 #include "document/ReadingMode.h"
@@ -16,8 +17,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,7 +60,9 @@ std::vector<std::uint8_t> RenderTextTile(const char* path, int page) {
         fz_drop_pixmap(ctx, pix);
         fz_drop_document(ctx, doc);
     }
-    fz_catch(ctx) { std::fprintf(stderr, "cannot render %s: %s\n", path, fz_caught_message(ctx)); }
+    fz_catch(ctx) {
+        std::fprintf(stderr, "cannot render %s: %s\n", path, fz_caught_message(ctx));
+    }
     fz_drop_context(ctx);
     return out;
 }
@@ -163,7 +166,8 @@ double Natural(const RealTile& photo, ReadingMode mode) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string pdf = argc > 1 ? argv[1] : std::string(QM_SHARED_PDF_DIR) + "/memoir-manual.pdf";
+    const std::string pdf =
+        argc > 1 ? argv[1] : std::string(QM_SHARED_PDF_DIR) + "/memoir-manual.pdf";
     const int page = argc > 2 ? std::atoi(argv[2]) : 40;
     const auto text = RenderTextTile(pdf.c_str(), page);
     if (text.empty()) return 1;
@@ -177,12 +181,13 @@ int main(int argc, char** argv) {
                 pdf.c_str(), page, DistinctColours(text), DistinctColours(photo), guide.c_str(),
                 real.tile.tileX, real.tile.tileY, DistinctColours(real.pixels),
                 100.0 * real.picturePixels / (kSize * kSize));
-    std::printf("%-14s %10s %10s %10s %10s   (median of 7 runs, megapixels per second)\n",
-                "mode", "text", "synthetic", "photo", "kept");
+    std::printf("%-14s %10s %10s %10s %10s   (median of 7 runs, megapixels per second)\n", "mode",
+                "text", "synthetic", "photo", "kept");
     for (int m = 0; m < kReadingModeCount - 1; ++m) { // Original changes nothing
         const auto mode = static_cast<ReadingMode>(m);
         std::string name;
-        for (const char16_t* c = GetReadingModeInfo(mode).name; *c; ++c) name.push_back(char(*c));
+        for (const char16_t* c = GetReadingModeInfo(mode).name; *c; ++c)
+            name.push_back(char(*c));
         std::printf("%-14s %10.1f %10.1f %10.1f %10.1f\n", name.c_str(), Formula(text, mode),
                     Formula(photo, mode), Formula(real.pixels, mode), Natural(real, mode));
     }

@@ -62,17 +62,16 @@ Frame MakeFrame(D2DContext& d2d, Page& page, fz_context* wctx, float renderZoom,
         for (int x = 0; x < columns; ++x) {
             const auto start = std::chrono::steady_clock::now();
             RenderedTile tile = page.RenderTile(wctx, x, y, renderZoom, ReadingMode::Original);
-            frame.renderMs += std::chrono::duration<double, std::milli>(
-                                  std::chrono::steady_clock::now() - start)
-                                  .count();
+            frame.renderMs +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
             ++frame.tiles;
             if (tile.pixels.empty()) continue;
             const float left = x * kTileSize * c, top = y * kTileSize * c;
             const RectF dest{std::round(left), std::round(top), std::round(left + tile.width * c),
                              std::round(top + tile.height * c)};
-            drawn.emplace_back(dest, std::make_shared<Bitmap>(tile.width, tile.height,
-                                                               tile.stride,
-                                                               std::move(tile.pixels)));
+            drawn.emplace_back(dest, std::make_shared<Bitmap>(tile.width, tile.height, tile.stride,
+                                                              std::move(tile.pixels)));
         }
     }
     d2d.BeginFrame();
@@ -83,7 +82,8 @@ Frame MakeFrame(D2DContext& d2d, Page& page, fz_context* wctx, float renderZoom,
     d2d.EndFrame();
     frame.pixels.resize(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) frame.pixels[static_cast<std::size_t>(y) * w + x] = dc->PixelAt(x, y);
+        for (int x = 0; x < w; ++x)
+            frame.pixels[static_cast<std::size_t>(y) * w + x] = dc->PixelAt(x, y);
     return frame;
 }
 
@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
     std::vector<Job> jobs;
     if (argc > 1) {
         Job job{argv[1], {}};
-        for (int i = 2; i < argc; ++i) job.pages.push_back(std::atoi(argv[i]));
+        for (int i = 2; i < argc; ++i)
+            job.pages.push_back(std::atoi(argv[i]));
         jobs.push_back(job);
     } else {
         for (const char* name : {"reportlab-userguide.pdf", "memoir-manual.pdf"})
@@ -127,9 +128,8 @@ int main(int argc, char** argv) {
     D2DContext d2d;
     if (Failed(d2d.InitOffscreen(kViewWidth, kViewHeight, 96))) return 1;
 
-    std::printf("%-24s %5s %6s | %9s %6s | %9s %6s | %6s %7s | %6s %6s\n", "file", "page",
-                "zoom", "screen ms", "tiles", "380dpi ms", "tiles", "mean", ">16 lv",
-                "grad s", "grad 380");
+    std::printf("%-24s %5s %6s | %9s %6s | %9s %6s | %6s %7s | %6s %6s\n", "file", "page", "zoom",
+                "screen ms", "tiles", "380dpi ms", "tiles", "mean", ">16 lv", "grad s", "grad 380");
     double sumScreen = 0, sumFull = 0;
     for (Job& job : jobs) {
         auto doc = std::make_shared<Document>();
@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
         doc->MeasureRemaining();
         if (job.pages.empty()) {
             const int n = doc->GetPageCount();
-            for (int k = 0; k < 5; ++k) job.pages.push_back(std::min(n - 1, 1 + k * n / 5));
+            for (int k = 0; k < 5; ++k)
+                job.pages.push_back(std::min(n - 1, 1 + k * n / 5));
         }
         const ScopedContext scoped = doc->CloneContext();
         fz_context* wctx = scoped.get();
@@ -152,12 +153,14 @@ int main(int argc, char** argv) {
             const float fit = (kViewWidth - 2 * kMarginDips) / (1.3333334f * page->GetWidth());
             for (const float zoom : {fit, 1.0f, 4.0f}) {
                 const float screenScale = zoom * 1.3333334f;
-                const int w = std::min(kViewWidth, static_cast<int>(page->GetWidth() * screenScale));
-                const int h = std::min(kViewHeight, static_cast<int>(page->GetHeight() * screenScale));
-                const Frame screen = MakeFrame(d2d, *page, wctx, RenderZoomFor(zoom, 1.0f, 1.0f),
-                                               1.0f, w, h);
-                const Frame full = MakeFrame(d2d, *page, wctx, zoom,
-                                             screenScale / RenderScale(zoom), w, h);
+                const int w =
+                    std::min(kViewWidth, static_cast<int>(page->GetWidth() * screenScale));
+                const int h =
+                    std::min(kViewHeight, static_cast<int>(page->GetHeight() * screenScale));
+                const Frame screen =
+                    MakeFrame(d2d, *page, wctx, RenderZoomFor(zoom, 1.0f, 1.0f), 1.0f, w, h);
+                const Frame full =
+                    MakeFrame(d2d, *page, wctx, zoom, screenScale / RenderScale(zoom), w, h);
                 double diff = 0;
                 std::size_t far = 0;
                 for (std::size_t i = 0; i < screen.pixels.size(); ++i) {
@@ -173,11 +176,12 @@ int main(int argc, char** argv) {
                 diff /= 3.0 * static_cast<double>(screen.pixels.size());
                 sumScreen += screen.renderMs;
                 sumFull += full.renderMs;
-                std::printf("%-24s %5d %5.0f%% | %9.1f %6d | %9.1f %6d | %6.2f %6.2f%% | %6.2f %6.2f\n",
-                            name.c_str(), index, zoom * 100.0f, screen.renderMs, screen.tiles,
-                            full.renderMs, full.tiles, diff,
-                            100.0 * static_cast<double>(far) / screen.pixels.size(),
-                            MeanGradient(screen), MeanGradient(full));
+                std::printf(
+                    "%-24s %5d %5.0f%% | %9.1f %6d | %9.1f %6d | %6.2f %6.2f%% | %6.2f %6.2f\n",
+                    name.c_str(), index, zoom * 100.0f, screen.renderMs, screen.tiles,
+                    full.renderMs, full.tiles, diff,
+                    100.0 * static_cast<double>(far) / screen.pixels.size(), MeanGradient(screen),
+                    MeanGradient(full));
             }
         }
     }

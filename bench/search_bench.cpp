@@ -67,7 +67,7 @@ struct KeyTiming {
 
 struct Run {
     std::vector<KeyTiming> keys;
-    double maxBusyMs = 0;      // longest single handler on the UI thread
+    double maxBusyMs = 0;       // longest single handler on the UI thread
     double firstArrivalMs = -1; // last key press until its first hits are in the sidebar
     double finalArrivalMs = 0;  // last key press until all its results are in the sidebar
     std::size_t finalResults = 0;

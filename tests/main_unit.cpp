@@ -16,8 +16,7 @@ class FreshStateFolder : public ::testing::EmptyTestEventListener {
   public:
     explicit FreshStateFolder(std::string root) : root(std::move(root)) {}
     void OnTestStart(const ::testing::TestInfo& test) override {
-        const std::string folder =
-            root + "/" + test.test_suite_name() + "." + test.name();
+        const std::string folder = root + "/" + test.test_suite_name() + "." + test.name();
         std::error_code ignored;
         std::filesystem::create_directories(folder + "/state", ignored);
         std::filesystem::create_directories(folder + "/config", ignored);

@@ -109,7 +109,7 @@ CommandLineOptions ParseCommandLine(int argc, const char* const* argv) {
                 return options;
             }
             options.action = known->id == OptionId::Help ? CommandLineAction::ShowHelp
-                                                        : CommandLineAction::ShowVersion;
+                                                         : CommandLineAction::ShowVersion;
             return options;
         }
         std::string_view value;

@@ -47,8 +47,8 @@ bool HasDisplayToShowOn() {
 void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtFatalMsg && !windowSystemReady) {
         const char* display = std::getenv("DISPLAY");
-        std::fprintf(stderr, "quillmere: cannot connect to the display%s%s\n",
-                     display ? " " : "", display ? display : "");
+        std::fprintf(stderr, "quillmere: cannot connect to the display%s%s\n", display ? " " : "",
+                     display ? display : "");
         Quillmere::LogError("Qt: %s", message.toLocal8Bit().constData());
         std::_Exit(1);
     }
@@ -185,8 +185,8 @@ int main(int argc, char** argv) {
 
             exitCode = QApplication::exec();
             std::string error;
-            if (!settings.SetValues(nlohmann::json{{kWindowKey, PlacementToJson(host->Placement())}},
-                                    &error))
+            if (!settings.SetValues(
+                    nlohmann::json{{kWindowKey, PlacementToJson(host->Placement())}}, &error))
                 LogWarn("The window's place was not remembered: %s", error.c_str());
             LogInfo("Quillmere PDF Reader exiting (code %d)", exitCode);
         }

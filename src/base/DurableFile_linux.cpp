@@ -6,8 +6,8 @@
 #include "base/PathText.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -182,7 +182,8 @@ FileStamp StampOf(const std::filesystem::path& file) {
 
 std::string LowerErrnoText(int code) {
     std::string text = ErrnoText(code);
-    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    if (!text.empty())
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
     return text;
 }
 

@@ -32,9 +32,12 @@ std::FILE* LogFile() {
 
 const char* Tag(LogLevel level) {
     switch (level) {
-    case LogLevel::Info: return "INFO ";
-    case LogLevel::Warn: return "WARN ";
-    case LogLevel::Error: return "ERROR";
+    case LogLevel::Info:
+        return "INFO ";
+    case LogLevel::Warn:
+        return "WARN ";
+    case LogLevel::Error:
+        return "ERROR";
     }
     return "INFO ";
 }
@@ -102,8 +105,12 @@ void DumpLogRing(int fd) {
     }
 }
 
-const LogSlot* LogRingSlots() { return g_ring; }
-std::uint32_t LogRingSequence() { return g_sequence.load(std::memory_order_relaxed); }
+const LogSlot* LogRingSlots() {
+    return g_ring;
+}
+std::uint32_t LogRingSequence() {
+    return g_sequence.load(std::memory_order_relaxed);
+}
 
 std::int64_t PerfCounter() {
     return std::chrono::steady_clock::now().time_since_epoch().count();

@@ -77,7 +77,8 @@ nlohmann::json Settings::GetValue(std::string_view key) const {
 
 bool Settings::SetValues(const nlohmann::json& changes, std::string* error) {
     if (changes.is_object())
-        for (const auto& [key, value] : changes.items()) values[key] = value;
+        for (const auto& [key, value] : changes.items())
+            values[key] = value;
     return Write(error);
 }
 

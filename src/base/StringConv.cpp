@@ -47,19 +47,37 @@ std::u16string FromUtf8(std::string_view text) {
         } else {
             int extra = 0;
             char32_t min = 0;
-            if ((b0 & 0xE0) == 0xC0) { extra = 1; cp = b0 & 0x1F; min = 0x80; }
-            else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0F; min = 0x800; }
-            else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07; min = 0x10000; }
+            if ((b0 & 0xE0) == 0xC0) {
+                extra = 1;
+                cp = b0 & 0x1F;
+                min = 0x80;
+            } else if ((b0 & 0xF0) == 0xE0) {
+                extra = 2;
+                cp = b0 & 0x0F;
+                min = 0x800;
+            } else if ((b0 & 0xF8) == 0xF0) {
+                extra = 3;
+                cp = b0 & 0x07;
+                min = 0x10000;
+            }
             bool ok = extra > 0;
             for (int k = 1; ok && k <= extra; ++k) {
-                if (i + k >= text.size()) { ok = false; break; }
+                if (i + k >= text.size()) {
+                    ok = false;
+                    break;
+                }
                 const auto b = static_cast<unsigned char>(text[i + k]);
-                if ((b & 0xC0) != 0x80) { ok = false; break; }
+                if ((b & 0xC0) != 0x80) {
+                    ok = false;
+                    break;
+                }
                 cp = (cp << 6) | (b & 0x3F);
             }
             if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-            if (ok) len = 1 + extra;
-            else cp = 0xFFFD;
+            if (ok)
+                len = 1 + extra;
+            else
+                cp = 0xFFFD;
         }
         if (cp >= 0x10000) {
             cp -= 0x10000;

@@ -35,7 +35,8 @@ std::filesystem::path UserFolder(UserFolderKind kind) {
     const char* base = std::getenv(folder.variable);
     if (base && base[0] == '/') return std::filesystem::path(base) / "quillmere";
     const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && home[0] ? home : "/tmp") / folder.homeDefault / "quillmere";
+    return std::filesystem::path(home && home[0] ? home : "/tmp") / folder.homeDefault /
+           "quillmere";
 }
 
 bool MakePrivateFolder(const std::filesystem::path& folder, std::string& error) {

@@ -25,9 +25,9 @@ namespace {
 // MuPDF's store (decoded images, fonts, shared by the base context's clones): 32 MiB keeps a
 // long document's images from filling memory while paging through it.
 constexpr std::size_t kStoreLimit = std::size_t{32} << 20;
-constexpr int kMeasureBatch = 64;              // pages measured per DocumentLock hold
+constexpr int kMeasureBatch = 64; // pages measured per DocumentLock hold
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
-constexpr float kFallbackWidth = 612.0f;       // US Letter, for pages that cannot be loaded
+constexpr float kFallbackWidth = 612.0f; // US Letter, for pages that cannot be loaded
 constexpr float kFallbackHeight = 792.0f;
 
 // A base context whose warnings and errors go to `messages` (kept alive by the context's own
@@ -197,8 +197,7 @@ bool Document::Open(const std::filesystem::path& newPath) {
     }
     fz_catch(base) {
         failed = true;
-        LogError("MuPDF failed to open document: %s (%s)", shown.c_str(),
-                 fz_caught_message(base));
+        LogError("MuPDF failed to open document: %s (%s)", shown.c_str(), fz_caught_message(base));
     }
     if (failed || !opened) {
         if (opened) fz_drop_document(base, opened);
@@ -262,7 +261,8 @@ bool Document::Finish(fz_context* base, std::shared_ptr<fz_document> shared) {
     const int eager = std::min(count, kPagesMeasuredAtOpen);
     std::vector<PageSize> sizes;
     sizes.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < eager; ++i) sizes.push_back(MeasurePage(base, opened, i));
+    for (int i = 0; i < eager; ++i)
+        sizes.push_back(MeasurePage(base, opened, i));
     for (int i = eager; i < count; ++i)
         sizes.push_back(PageSize{i, sizes.back().width, sizes.back().height});
     {
@@ -314,7 +314,8 @@ void Document::MeasureBatch(fz_context* c, int from, int to) {
     batch.reserve(static_cast<std::size_t>(to - from));
     {
         std::lock_guard<std::mutex> docLock(DocumentLock);
-        for (int i = from; i < to; ++i) batch.push_back(MeasurePage(c, measuredDoc.get(), i));
+        for (int i = from; i < to; ++i)
+            batch.push_back(MeasurePage(c, measuredDoc.get(), i));
     }
     {
         std::lock_guard<std::mutex> lock(pageMutex);
@@ -512,7 +513,8 @@ std::size_t Document::CachedPageCount() {
 std::size_t Document::CachedPageBytes() {
     std::lock_guard<std::mutex> lock(pageMutex);
     std::size_t bytes = 0;
-    for (const auto& [index, entry] : pageCache) bytes += entry.page->MemoryBytes();
+    for (const auto& [index, entry] : pageCache)
+        bytes += entry.page->MemoryBytes();
     return bytes;
 }
 
@@ -629,7 +631,8 @@ std::vector<SearchResult> Document::Search(const std::u16string& query,
                                            const SearchOptions& options) {
     std::vector<SearchResult> results;
     SearchPages(query, options, cancelled, [&results](int, int, std::vector<SearchResult> hits) {
-        for (SearchResult& hit : hits) results.push_back(std::move(hit));
+        for (SearchResult& hit : hits)
+            results.push_back(std::move(hit));
     });
     return results;
 }

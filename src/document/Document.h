@@ -155,8 +155,7 @@ class Document {
     void ReadTitle(fz_context* base, fz_document* opened);
     // Measures pages [from, to) with `c` under DocumentLock and publishes them.
     void MeasureBatch(fz_context* c, int from, int to);
-    void BackgroundLoop(std::stop_token stop, std::function<void()> onProgress,
-                        bool loadOutline);
+    void BackgroundLoop(std::stop_token stop, std::function<void()> onProgress, bool loadOutline);
     void StopMeasuring();
     // Drops least-recently-used pages beyond the budget into `dropped` (released by the caller
     // outside pageMutex). Called with pageMutex held.

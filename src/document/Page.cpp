@@ -55,9 +55,8 @@ bool DrawListOnto(fz_context* wctx, fz_display_list* list, fz_matrix ctm,
 // recolours it there in `mode` under `pictures`: MuPDF draws straight into the result, so the
 // pixels are never copied. False on any MuPDF failure, with `out.pixels` emptied.
 bool DrawDisplayList(fz_context* wctx, fz_display_list* list, fz_matrix ctm, int w, int h,
-                     ReadingMode mode, PictureRule pictures, PageToneMemo& tone,
-                     RenderedTile& out, std::vector<std::uint8_t>* original = nullptr,
-                     RecolourPlan* plan = nullptr) {
+                     ReadingMode mode, PictureRule pictures, PageToneMemo& tone, RenderedTile& out,
+                     std::vector<std::uint8_t>* original = nullptr, RecolourPlan* plan = nullptr) {
     const int stride = w * 4;
     try {
         // Opaque white, in one pass: the pixmap is not cleared again below.
@@ -205,7 +204,8 @@ void Page::EnsureDisplayList(fz_context* wctx) {
     std::lock_guard<std::mutex> lock(mutex);
     if (!displayList) {
         displayList = built;
-        if (built) displayListBytes.store(static_cast<std::size_t>(bytes), std::memory_order_relaxed);
+        if (built)
+            displayListBytes.store(static_cast<std::size_t>(bytes), std::memory_order_relaxed);
     } else if (built) {
         fz_drop_display_list(wctx, built);
     }
@@ -301,8 +301,7 @@ RenderedTile Page::RenderPageImage(fz_context* wctx, int pixelWidth, int pixelHe
                                    ReadingMode mode, PictureRule pictures) {
     RenderedTile result;
     result.page = index;
-    if (!wctx || !doc || pixelWidth < 1 || pixelHeight < 1 || !(width > 0.0f) ||
-        !(height > 0.0f))
+    if (!wctx || !doc || pixelWidth < 1 || pixelHeight < 1 || !(width > 0.0f) || !(height > 0.0f))
         return result;
     EnsureDisplayList(wctx);
     fz_display_list* list = CurrentDisplayList();
@@ -310,8 +309,8 @@ RenderedTile Page::RenderPageImage(fz_context* wctx, int pixelWidth, int pixelHe
     result.width = pixelWidth;
     result.height = pixelHeight;
     result.stride = pixelWidth * 4;
-    const fz_matrix ctm = fz_scale(static_cast<float>(pixelWidth) / width,
-                                   static_cast<float>(pixelHeight) / height);
+    const fz_matrix ctm =
+        fz_scale(static_cast<float>(pixelWidth) / width, static_cast<float>(pixelHeight) / height);
     if (!DrawDisplayList(wctx, list, ctm, pixelWidth, pixelHeight, mode, pictures, tone, result)) {
         result.pixels.clear();
         LogError("Failed to render the image of page %d", index);
@@ -319,8 +318,8 @@ RenderedTile Page::RenderPageImage(fz_context* wctx, int pixelWidth, int pixelHe
     return result;
 }
 
-bool Page::RenderOriginalRows(fz_context* wctx, float scale, int quarterTurns, int top,
-                              int rows, int width, int stride, std::vector<std::uint8_t>& rgb) {
+bool Page::RenderOriginalRows(fz_context* wctx, float scale, int quarterTurns, int top, int rows,
+                              int width, int stride, std::vector<std::uint8_t>& rgb) {
     rgb.clear();
     if (!wctx || !doc || rows < 1 || width < 1 || stride < width * 3 || !(scale > 0.0f))
         return false;

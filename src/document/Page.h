@@ -113,7 +113,7 @@ class Page {
     fz_page* fzPage = nullptr;              // owned; set once by EnsureLoaded
     fz_display_list* displayList = nullptr; // owned; set once by EnsureDisplayList
     std::atomic<std::size_t> displayListBytes{0};
-    PageToneMemo tone;                      // whether the page's own background is dark
+    PageToneMemo tone; // whether the page's own background is dark
 };
 
 } // namespace Quillmere

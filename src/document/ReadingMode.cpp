@@ -11,7 +11,9 @@
 namespace Quillmere {
 namespace {
 
-constexpr Color H(std::uint32_t rgb, float alpha = 1.0f) { return ColorFromHex(rgb, alpha); }
+constexpr Color H(std::uint32_t rgb, float alpha = 1.0f) {
+    return ColorFromHex(rgb, alpha);
+}
 
 // Columns: name, icon, description, page, ink, accent, background, border, text, hover,
 // active, canvas, classic.
@@ -30,9 +32,9 @@ const ReadingModeInfo kCatalogue[kReadingModeCount] = {
     {u"Ocean", u"\uE81D", u"Creative and divergent thinking", H(0xE8EEF2), H(0x1A2744),
      H(0x26A69A, 0.3f), H(0x1A2744), H(0x2E4166), H(0xB8D0E8), H(0x263859), H(0x334B75),
      H(0x2A3754), false},
-    {u"Predator", u"\uE793", u"Total darkness (preserves night vision)", H(0x000000),
-     H(0xCC3333), H(0x8B0000, 0.35f), H(0x000000), H(0x220000), H(0xCC3333), H(0x1A0000),
-     H(0x330000), H(0x000000), false},
+    {u"Predator", u"\uE793", u"Total darkness (preserves night vision)", H(0x000000), H(0xCC3333),
+     H(0x8B0000, 0.35f), H(0x000000), H(0x220000), H(0xCC3333), H(0x1A0000), H(0x330000),
+     H(0x000000), false},
     {u"Autumn", u"\uE8B7", u"Warm comfort (book-like feel)", H(0xF5E6D3), H(0x2C1810),
      H(0xE07B39, 0.3f), H(0x2C1810), H(0x4A2C20), H(0xE8D0B8), H(0x3D2418), H(0x543224),
      H(0x3C2820), false},
@@ -72,12 +74,17 @@ const ReadingModeInfo& GetReadingModeInfo(ReadingMode mode) {
     return kCatalogue[index];
 }
 
-const ReadingModeInfo& CurrentModeInfo() { return *g_current; }
-ReadingMode CurrentReadingMode() { return g_currentMode; }
+const ReadingModeInfo& CurrentModeInfo() {
+    return *g_current;
+}
+ReadingMode CurrentReadingMode() {
+    return g_currentMode;
+}
 
 void SetCurrentReadingMode(ReadingMode mode) {
     const auto index = static_cast<unsigned>(mode);
-    g_currentMode = index < static_cast<unsigned>(kReadingModeCount) ? mode : ReadingMode::SmartInvert;
+    g_currentMode =
+        index < static_cast<unsigned>(kReadingModeCount) ? mode : ReadingMode::SmartInvert;
     g_current = &GetReadingModeInfo(g_currentMode);
 }
 
@@ -94,7 +101,8 @@ ModeRamp MakeModeRamp(const ReadingModeInfo& info, ReadingMode mode) {
     ramp.mode = mode;
     ramp.ink = Linear(info.inkColor);
     ramp.page = Linear(info.pageColor);
-    ramp.darkPage = !info.isClassic && ModeMath::Luminance(ramp.page) < ModeMath::Luminance(ramp.ink);
+    ramp.darkPage =
+        !info.isClassic && ModeMath::Luminance(ramp.page) < ModeMath::Luminance(ramp.ink);
     ramp.siDarkFrom = SrgbToLinear(0.12f);
     ramp.siDarkTo = SrgbToLinear(0.051f);
     ramp.siDarkFromB = SrgbToLinear(0.14f);

@@ -13,7 +13,8 @@ ScopedContext::~ScopedContext() {
     if (ctx) fz_drop_context(ctx);
 }
 
-ScopedContext::ScopedContext(ScopedContext&& other) noexcept : ctx(std::exchange(other.ctx, nullptr)) {}
+ScopedContext::ScopedContext(ScopedContext&& other) noexcept
+    : ctx(std::exchange(other.ctx, nullptr)) {}
 
 ScopedContext& ScopedContext::operator=(ScopedContext&& other) noexcept {
     if (this != &other) {

@@ -86,7 +86,7 @@ bool IsWordCharacter(char16_t c) {
                c == u'_';
     if (IsBlank(c)) return false;
     if (c >= 0xA1 && c <= 0xBF) return c == 0xAA || c == 0xB5 || c == 0xBA; // Latin-1 signs
-    if (c == 0xD7 || c == 0xF7) return false;                                  // × ÷
+    if (c == 0xD7 || c == 0xF7) return false;                               // × ÷
     if (c >= 0x2010 && c <= 0x2BFF) return false; // punctuation, symbols, arrows, shapes
     if (c >= 0x3000 && c <= 0x303F) return false; // CJK punctuation
     if (c >= 0xFE30 && c <= 0xFE6F) return false; // compatibility forms
@@ -131,8 +131,8 @@ std::vector<SearchResult> SearchMatcher::FindAll(int page,
     std::size_t at = haystack.find(needle);
     while (at != std::u16string::npos) {
         const std::size_t end = at + length; // one past the hit
-        const bool startsWord = at == 0 || !IsWordCharacter(haystack[at - 1]) ||
-                                !IsWordCharacter(haystack[at]);
+        const bool startsWord =
+            at == 0 || !IsWordCharacter(haystack[at - 1]) || !IsWordCharacter(haystack[at]);
         const bool endsWord = end >= haystack.size() || !IsWordCharacter(haystack[end]) ||
                               !IsWordCharacter(haystack[end - 1]);
         if (options.wholeWords && !(startsWord && endsWord)) {

@@ -178,10 +178,10 @@ NotesAndBookmarks NotesKeeper::Reconcile(const NotesAndBookmarks& lists,
             Shown(sidecar).c_str(), merge.added, merge.changed, merge.removed);
     if (!(merge.merged == lists)) outcome.adopted = merge.merged;
     if (merge.TookAnything()) {
-        messages.push_back(Notice("Notes merged with changes made elsewhere: " +
-                                  std::to_string(merge.added) + " added, " +
-                                  std::to_string(merge.changed) + " changed, " +
-                                  std::to_string(merge.removed) + " removed"));
+        messages.push_back(
+            Notice("Notes merged with changes made elsewhere: " + std::to_string(merge.added) +
+                   " added, " + std::to_string(merge.changed) + " changed, " +
+                   std::to_string(merge.removed) + " removed"));
     }
     return merge.merged;
 }

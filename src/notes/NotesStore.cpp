@@ -286,7 +286,8 @@ LoadReport NotesStore::ReadFile(const std::filesystem::path& file) {
         return report;
     }
     report.problem = error;
-    report.skippedNotes = facts.noteElements - std::min(facts.noteElements, report.lists.notes.size());
+    report.skippedNotes =
+        facts.noteElements - std::min(facts.noteElements, report.lists.notes.size());
     report.skippedBookmarks =
         facts.bookmarkElements - std::min(facts.bookmarkElements, report.lists.bookmarks.size());
     const bool anything = !report.lists.notes.empty() || !report.lists.bookmarks.empty();

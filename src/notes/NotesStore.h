@@ -54,8 +54,8 @@ enum class LoadStatus : std::uint8_t {
 struct LoadReport {
     NotesAndBookmarks lists;
     LoadStatus status = LoadStatus::Missing;
-    std::filesystem::path file; // the notes file
-    std::string problem; // why it was not read whole
+    std::filesystem::path file;   // the notes file
+    std::string problem;          // why it was not read whole
     std::filesystem::path keptAs; // where an unreadable file was moved (empty: it stayed)
     std::size_t skippedNotes = 0;
     std::size_t skippedBookmarks = 0;

@@ -9,8 +9,8 @@ namespace Quillmere {
 
 // `stamp` and `now` are wall-clock milliseconds. A stamp that cannot be a date gives "": 0
 // (unknown), or a value before 2001 (files of earlier versions stamped notes with the time since
-// boot). A stamp ahead of `now` (a clock set differently elsewhere) counts as 0 ms ago. Whole units,
-// truncated: under 60 s "Just now", under 1 h "%d min ago", under 24 h "%d hr ago", then
+// boot). A stamp ahead of `now` (a clock set differently elsewhere) counts as 0 ms ago. Whole
+// units, truncated: under 60 s "Just now", under 1 h "%d min ago", under 24 h "%d hr ago", then
 // "Yesterday" for one whole day and "%d days ago" beyond.
 std::u16string FormatRelativeTime(std::uint64_t stamp, std::uint64_t now);
 

@@ -152,12 +152,12 @@ std::unique_ptr<TextFormat> D2DContext::MakeTextFormat(const TextFormatStyle& st
     if (style.family) {
         const DeviceContext* dc = GetDeviceContext();
         const float px = style.size * Scale();
-        hr = !dc         ? kNotInitialized
+        hr = !dc          ? kNotInitialized
              : style.icon ? dc->CreateIconFormat(style.family, style.weight, px, &format)
-                         : dc->CreateTextFormat(style.family, style.weight, px, &format);
+                          : dc->CreateTextFormat(style.family, style.weight, px, &format);
     } else {
         hr = style.icon ? CreateIconFormat(style.size, &format)
-                       : CreateTextFormat(style.size, style.weight, &format);
+                        : CreateTextFormat(style.size, style.weight, &format);
     }
     if (Failed(hr) || !format) {
         LogWarn("No %s format of size %.1f (0x%08X): what it would draw is left out",

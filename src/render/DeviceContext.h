@@ -47,7 +47,8 @@ enum class InterpolationMode : std::uint8_t {
 // document never is: its private-use characters are drawn by the text font as they are).
 enum class DrawTextOptions : std::uint8_t { None = 0, Clip = 1, InterfaceIcons = 2 };
 constexpr DrawTextOptions operator|(DrawTextOptions a, DrawTextOptions b) {
-    return static_cast<DrawTextOptions>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
+    return static_cast<DrawTextOptions>(static_cast<std::uint8_t>(a) |
+                                        static_cast<std::uint8_t>(b));
 }
 constexpr bool HasOption(DrawTextOptions set, DrawTextOptions flag) {
     return (static_cast<std::uint8_t>(set) & static_cast<std::uint8_t>(flag)) != 0;

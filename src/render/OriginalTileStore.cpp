@@ -37,8 +37,8 @@ void OriginalTileStore::Evict(const std::unordered_set<TileKey, TileKeyHash>& ke
     }
 }
 
-std::vector<OriginalTile> OriginalTileStore::Find(
-    const std::unordered_set<TileKey, TileKeyHash>& wanted) const {
+std::vector<OriginalTile>
+OriginalTileStore::Find(const std::unordered_set<TileKey, TileKeyHash>& wanted) const {
     std::vector<OriginalTile> found;
     for (const TileKey& key : wanted) {
         const auto it = tiles.find(key);

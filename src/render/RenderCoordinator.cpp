@@ -57,13 +57,16 @@ void RenderCoordinator::RequestFrame(const FrameRequest& request, float newDpr) 
 
     // Drop, before it starts, the queued work this frame no longer wants.
     std::unordered_set<TileKey, TileKeyHash> wantedTiles;
-    for (const TileInfo& t : request.visible) wantedTiles.insert({t.page, t.tileX, t.tileY, t.zoom});
-    for (const TileInfo& t : request.prefetch) wantedTiles.insert({t.page, t.tileX, t.tileY, t.zoom});
+    for (const TileInfo& t : request.visible)
+        wantedTiles.insert({t.page, t.tileX, t.tileY, t.zoom});
+    for (const TileInfo& t : request.prefetch)
+        wantedTiles.insert({t.page, t.tileX, t.tileY, t.zoom});
     // What the view shows and what it would go to next keeps its original pixels.
     lastWanted = wantedTiles;
     lastWanted.insert(request.onView.begin(), request.onView.end());
     std::unordered_set<int> wantedPreviews;
-    for (const PreviewRequest& p : request.previews) wantedPreviews.insert(p.page);
+    for (const PreviewRequest& p : request.previews)
+        wantedPreviews.insert(p.page);
     {
         std::lock_guard lock(tilesInFlightMutex);
         for (auto it = tilesInFlight.begin(); it != tilesInFlight.end();) {
@@ -128,11 +131,10 @@ void RenderCoordinator::SubmitPreviews(const std::vector<PreviewRequest>& wanted
         if (previews.Contains(request.page) || request.width < 1 || request.height < 1) continue;
         std::lock_guard lock(tilesInFlightMutex);
         if (previewsInFlight.count(request.page)) continue;
-        auto control = pool->TrySubmit(
-            [this, doc = document, request, mode = readingMode, pictures = pictureRule, gen] {
-                RunPreviewJob(doc, request, mode, pictures, gen);
-            },
-            true);
+        auto control = pool->TrySubmit([this, doc = document, request, mode = readingMode,
+                                        pictures = pictureRule,
+                                        gen] { RunPreviewJob(doc, request, mode, pictures, gen); },
+                                       true);
         if (!control) {
             ++refused;
             LogWarn("RequestFrame: the pool's queue is full; preview of page %d waits",
@@ -173,12 +175,11 @@ void RenderCoordinator::FeedThumbnails() {
         if (thumbnailsInFlight.size() >= static_cast<std::size_t>(kThumbnailJobsAtOnce)) return;
         ++thumbnailCursor;
         if (thumbnailsInFlight.count(page)) continue;
-        auto control = pool->TrySubmit(
-            [this, doc = document, page, w = thumbnailWidth, h = thumbnailHeight,
-             mode = readingMode, pictures = pictureRule, gen] {
-                RunThumbnailJob(doc, page, 0.0f, w, h, mode, pictures, gen);
-            },
-            true);
+        auto control =
+            pool->TrySubmit([this, doc = document, page, w = thumbnailWidth, h = thumbnailHeight,
+                             mode = readingMode, pictures = pictureRule,
+                             gen] { RunThumbnailJob(doc, page, 0.0f, w, h, mode, pictures, gen); },
+                            true);
         if (!control) {
             // Asked for again when a running thumbnail ends or the sidebar asks anew.
             --thumbnailCursor;
@@ -229,9 +230,8 @@ void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey
     } else {
         auto original = std::make_shared<std::vector<std::uint8_t>>();
         auto plan = std::make_shared<RecolourPlan>();
-        RenderedTile tile =
-            page->RenderTile(wctx, key.tileX, key.tileY, key.zoom, mode, pictures, original.get(),
-                             plan.get());
+        RenderedTile tile = page->RenderTile(wctx, key.tileX, key.tileY, key.zoom, mode, pictures,
+                                             original.get(), plan.get());
         tilesRendered.fetch_add(1, std::memory_order_relaxed);
         if (tile.pixels.empty()) {
             LogWarn("Worker: tile (%d, %d) returned empty pixels", key.tileX, key.tileY);
@@ -274,9 +274,8 @@ void RenderCoordinator::RunRecolourJob(OriginalTile original, ReadingMode mode,
     tilesRecoloured.fetch_add(1, std::memory_order_relaxed);
     {
         std::lock_guard lock(completedTilesMutex);
-        completedTiles.push_back(
-            Result{std::move(tile), gen, ResultKind::Tile, std::move(original.pixels),
-                   std::move(original.plan)});
+        completedTiles.push_back(Result{std::move(tile), gen, ResultKind::Tile,
+                                        std::move(original.pixels), std::move(original.plan)});
     }
     if (host) host->PostMessage(WM_TILES_READY);
 }
@@ -290,23 +289,21 @@ void RenderCoordinator::RecolourKeptTiles() {
         if (tilesInFlight.count(key)) continue;
         auto control = pool->TrySubmit(
             [this, original = std::move(original), mode = readingMode, pictures = pictureRule,
-             gen]() mutable {
-                RunRecolourJob(std::move(original), mode, pictures, gen);
-            },
+             gen]() mutable { RunRecolourJob(std::move(original), mode, pictures, gen); },
             false);
         if (!control) {
             ++refused;
             LogWarn("Mode change: the pool's queue is full; tile (%d, %d) on page %d is drawn "
-                    "again instead", key.tileX, key.tileY, key.page);
+                    "again instead",
+                    key.tileX, key.tileY, key.page);
             continue;
         }
         tilesInFlight.emplace(key, Mark{gen, std::move(control)});
     }
 }
 
-void RenderCoordinator::RunPreviewJob(const std::shared_ptr<Document>& doc,
-                                      PreviewRequest request, ReadingMode mode,
-                                      PictureRule pictures, std::uint64_t gen) {
+void RenderCoordinator::RunPreviewJob(const std::shared_ptr<Document>& doc, PreviewRequest request,
+                                      ReadingMode mode, PictureRule pictures, std::uint64_t gen) {
     if (generation.load(std::memory_order_relaxed) != gen) return;
     const ScopedContext own = doc->CloneContext();
     fz_context* wctx = own.get();
@@ -323,7 +320,8 @@ void RenderCoordinator::RunPreviewJob(const std::shared_ptr<Document>& doc,
         if (!image.pixels.empty()) {
             {
                 std::lock_guard lock(completedTilesMutex);
-                completedTiles.push_back(Result{std::move(image), gen, ResultKind::Preview, nullptr, nullptr});
+                completedTiles.push_back(
+                    Result{std::move(image), gen, ResultKind::Preview, nullptr, nullptr});
             }
             queued = true;
             if (host) host->PostMessage(WM_TILES_READY);
@@ -351,7 +349,7 @@ void RenderCoordinator::RunThumbnailJob(const std::shared_ptr<Document>& doc, in
                     Result{std::move(thumb), gen, ResultKind::Tile, nullptr, nullptr});
             }
         }
-        } else {
+    } else {
         LogError("Worker: CloneContext failed");
     }
     FinishThumbnail(pageIndex, gen);
@@ -380,8 +378,7 @@ void RenderCoordinator::FinishThumbnail(int page, std::uint64_t gen) {
         thumbnailsInFlight.erase(it);
 }
 
-std::shared_ptr<Bitmap> RenderCoordinator::MakeBitmap(DeviceContext* dc,
-                                                      RenderedTile& tile) const {
+std::shared_ptr<Bitmap> RenderCoordinator::MakeBitmap(DeviceContext* dc, RenderedTile& tile) const {
     std::shared_ptr<Bitmap> bitmap;
     if (Failed(dc->CreateBitmap(tile.width, tile.height, std::move(tile.pixels), tile.stride, dpr,
                                 &bitmap)))
@@ -506,7 +503,8 @@ void RenderCoordinator::RecolourEverything() {
     std::vector<int> stillWanted;
     {
         std::lock_guard lock(thumbnailsMutex);
-        for (const auto& [page, mark] : thumbnailsInFlight) stillWanted.push_back(page);
+        for (const auto& [page, mark] : thumbnailsInFlight)
+            stillWanted.push_back(page);
     }
     for (std::size_t i = thumbnailCursor; i < thumbnailWishes.size(); ++i)
         stillWanted.push_back(thumbnailWishes[i]);

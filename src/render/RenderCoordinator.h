@@ -64,7 +64,7 @@ inline constexpr std::uint32_t WM_THUMBNAIL_READY = 0x8066;
 // What the coordinator needs of the window: a thread-safe post of a private message (delivered
 // later on the UI thread) and a repaint request (UI thread only).
 class RenderHost {
-public:
+  public:
     virtual ~RenderHost() = default;
     virtual void PostMessage(std::uint32_t message) = 0;
     virtual void Invalidate() = 0;
@@ -89,9 +89,9 @@ struct PreviewRequest {
 
 // Everything one frame wants rendered, each list most urgent first.
 struct FrameRequest {
-    std::vector<TileInfo> visible;         // visible tiles not in the cache
-    std::vector<PreviewRequest> previews;  // pages near the view without a preview
-    std::vector<TileInfo> prefetch;        // tiles of the screens the reader may go to next
+    std::vector<TileInfo> visible;        // visible tiles not in the cache
+    std::vector<PreviewRequest> previews; // pages near the view without a preview
+    std::vector<TileInfo> prefetch;       // tiles of the screens the reader may go to next
     // Pages whose previews the preview cache must keep (in and near the view).
     std::vector<int> keepPreviews;
     // Every tile in view or prefetched, cached or not: their original pixels are kept for the
@@ -101,16 +101,16 @@ struct FrameRequest {
 
 // Counters since construction (tests, diagnostics, benchmarks).
 struct RenderStats {
-    std::uint64_t tilesRendered = 0;      // tile jobs that ran to a result (or a failure)
+    std::uint64_t tilesRendered = 0; // tile jobs that ran to a result (or a failure)
     std::uint64_t previewsRendered = 0;
     std::uint64_t thumbnailsRendered = 0;
-    std::uint64_t tilesRecoloured = 0;    // tiles made from kept original pixels
-    std::uint64_t cancelled = 0;          // queued jobs cancelled before they started
-    std::uint64_t refused = 0;            // requests the pool had no room for
+    std::uint64_t tilesRecoloured = 0; // tiles made from kept original pixels
+    std::uint64_t cancelled = 0;       // queued jobs cancelled before they started
+    std::uint64_t refused = 0;         // requests the pool had no room for
 };
 
 class RenderCoordinator {
-public:
+  public:
     // Thumbnail jobs waiting in or running on the pool at any time.
     static constexpr int kThumbnailJobsAtOnce = 2;
 
@@ -156,7 +156,8 @@ public:
     void ProcessCompletedTiles(D2DContext* context);
     // On WM_THUMBNAIL_READY: the finished thumbnails as (page, bitmap) pairs; feeds the pool
     // the next wanted thumbnails.
-    std::vector<std::pair<int, std::shared_ptr<Bitmap>>> ProcessCompletedThumbnails(D2DContext* context);
+    std::vector<std::pair<int, std::shared_ptr<Bitmap>>>
+    ProcessCompletedThumbnails(D2DContext* context);
 
     ReadingMode CurrentMode() const { return readingMode; }
     PictureRule CurrentPictureRule() const { return pictureRule; }
@@ -169,7 +170,7 @@ public:
     std::size_t ThumbnailsInFlight();
     RenderStats Stats() const;
 
-private:
+  private:
     enum class ResultKind : std::uint8_t { Tile, Preview };
     struct Result {
         RenderedTile tile;
@@ -204,7 +205,8 @@ private:
                        ReadingMode mode, PictureRule pictures, std::uint64_t generation);
     void RunThumbnailJob(const std::shared_ptr<Document>& doc, int page, float size, int width,
                          int height, ReadingMode mode, PictureRule pictures,
-                         std::uint64_t generation);    void FinishTile(const TileKey& key, std::uint64_t generation);
+                         std::uint64_t generation);
+    void FinishTile(const TileKey& key, std::uint64_t generation);
     void FinishPreview(int page, std::uint64_t generation);
     void FinishThumbnail(int page, std::uint64_t generation);
     std::shared_ptr<Bitmap> MakeBitmap(DeviceContext* dc, RenderedTile& tile) const;

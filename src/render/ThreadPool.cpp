@@ -3,7 +3,6 @@
 // thread constructs and destroys the pool; Submit runs on the caller's thread.
 #include "render/ThreadPool.h"
 
-
 #include "base/Logger.h"
 #include "render/ThreadPlatform.h"
 

@@ -1,5 +1,6 @@
-// TileCache: lookup, store, two-tier eviction by real bitmap bytes and clearing. UI thread only. Eviction is a pure
-// function of the entries' last-use stamps and demotion order, so it is tested without threads.
+// TileCache: lookup, store, two-tier eviction by real bitmap bytes and clearing. UI thread only.
+// Eviction is a pure function of the entries' last-use stamps and demotion order, so it is tested
+// without threads.
 #include "render/TileCache.h"
 
 #include "base/Logger.h"
@@ -64,7 +65,8 @@ std::shared_ptr<Bitmap> TileCache::Peek(const TileKey& key, bool stale) const {
 }
 
 void TileCache::MarkAllStale() {
-    for (auto& [key, entry] : tiles) entry.stale = true;
+    for (auto& [key, entry] : tiles)
+        entry.stale = true;
 }
 
 std::vector<float> TileCache::ZoomsOf(int page) const {

@@ -27,7 +27,7 @@ struct TileCacheEntry {
     std::int64_t lastUse = 0; // PerfCounter() of the last store or lookup hit
     TileTier tier = TileTier::Hot;
     std::uint64_t demotedAt = 0; // order of entry into the recent tier (oldest trimmed first)
-    bool stale = false; // made in a reading mode since left; drawn only until replaced
+    bool stale = false;          // made in a reading mode since left; drawn only until replaced
 };
 
 // Two tiers in one map. The hot tier holds at most `tileBudget` bytes of bitmaps after Evict
@@ -38,8 +38,8 @@ struct TileCacheEntry {
 // bytes (a full 512 × 512 tile is 1 MiB, an edge tile less).
 class TileCache {
   public:
-    static constexpr std::uint64_t kDefaultTileBudget = std::uint64_t{32} << 20;   // 32 MiB
-    static constexpr std::uint64_t kDefaultRecentBudget = std::uint64_t{8} << 20;  // 8 MiB
+    static constexpr std::uint64_t kDefaultTileBudget = std::uint64_t{32} << 20;  // 32 MiB
+    static constexpr std::uint64_t kDefaultRecentBudget = std::uint64_t{8} << 20; // 8 MiB
 
     explicit TileCache(std::uint64_t tileBudget = kDefaultTileBudget,
                        std::uint64_t recentBudget = kDefaultRecentBudget);
@@ -53,8 +53,9 @@ class TileCache {
     // meanwhile (a Clear during a paint, for instance).
     std::shared_ptr<Bitmap> Lookup(const TileKey& key);
     // As Lookup, but only a tile rendered at `key.zoom` itself (within a relative 1e-4), and
-    // not stale, is a hit. Keys count zooms less than 0.01 apart as equal, and at small zooms two zoom steps of
-    // the view can be that close: a tile of the other step must not be drawn as this one.
+    // not stale, is a hit. Keys count zooms less than 0.01 apart as equal, and at small zooms two
+    // zoom steps of the view can be that close: a tile of the other step must not be drawn as this
+    // one.
     std::shared_ptr<Bitmap> LookupExact(const TileKey& key);
 
     // Inserts a hot entry, or replaces key, bitmap and last use of the entry with an equal key

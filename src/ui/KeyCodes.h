@@ -35,10 +35,10 @@ enum KeyCode : int {
     kKeyF3 = 0x72,
     kKeyF11 = 0x7A,
     kKeyF12 = 0x7B,
-    kKeyPlus = 0xBB,  // the main keyboard's + / = key
-    kKeyMinus = 0xBD, // the main keyboard's - key
+    kKeyPlus = 0xBB,     // the main keyboard's + / = key
+    kKeyMinus = 0xBD,    // the main keyboard's - key
     kKeyQuestion = 0xBF, // the key that types ?, whatever the layout puts under it
-    kKeyGrave = 0xC0, // the ` key left of 1: held, it shows the pages in their original colours
+    kKeyGrave = 0xC0,    // the ` key left of 1: held, it shows the pages in their original colours
 };
 
 // Modifier flags held while a key or wheel event arrives.

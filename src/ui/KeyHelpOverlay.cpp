@@ -132,11 +132,10 @@ void KeyHelpOverlay::Draw(DeviceContext* dc, float W, float H) {
                     if (reach <= room || room <= 0.0f) return 1;
                     return static_cast<int>(std::ceil(reach / (room * 0.85f)));
                 };
-                const int wraps = std::max(lines(item.line->keys, keysFormat.get(),
-                                                 keysWidth - 8.0f * s),
-                                           lines(item.line->action, actionFormat.get(),
-                                                 actionWidth)) -
-                                  1;
+                const int wraps =
+                    std::max(lines(item.line->keys, keysFormat.get(), keysWidth - 8.0f * s),
+                             lines(item.line->action, actionFormat.get(), actionWidth)) -
+                    1;
                 h = (kLinePitch + kWrapPitch * static_cast<float>(wraps)) * s;
             }
             // A heading never ends a column: it goes with its first line.

@@ -16,12 +16,12 @@ namespace Quillmere {
 // Who holds the keyboard. Several can at once: the reading-mode picker stays open over a focused
 // search box, and takes only Escape from it.
 enum class KeyFocus : std::uint8_t {
-    Prompt,     // the password prompt: every key
-    Palette,    // the command palette: every key
-    Help,       // the key help overlay: every key
-    Picker,     // the reading-mode picker: Escape
-    SearchBox,  // the sidebar's focused search box
-    NoteEditor, // a note being typed
+    Prompt,      // the password prompt: every key
+    Palette,     // the command palette: every key
+    Help,        // the key help overlay: every key
+    Picker,      // the reading-mode picker: Escape
+    SearchBox,   // the sidebar's focused search box
+    NoteEditor,  // a note being typed
     StartScreen, // no document is open: the digits open recent documents
     Page,        // none of the above (the start screen aside)
 };
@@ -87,12 +87,12 @@ enum class Command : std::uint8_t {
     Copy,
     AddNote,
     OpenPalette,
-    Escape, // message band, notes panel, fullscreen, selection, hits: the first that is there
+    Escape,   // message band, notes panel, fullscreen, selection, hits: the first that is there
     Consumed, // taken, nothing done (Shift+Page Down)
     Peek,     // held: the pages in their original colours
     ShowHelp,
     RecolourPictures,
-    PeekHint, // the palette's entry for the peek: says which key to hold
+    PeekHint,       // the palette's entry for the peek: says which key to hold
     OpenRecent,     // a digit on the start screen: that recent document
     OpenRecentList, // the palette's "Open Recent...": the palette, listing them
     CloseDocument,
@@ -101,9 +101,9 @@ enum class Command : std::uint8_t {
 
 struct KeyBinding {
     KeyScope scope;
-    int key;                // kKeyAny: every key
-    KeyModifiers mods;      // the modifiers that must be held, among `compared`
-    KeyModifiers compared;  // the modifiers looked at; the others may be held or not
+    int key;               // kKeyAny: every key
+    KeyModifiers mods;     // the modifiers that must be held, among `compared`
+    KeyModifiers compared; // the modifiers looked at; the others may be held or not
     Command command;
     const char16_t* label;  // the key as people read it ("Ctrl+Shift+B"); null: not shown
     const char16_t* action; // what it does, as the help and the README say it

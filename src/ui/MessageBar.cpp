@@ -40,8 +40,7 @@ bool MessageBar::Dismiss() {
 
 RectF MessageBar::BandRect(const RectF& area) const {
     if (messages.empty()) return RectF{};
-    return RectF{area.left, area.top, area.right,
-                 std::min(area.bottom, area.top + kHeight * dpr)};
+    return RectF{area.left, area.top, area.right, std::min(area.bottom, area.top + kHeight * dpr)};
 }
 
 RectF MessageBar::CloseRect(const RectF& area) const {

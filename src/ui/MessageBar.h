@@ -20,9 +20,9 @@ class DeviceContext;
 
 class MessageBar {
   public:
-    static constexpr float kHeight = 56.0f;      // DIPs: room for two lines of text
-    static constexpr float kCloseSize = 28.0f;   // DIPs: the close button's square
-    static constexpr std::size_t kMaxKept = 8;   // older messages beyond this are dropped
+    static constexpr float kHeight = 56.0f;    // DIPs: room for two lines of text
+    static constexpr float kCloseSize = 28.0f; // DIPs: the close button's square
+    static constexpr std::size_t kMaxKept = 8; // older messages beyond this are dropped
 
     std::function<void()> onInvalidate;
 
@@ -46,9 +46,7 @@ class MessageBar {
 
     // The text formats the panel made at its last Init (null where one could not be made), in
     // a fixed order: a DPI change must remake every one of them at the new scale.
-    std::vector<const TextFormat*> TextFormats() const {
-        return {format.get(), closeFormat.get()};
-    }
+    std::vector<const TextFormat*> TextFormats() const { return {format.get(), closeFormat.get()}; }
 
   private:
     void Invalidate();

@@ -12,9 +12,9 @@
 #include "render/DeviceContext.h"
 
 #include <algorithm>
-#include <optional>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 namespace Quillmere {
@@ -376,8 +376,8 @@ std::uint64_t NotesPanel::AddNote(int page, std::u16string_view selection) {
     if (onNotesChanged) onNotesChanged();
     // Typing right after making a note goes into it. The list is scrolled to the end (as far
     // as the last layout allows) so the card being edited is in sight.
-    const auto index = std::find_if(notes.begin(), notes.end(),
-                                    [id](const Note& note) { return note.id == id; });
+    const auto index =
+        std::find_if(notes.begin(), notes.end(), [id](const Note& note) { return note.id == id; });
     if (index != notes.end()) {
         editor.Begin(static_cast<int>(index - notes.begin()), index->text);
         scrollToEnd = true;

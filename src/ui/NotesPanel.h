@@ -179,8 +179,8 @@ class NotesPanel {
     // The text formats the panel made at its last Init (null where one could not be made), in
     // a fixed order: a DPI change must remake every one of them at the new scale.
     std::vector<const TextFormat*> TextFormats() const {
-        return {formats.title.get(), formats.body.get(), formats.small.get(), formats.smallBold.get(),
-                formats.largeIcon.get(), formats.headerIcon.get()};
+        return {formats.title.get(),     formats.body.get(),      formats.small.get(),
+                formats.smallBold.get(), formats.largeIcon.get(), formats.headerIcon.get()};
     }
 
   private:

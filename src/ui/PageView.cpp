@@ -31,8 +31,8 @@ RectF NoteMarkerRect(const RectF& pageOnScreen, float dpr) {
 // Text format sizes (DIPs) and weights.
 constexpr float kLabelSize = 11.0f;
 
-constexpr float kPageRadius = 3.0f;      // page corners, not scaled
-constexpr float kBorderStroke = 0.75f;   // page border, not scaled
+constexpr float kPageRadius = 3.0f;    // page corners, not scaled
+constexpr float kBorderStroke = 0.75f; // page border, not scaled
 constexpr char16_t kNoteGlyph = u'\uE70B';
 
 Color Rgba(float r, float g, float b, float a) {
@@ -563,8 +563,8 @@ bool PageView::DrawPage(DeviceContext* dc, const PageLayout& page, FrameRequest&
         const float offset = static_cast<float>(n) * 1.5f;
         Brush* shade =
             context->GetBrush(Color{0.0f, 0.0f, 0.0f, static_cast<float>(5 - n) * 0.06f});
-        dc->FillRectangle(Clip(RectF{onScreen.right, onScreen.top + offset,
-                                     onScreen.right + offset, onScreen.bottom},
+        dc->FillRectangle(Clip(RectF{onScreen.right, onScreen.top + offset, onScreen.right + offset,
+                                     onScreen.bottom},
                                view),
                           shade);
         dc->FillRectangle(Clip(RectF{onScreen.left + offset, onScreen.bottom,
@@ -639,7 +639,8 @@ void PageView::DrawSearchHits(DeviceContext* dc, const PageLayout& page, const R
             }
         };
         mark(toScreen(it->rect));
-        for (const PageRect& line : it->more) mark(toScreen(line));
+        for (const PageRect& line : it->more)
+            mark(toScreen(line));
     }
 }
 

@@ -16,9 +16,9 @@
 #include "render/Geometry.h"
 #include "render/RenderCoordinator.h"
 #include "render/TextFormat.h"
-#include "ui/TextSelection.h"
 #include "ui/ScrollBars.h"
 #include "ui/StartScreen.h"
+#include "ui/TextSelection.h"
 #include "ui/Viewport.h"
 
 #include <functional>
@@ -69,20 +69,20 @@ struct SelectionRange {
 
 // What the last Draw did (tests, diagnostics).
 struct PageViewFrameStats {
-    bool welcome = false; // the start screen was drawn
-    int pagesDrawn = 0;   // pages at least partly in view
-    int visibleTiles = 0; // tiles intersecting the view
-    int tilesDrawn = 0;   // of those, found in the cache and drawn
+    bool welcome = false;           // the start screen was drawn
+    int pagesDrawn = 0;             // pages at least partly in view
+    int visibleTiles = 0;           // tiles intersecting the view
+    int tilesDrawn = 0;             // of those, found in the cache and drawn
     std::uint64_t visibleBytes = 0; // bitmap bytes of the visible tiles
-    int tilesMissing = 0; // of those, not cached: handed to the coordinator
-    int requestCalls = 0; // requests for missing visible tiles made by the frame (0 or 1)
-    int previewsRequested = 0; // pages near the view whose previews were asked for
-    int prefetchRequested = 0; // tiles of the screens one key away asked for
-    int previewsDrawn = 0;     // previews drawn under missing tiles
-    int standInTiles = 0;      // tiles of another zoom drawn under missing tiles
-    int placeholders = 0; // "Page %d" labels drawn
-    int noteMarkers = 0;  // pages whose note marker was drawn
-    bool scrollBar = false;           // the vertical bar
+    int tilesMissing = 0;           // of those, not cached: handed to the coordinator
+    int requestCalls = 0;           // requests for missing visible tiles made by the frame (0 or 1)
+    int previewsRequested = 0;      // pages near the view whose previews were asked for
+    int prefetchRequested = 0;      // tiles of the screens one key away asked for
+    int previewsDrawn = 0;          // previews drawn under missing tiles
+    int standInTiles = 0;           // tiles of another zoom drawn under missing tiles
+    int placeholders = 0;           // "Page %d" labels drawn
+    int noteMarkers = 0;            // pages whose note marker was drawn
+    bool scrollBar = false;         // the vertical bar
     bool horizontalScrollBar = false; // pages wider than the view
 };
 
@@ -224,8 +224,8 @@ class PageView {
                    FrameRequest& request);
     // The page's preview, then its cached tiles of the nearest other zoom, scaled, then its
     // stale tiles of this zoom (the reading mode just left); true when anything was drawn.
-    bool DrawStandIns(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
-                      float zoom, const TilePlacement& place);
+    bool DrawStandIns(DeviceContext* dc, const PageLayout& page, const RectF& onScreen, float zoom,
+                      const TilePlacement& place);
     TilePlacement PlaceTiles(const PageLayout& page, const RectF& onScreen, float zoom) const;
     static RectF TileRectOnScreen(const TilePlacement& place, const TileInfo& tile);
     // The page's tiles at `zoom` that overlap `rect` (view pixels), in grid order.
@@ -288,7 +288,7 @@ class PageView {
     std::vector<TextChar> hoverChars;
     ScrollAxis hotBar = ScrollAxis::None;     // the bar under the pointer
     ScrollAxis draggedBar = ScrollAxis::None; // the bar whose thumb is held
-    float dragGrab = 0.0f; // where along the thumb it was pressed, from its start
+    float dragGrab = 0.0f;            // where along the thumb it was pressed, from its start
     bool completeFrameLogged = false; // the first frame with every visible tile cached
     std::uint64_t sizesVersion = 0;   // the document's SizesVersion the layout was made from
     PageViewFrameStats lastFrame;

@@ -156,7 +156,8 @@ void PageView::CollectPreviews(int firstVisible, int lastVisible, FrameRequest& 
     const float dpr = viewport.Dpr();
     // In and near the view first, then the first and last pages (Home and End).
     std::vector<int> wanted;
-    for (int i = firstVisible; i <= lastVisible; ++i) wanted.push_back(i);
+    for (int i = firstVisible; i <= lastVisible; ++i)
+        wanted.push_back(i);
     for (int d = 1; d <= kPreviewNeighbours; ++d) {
         if (lastVisible + d < count) wanted.push_back(lastVisible + d);
         if (firstVisible - d >= 0) wanted.push_back(firstVisible - d);

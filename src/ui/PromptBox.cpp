@@ -85,8 +85,7 @@ void PromptBox::Draw(DeviceContext* dc, float W, float H) {
     const RectF inner{field.left + 10.0f * s, field.top, field.right - 10.0f * s, field.bottom};
     dc->DrawText(shown + u"|", fieldFormat.get(), inner, ink, DrawTextOptions::Clip);
     const std::u16string hint = error.empty() ? u"Enter to confirm, Escape to cancel" : error;
-    dc->DrawText(hint, errorFormat.get(),
-                 RectF{x0, box.top + 102.0f * s, x1, box.top + 134.0f * s},
+    dc->DrawText(hint, errorFormat.get(), RectF{x0, box.top + 102.0f * s, x1, box.top + 134.0f * s},
                  ctx.GetBrush(error.empty() ? ctx.MutedTextColor() : ctx.AccentColor()),
                  DrawTextOptions::Clip);
 }

@@ -21,9 +21,10 @@ ScrollBars::ScrollBars(const RectF& view, float contentWidth, float contentHeigh
         const float thumb = std::min(length, std::max(length * h / contentHeight, minThumb));
         vertical.maxScroll = contentHeight - h;
         vertical.travel = length - thumb;
-        const float top = view.top + vertical.travel * std::clamp(scrollY / vertical.maxScroll, 0.0f, 1.0f);
-        vertical.thumb = RectF{vertical.track.left + 1.5f * dpr, top, vertical.track.right - 1.5f * dpr,
-                               top + thumb};
+        const float top =
+            view.top + vertical.travel * std::clamp(scrollY / vertical.maxScroll, 0.0f, 1.0f);
+        vertical.thumb = RectF{vertical.track.left + 1.5f * dpr, top,
+                               vertical.track.right - 1.5f * dpr, top + thumb};
     }
     if (horizontal.shown) {
         const float right = vertical.shown ? view.right - across : view.right;

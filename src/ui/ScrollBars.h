@@ -15,9 +15,9 @@ enum class ScrollAxis : std::uint8_t { None, Vertical, Horizontal };
 
 struct ScrollBar {
     bool shown = false;
-    RectF track;           // the strip along the view's edge
-    RectF thumb;           // inside the track, its length in proportion to the view
-    float travel = 0.0f;   // how far the thumb can move along the track
+    RectF track;            // the strip along the view's edge
+    RectF thumb;            // inside the track, its length in proportion to the view
+    float travel = 0.0f;    // how far the thumb can move along the track
     float maxScroll = 0.0f; // content length minus view length
 };
 

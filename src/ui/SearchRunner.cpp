@@ -73,21 +73,21 @@ void SearchRunner::Report(SearchStage stage, std::uint64_t generationOfSearch) c
     if (hook) hook(stage, generationOfSearch);
 }
 
-SearchRunner::Gathered SearchRunner::Gather(const Request& request,
-                                            std::vector<SearchResult> hits, int pagesSearched,
-                                            int pageCount, bool finished) {
+SearchRunner::Gathered SearchRunner::Gather(const Request& request, std::vector<SearchResult> hits,
+                                            int pagesSearched, int pageCount, bool finished) {
     std::lock_guard<std::mutex> lock(mutex);
     if (stopping || generation.load(std::memory_order_acquire) != request.generation)
         return Gathered::Stale;
     if (!completed) {
-        completed = SearchOutcome{request.generation, request.query, request.options, {},
-                                  !firstTaken, 0, 0, false};
+        completed = SearchOutcome{
+            request.generation, request.query, request.options, {}, !firstTaken, 0, 0, false};
     }
     const bool found = !hits.empty();
     if (completed->results.empty()) {
         completed->results = std::move(hits);
     } else {
-        for (SearchResult& hit : hits) completed->results.push_back(std::move(hit));
+        for (SearchResult& hit : hits)
+            completed->results.push_back(std::move(hit));
     }
     completed->pagesSearched = pagesSearched;
     completed->pageCount = pageCount;
@@ -138,9 +138,9 @@ void SearchRunner::Run() {
         }
         Report(SearchStage::Finished, mine);
 
-        const Gathered end = complete ? Gather(request, std::move(lastHits), pageCount, pageCount,
-                                               true)
-                                      : Gathered::Stale;
+        const Gathered end = complete
+                                 ? Gather(request, std::move(lastHits), pageCount, pageCount, true)
+                                 : Gathered::Stale;
         // The last reference to a document replaced meanwhile may go here, on this thread.
         request.document.reset();
         if (end == Gathered::StoredPost && post) post();

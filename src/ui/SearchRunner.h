@@ -123,7 +123,7 @@ class SearchRunner {
     bool firstTaken = false;  // guarded by mutex: the current query's first update was taken
     bool postPending = false; // guarded by mutex: posted, not taken yet
     std::chrono::steady_clock::time_point lastPost; // guarded by mutex
-    bool stopping = false;                  // guarded by mutex
+    bool stopping = false;                          // guarded by mutex
     // Written only under `mutex`; read without it by the running search's cancel check.
     std::atomic<std::uint64_t> generation{0};
     std::thread worker; // last: starts after everything above exists

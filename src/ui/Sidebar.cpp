@@ -577,7 +577,8 @@ void Sidebar::WantThumbnails(int first, int last, int width, int height) {
         static_cast<std::uint64_t>(last - first + 1), kThumbnailBudget / each));
     std::vector<int> held;
     held.reserve(static_cast<std::size_t>(std::min(capacity, count)));
-    for (int i = first; i <= last && i < count; ++i) held.push_back(i);
+    for (int i = first; i <= last && i < count; ++i)
+        held.push_back(i);
     for (int d = 1; static_cast<int>(held.size()) < capacity; ++d) {
         const bool below = last + d < count, above = first - d >= 0;
         if (!below && !above) break;
@@ -587,9 +588,11 @@ void Sidebar::WantThumbnails(int first, int last, int width, int height) {
     // Thumbnails outside that window go when the budget is exceeded: the farthest first.
     const int lowKept = *std::min_element(held.begin(), held.end());
     const int highKept = *std::max_element(held.begin(), held.end());
-    for (int i = 0, j = count - 1; thumbnailBytes > kThumbnailBudget && (i < lowKept || j > highKept);) {
+    for (int i = 0, j = count - 1;
+         thumbnailBytes > kThumbnailBudget && (i < lowKept || j > highKept);) {
         const int distanceLow = lowKept - i, distanceHigh = j - highKept;
-        ThumbnailSlot& slot = thumbnails[static_cast<std::size_t>(distanceLow >= distanceHigh ? i++ : j--)];
+        ThumbnailSlot& slot =
+            thumbnails[static_cast<std::size_t>(distanceLow >= distanceHigh ? i++ : j--)];
         if (slot.bitmap) {
             thumbnailBytes -= slot.bitmap->ByteSize();
             slot.bitmap.reset();
@@ -638,7 +641,8 @@ void Sidebar::DrawQuery(DeviceContext* dc, const RectF& textRect) {
         const float from = textRect.left + advance(query.SelectionStart());
         const float to = textRect.left + advance(query.SelectionEnd());
         dc->PushAxisAlignedClip(textRect, AntialiasMode::Aliased);
-        dc->FillRectangle(RectF{from, top, to, top + lineHeight}, Paint(context->AccentTintColor()));
+        dc->FillRectangle(RectF{from, top, to, top + lineHeight},
+                          Paint(context->AccentTintColor()));
         dc->PopAxisAlignedClip();
     }
     if (!text.empty())
@@ -674,8 +678,8 @@ void Sidebar::DrawSearch(DeviceContext* dc, const SidebarLayout& layout) {
     if (searchResults.empty()) {
         DrawEmptyState(dc, area, kTabs[2].glyph,
                        query.Text().empty() ? kSearchPrompt
-                       : searchFinished ? kSearchNoMatches
-                                        : kSearchSearching);
+                       : searchFinished     ? kSearchNoMatches
+                                            : kSearchSearching);
         return;
     }
     dc->PushAxisAlignedClip(area, AntialiasMode::Aliased);
@@ -691,7 +695,8 @@ void Sidebar::DrawSearch(DeviceContext* dc, const SidebarLayout& layout) {
         const RoundedRectF cardShape{card, 4.0f * s, 4.0f * s};
         dc->FillRoundedRectangle(cardShape, Paint(i == currentResult ? context->ActiveColor()
                                                                      : context->BackgroundColor()));
-        if (i == currentResult) dc->DrawRoundedRectangle(cardShape, Paint(context->AccentColor()), 1.0f);
+        if (i == currentResult)
+            dc->DrawRoundedRectangle(cardShape, Paint(context->AccentColor()), 1.0f);
         dc->DrawText(
             PageLabel(result.page), captionFormat.get(),
             RectF{area.left + 14.0f * s, y + 4.0f * s, area.right - 14.0f * s, y + 22.0f * s},
@@ -710,26 +715,27 @@ void Sidebar::DrawSearchBar(DeviceContext* dc, const SidebarLayout& layout) {
     const bool on[] = {searchOptions.matchCase, searchOptions.wholeWords};
     for (int i = 0; i < 2; ++i) {
         const RoundedRectF toggle{layout.SearchToggle(i), 4.0f * s, 4.0f * s};
-        dc->FillRoundedRectangle(toggle, Paint(on[i] ? context->ActiveColor()
-                                                     : context->BackgroundColor()));
-        dc->DrawRoundedRectangle(toggle, Paint(on[i] ? context->AccentColor()
-                                                     : context->BorderColor()),
-                                 1.0f);
+        dc->FillRoundedRectangle(
+            toggle, Paint(on[i] ? context->ActiveColor() : context->BackgroundColor()));
+        dc->DrawRoundedRectangle(
+            toggle, Paint(on[i] ? context->AccentColor() : context->BorderColor()), 1.0f);
         dc->DrawText(faces[i], captionFormat.get(), toggle.rect,
                      Paint(on[i] ? context->AccentColor() : context->MutedTextColor()));
     }
     if (IsSearching() && searchPageCount > 0) {
         const RectF bar = layout.SearchProgressBar();
-        const float done = static_cast<float>(searchPagesDone) / static_cast<float>(searchPageCount);
+        const float done =
+            static_cast<float>(searchPagesDone) / static_cast<float>(searchPageCount);
         dc->FillRectangle(bar, Paint(context->BorderColor()));
-        dc->FillRectangle(RectF{bar.left, bar.top, bar.left + bar.Width() * std::clamp(done, 0.0f, 1.0f),
-                                bar.bottom},
+        dc->FillRectangle(RectF{bar.left, bar.top,
+                                bar.left + bar.Width() * std::clamp(done, 0.0f, 1.0f), bar.bottom},
                           Paint(context->AccentColor()));
     }
     const std::u16string status = SearchStatusText();
     if (!status.empty()) {
         const RectF line = layout.SearchStatusLine();
-        dc->DrawText(status, bodyFormat.get(), RectF{line.left + 2.0f * s, line.top, line.right, line.bottom},
+        dc->DrawText(status, bodyFormat.get(),
+                     RectF{line.left + 2.0f * s, line.top, line.right, line.bottom},
                      Paint(context->MutedTextColor()), DrawTextOptions::Clip);
     }
 }

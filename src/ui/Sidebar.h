@@ -232,7 +232,7 @@ class Sidebar {
     SidebarTab activeTab = SidebarTab::Pages;
     int hoveredTab = -1;
     bool followCurrentPage = false; // the current page changed since the last draw
-    float scroll = 0.0f; // DIPs, one offset shared by all tabs
+    float scroll = 0.0f;            // DIPs, one offset shared by all tabs
     int currentPage = 0;
     std::vector<ThumbnailSlot> thumbnails;
     std::uint64_t thumbnailBytes = 0; // bytes of the bitmaps in `thumbnails`

@@ -27,7 +27,7 @@ class SidebarLayout {
     static constexpr float kMargin = 8.0f;        // around thumbnails, cards and boxes
     static constexpr float kThumbAspect = 1.414f; // every thumbnail box is w × 1.414 w
     static constexpr float kOutlineRowHeight = 28.0f;
-    static constexpr float kOutlineIndent = 16.0f;       // per depth level
+    static constexpr float kOutlineIndent = 16.0f; // per depth level
     static constexpr float kSearchBoxTop = 8.0f;
     static constexpr float kSearchBoxBottom = 36.0f;
     static constexpr float kSearchToggleSize = 28.0f; // the case and whole-word toggles

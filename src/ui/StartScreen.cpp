@@ -99,18 +99,18 @@ StartScreenLayout LayOutStartScreen(const RectF& rect, float d, int recentCount)
     const float o = 28.0f * d;
     const float cw = std::clamp((R - L) * 0.5f, 420.0f * d, 620.0f * d) / 2.0f;
     const float above = 2.0f * o + 10.0f * d + 48.0f * d + 30.0f * d + 18.0f * d + 24.0f * d +
-                        6.0f * d; // mark, title, subtitle, heading
+                        6.0f * d;                     // mark, title, subtitle, heading
     const float below = 18.0f * d + 2.0f * 44.0f * d; // the key rows
     const float margin = 8.0f * d;
-    const int fit = static_cast<int>(
-        std::floor((B - T - 2.0f * margin - above - below + (kRecentRowStep - kRecentRowHeight) * d) /
-                   (kRecentRowStep * d)));
+    const int fit = static_cast<int>(std::floor(
+        (B - T - 2.0f * margin - above - below + (kRecentRowStep - kRecentRowHeight) * d) /
+        (kRecentRowStep * d)));
     const int rows = std::clamp(std::min(recentCount, kMaxRecentEntries), 0, std::max(fit, 0));
-    const float height =
-        above + (rows > 0 ? static_cast<float>(rows) * kRecentRowStep * d -
-                                (kRecentRowStep - kRecentRowHeight) * d
-                          : 0.0f) +
-        below;
+    const float height = above +
+                         (rows > 0 ? static_cast<float>(rows) * kRecentRowStep * d -
+                                         (kRecentRowStep - kRecentRowHeight) * d
+                                   : 0.0f) +
+                         below;
     float y = T + std::max(margin, (B - T - height) / 2.0f);
     out.logoRadius = o;
     out.logoCentre = {cx, y + o};

@@ -13,7 +13,7 @@ struct StatusInfo {
     int pageCount = 0;   // 0: no document, the bar shows "No document open"
     // The document's label of the current page when it is not just its number ("iv").
     std::u16string pageLabel;
-    float zoom = 1.0f;   // 1.0 = 100 %
+    float zoom = 1.0f; // 1.0 = 100 %
     // Name of the current reading mode, from its catalogue record (static text); may be null.
     const char16_t* modeName = u"Smart Invert";
     std::uint64_t fileSize = 0;          // bytes of the open file

@@ -30,12 +30,13 @@ std::u16string SelectedText(const std::vector<TextChar>& chars, int anchor, int 
     const int to = anchor < focus ? focus : anchor;
     std::u16string text;
     text.reserve(static_cast<std::size_t>(to - from + 1));
-    for (int i = from; i <= to; ++i) text.push_back(chars[i].ch);
+    for (int i = from; i <= to; ++i)
+        text.push_back(chars[i].ch);
     return text;
 }
 
-PointerDecision DecidePointer(const std::vector<PageLink>& links, const std::vector<TextChar>& chars,
-                              float px, float py) {
+PointerDecision DecidePointer(const std::vector<PageLink>& links,
+                              const std::vector<TextChar>& chars, float px, float py) {
     for (std::size_t i = 0; i < links.size(); ++i) {
         const PageRect& r = links[i].rect;
         if (px >= r.x0 && px <= r.x1 && py >= r.y0 && py <= r.y1)

@@ -35,8 +35,8 @@ struct PointerDecision {
 // Over a link: the hand (first link whose rectangle contains the point, bounds included).
 // Else near text (containing character, or nearest within kIBeamReach): the I-beam. Else the
 // arrow.
-PointerDecision DecidePointer(const std::vector<PageLink>& links, const std::vector<TextChar>& chars,
-                              float px, float py);
+PointerDecision DecidePointer(const std::vector<PageLink>& links,
+                              const std::vector<TextChar>& chars, float px, float py);
 
 // Whether the pointer, now at (x, y), has moved 5 × dpr pixels or more (straight-line
 // distance) from where the button was pressed: a drag rather than a click.

@@ -75,9 +75,7 @@ class TitleBar {
 
     // The text formats the panel made at its last Init (null where one could not be made), in
     // a fixed order: a DPI change must remake every one of them at the new scale.
-    std::vector<const TextFormat*> TextFormats() const {
-        return {titleFormat.get()};
-    }
+    std::vector<const TextFormat*> TextFormats() const { return {titleFormat.get()}; }
 
   private:
     void DrawButton(DeviceContext* dc, TitleBarButton button);

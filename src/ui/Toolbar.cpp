@@ -75,7 +75,8 @@ void Toolbar::Init(D2DContext* ctx) {
     if (!context) return;
     dpr = context->Dpr() > 0.0f ? context->Dpr() : 1.0f;
     width = static_cast<float>(context->PhysicalWidth());
-    iconFormat = context->MakeTextFormat({.size = 18.0f, .alignment = TextAlignment::Center, .icon = true});
+    iconFormat =
+        context->MakeTextFormat({.size = 18.0f, .alignment = TextAlignment::Center, .icon = true});
     labelFormat = context->MakeTextFormat({.size = 11.0f, .alignment = TextAlignment::Center});
 }
 
@@ -98,7 +99,8 @@ RectF Toolbar::ButtonRect(int index, float t) const {
 RectF Toolbar::ZoomLabelRect(float t) const {
     const float s = dpr;
     const float half = 50.0f * s;
-    const float left = std::max(width * 0.5f - half, ButtonRect(kButtonCount - 1, t).right + 12.0f * s);
+    const float left =
+        std::max(width * 0.5f - half, ButtonRect(kButtonCount - 1, t).right + 12.0f * s);
     return RectF{left, t, left + 2.0f * half, t + kHeight * s};
 }
 

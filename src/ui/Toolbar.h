@@ -1,6 +1,6 @@
 // Toolbar: the 52-DIP strip under the title bar: eleven icon buttons (open, previous and next
-// page, zoom out, zoom in, fit width, fit page, reading modes, sidebar and notes toggles, settings) with
-// separators, hover and active states, the zoom percentage, and each button's description as a
+// page, zoom out, zoom in, fit width, fit page, reading modes, sidebar and notes toggles, settings)
+// with separators, hover and active states, the zoom percentage, and each button's description as a
 // tooltip after the pointer rests on it. UI thread only; physical pixels of the client area.
 //
 // The window calls: Init (creation, DPI change); SetSize on every resize; Draw in every paint

@@ -53,9 +53,7 @@ class Tooltip {
 
     // The text formats the panel made at its last Init (null where one could not be made), in
     // a fixed order: a DPI change must remake every one of them at the new scale.
-    std::vector<const TextFormat*> TextFormats() const {
-        return {format.get()};
-    }
+    std::vector<const TextFormat*> TextFormats() const { return {format.get()}; }
 
   private:
     D2DContext* context = nullptr;

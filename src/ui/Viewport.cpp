@@ -14,7 +14,8 @@ namespace Quillmere {
 void Viewport::SetPages(const std::vector<PageSize>& sizes) {
     pages.clear();
     pages.reserve(sizes.size());
-    for (const PageSize& s : sizes) pages.push_back(PageLayout{s.index, 0, 0, 0, 0, s.width, s.height});
+    for (const PageSize& s : sizes)
+        pages.push_back(PageLayout{s.index, 0, 0, 0, 0, s.width, s.height});
     searchResults.clear();
     selectedResult = -1;
     zoomMode = ZoomMode::FitWidth;
@@ -181,7 +182,8 @@ float Viewport::ContentHeight() const {
 
 float Viewport::ContentWidth() const {
     float width = 0.0f;
-    for (const PageLayout& p : pages) width = std::max(width, p.right + kMargin * dpr);
+    for (const PageLayout& p : pages)
+        width = std::max(width, p.right + kMargin * dpr);
     return width;
 }
 

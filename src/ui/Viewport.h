@@ -34,11 +34,12 @@ struct PageHit {
 };
 
 class Viewport {
-public:
+  public:
     static constexpr float kMinZoom = 0.1f;
     static constexpr float kMaxZoom = 8.0f;
-    static constexpr float kMargin = 28.0f; // DIPs: above the first page, left minimum, below the last
-    static constexpr float kGap = 20.0f;    // DIPs between pages
+    static constexpr float kMargin =
+        28.0f;                           // DIPs: above the first page, left minimum, below the last
+    static constexpr float kGap = 20.0f; // DIPs between pages
     static constexpr float kPointsToDips = 1.3333334f; // 96 / 72
 
     std::function<void(int)> onPageChanged;
@@ -115,7 +116,7 @@ public:
     }
     const std::vector<PageLayout>& Pages() const { return pages; }
 
-private:
+  private:
     // What decides the current page: the scale, the vertical scroll and the view's height.
     struct Sight {
         float scale = 0, scrollY = 0, height = 0;

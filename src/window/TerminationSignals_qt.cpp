@@ -36,8 +36,8 @@ bool WatchTerminationSignals(std::function<void(int)> onSignal) {
         LogError("Cannot watch termination signals: pipe: %s", std::strerror(errno));
         return false;
     }
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read,
-                                         QCoreApplication::instance());
+    auto* notifier =
+        new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier,
                      [callback = std::move(onSignal)] {
                          unsigned char byte = 0;

@@ -25,7 +25,6 @@ namespace {
 // Size the file system reports for `path`, or 5 MiB when it cannot be read.
 constexpr std::uint64_t kUnknownFileSize = 0x500000;
 
-
 std::uint64_t FileSizeOf(const std::filesystem::path& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
@@ -329,7 +328,7 @@ void Window::DrawAll(DeviceContext* dc) {
     const float width = static_cast<float>(d2d.PhysicalWidth());
     const float height = static_cast<float>(d2d.PhysicalHeight());
     if (!document && recentStale) RefreshRecent(); // the start screen lists them
-    pageView.Draw(dc, layout.pageViewRect); // also requests the missing visible tiles
+    pageView.Draw(dc, layout.pageViewRect);        // also requests the missing visible tiles
     messageBar.Draw(dc, layout.pageViewRect);
     const PageViewFrameStats& frame = pageView.LastFrame();
     if (frame.visibleTiles > 0 && frame.tilesMissing == 0) StartDocumentBackgroundWork();
@@ -439,7 +438,8 @@ void Window::OnSearchReady() {
     const auto withoutSnippets = [](std::vector<SearchResult>& hits) {
         // The page view marks boxes only; the list keeps the one copy of each snippet (a
         // common word has tens of thousands).
-        for (SearchResult& hit : hits) std::u16string().swap(hit.context);
+        for (SearchResult& hit : hits)
+            std::u16string().swap(hit.context);
     };
     if (outcome->first) {
         if (!sidebar.SetSearchResults(outcome->query, outcome->results)) return;
@@ -649,7 +649,7 @@ void Window::OnDpiChanged(std::uint32_t dpi, std::uint32_t width, std::uint32_t 
 // --- Shared actions ---------------------------------------------------------------------------
 
 void Window::ApplyReadingModeChoice(ReadingMode mode) {
-    SetCurrentReadingMode(mode); // the theme colours follow at once
+    SetCurrentReadingMode(mode);                    // the theme colours follow at once
     if (services) services->SetInterfaceMode(mode); // and the toolkit's dialogs
     toolbarState.mode = mode;
     // During a peek the view keeps showing the original colours; the new mode's tiles are

@@ -314,8 +314,7 @@ class Window final : public RenderHost {
     void DrawAll(DeviceContext* dc);
     // Calls `visit(name, panel)` for every panel, in the order they are made; the one list
     // that creation, the DPI change and PanelTextFormats follow.
-    template <class Visit>
-    void ForEachPanel(Visit&& visit);
+    template <class Visit> void ForEachPanel(Visit&& visit);
     // Binds every panel to the graphics context and has it make its text formats at the
     // context's scale: at creation and after every DPI change.
     void InitPanels();
@@ -428,8 +427,8 @@ class Window final : public RenderHost {
     ToolbarState toolbarState;
     StatusInfo statusInfo;
     bool sidebarVisible = true;
-    float sidebarWidth = 0.0f;        // DIPs the reader dragged it to; 0: a share of the window
-    bool draggingSidebarEdge = false; // a press on the sidebar's edge is held
+    float sidebarWidth = 0.0f;          // DIPs the reader dragged it to; 0: a share of the window
+    bool draggingSidebarEdge = false;   // a press on the sidebar's edge is held
     bool backgroundWorkPending = false; // the open document's background work not started yet
     bool notesVisible = false;
     bool fullscreen = false;

@@ -20,16 +20,16 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QFileDialog>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QPaintEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -153,7 +153,7 @@ class WindowHost::Widget final : public QWidget {
     bool captionPressed = false;
     QPointF captionPress;
     static constexpr qreal kDragThreshold = 4.0; // logical pixels
-    QRect savedGeometry;    // placement before fullscreen
+    QRect savedGeometry;                         // placement before fullscreen
     bool savedMaximized = false;
     // The open document's file and its folder. A file replaced by rename or deleted drops out
     // of the watch; the folder's change brings it back once it exists again.
@@ -512,8 +512,8 @@ void WindowHost::ShowWarning(const std::u16string& text, const std::u16string& c
 UnsavedNotesChoice WindowHost::AskAboutUnsavedNotes(const std::u16string& text) {
     QMessageBox box(QMessageBox::Warning, ToQString(kProductName), ToQString(text),
                     QMessageBox::NoButton, widget.get());
-    QPushButton* save = box.addButton(QStringLiteral("Save Elsewhere\u2026"),
-                                      QMessageBox::AcceptRole);
+    QPushButton* save =
+        box.addButton(QStringLiteral("Save Elsewhere\u2026"), QMessageBox::AcceptRole);
     QPushButton* discard =
         box.addButton(QStringLiteral("Close Without Notes"), QMessageBox::DestructiveRole);
     box.addButton(QMessageBox::Cancel);

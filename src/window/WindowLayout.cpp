@@ -45,7 +45,8 @@ float SidebarWidthForEdge(float x, float width, float dpr) {
 bool OnSidebarEdge(const WindowLayout& layout, PointF p, float dpr) {
     const RectF& bar = layout.sidebarRect;
     if (bar.right <= bar.left) return false;
-    return p.y >= bar.top && p.y < bar.bottom && std::abs(p.x - bar.right) <= kSidebarEdgeGrip * dpr;
+    return p.y >= bar.top && p.y < bar.bottom &&
+           std::abs(p.x - bar.right) <= kSidebarEdgeGrip * dpr;
 }
 
 FrameHit HitTestFrame(const FrameInput& in, PointF p) {

@@ -8,8 +8,7 @@
 
 namespace Quillmere {
 
-template <class Visit>
-void Window::ForEachPanel(Visit&& visit) {
+template <class Visit> void Window::ForEachPanel(Visit&& visit) {
     visit("title bar", titleBar);
     visit("toolbar", toolbar);
     visit("sidebar", sidebar);
@@ -29,7 +28,9 @@ void Window::InitPanels() {
 
 std::vector<Window::PanelFormats> Window::PanelTextFormats() {
     std::vector<PanelFormats> out;
-    ForEachPanel([&](const char* name, auto& panel) { out.push_back({name, panel.TextFormats()}); });
+    ForEachPanel([&](const char* name, auto& panel) {
+        out.push_back({name, panel.TextFormats()});
+    });
     return out;
 }
 
@@ -47,7 +48,8 @@ void Window::InstallCallbacks() {
     sidebar.onBookmarksChanged = [this] { SaveNotes(); };
     sidebar.onInvalidate = [this] { Invalidate(); };
     sidebar.onThumbnailsWanted = [this](std::vector<int> pages, int width, int height) {
-        if (renderCoordinator) renderCoordinator->RequestThumbnails(std::move(pages), width, height);
+        if (renderCoordinator)
+            renderCoordinator->RequestThumbnails(std::move(pages), width, height);
     };
 
     // Notes panel.

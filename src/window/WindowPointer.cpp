@@ -87,8 +87,8 @@ void Window::OnMouseMove(PointF p) {
         sidebarWidth = SidebarWidthForEdge(p.x, static_cast<float>(d2d.PhysicalWidth()), s);
         Relayout();
     }
-    if (services && (draggingSidebarEdge || (sidebarVisible && !pageView.IsSelecting() &&
-                                             OnSidebarEdge(layout, p, s))))
+    if (services && (draggingSidebarEdge ||
+                     (sidebarVisible && !pageView.IsSelecting() && OnSidebarEdge(layout, p, s))))
         services->SetCursor(CursorShape::ResizeHorizontal);
 }
 

@@ -175,8 +175,8 @@ bool Window::ReloadDocument() {
                                        : OpenFailureText(opened->LastFailure());
         reloadDebounce.Shown(VersionOf(currentPath));
         LogWarn("Reload of %s failed", PathTextUtf8(currentPath).c_str());
-        ShowNotice(u"Not reloaded (" + why + u"); trying again when " +
-                   FileNameText(currentPath) + u" changes");
+        ShowNotice(u"Not reloaded (" + why + u"); trying again when " + FileNameText(currentPath) +
+                   u" changes");
         return false;
     }
     const std::filesystem::path path = currentPath;
@@ -329,8 +329,9 @@ void Window::OpenRecent(int index) {
         ShowNotice(name + u" is no longer in " + FolderText(path.parent_path()) +
                    u"; removed from the recent documents");
     else
-        ShowFailure(name + u" is no longer there, and the list of recent documents could not "
-                           u"be changed: " +
+        ShowFailure(name +
+                    u" is no longer there, and the list of recent documents could not "
+                    u"be changed: " +
                     FromUtf8(error));
     recentStale = true;
     Invalidate();

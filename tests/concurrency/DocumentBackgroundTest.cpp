@@ -26,7 +26,7 @@ TEST(LongDocument, OpenMeasuresTheFirstPagesAndTheRestOnDemandOrInTheBackground)
     EXPECT_EQ(doc.MeasuredPageCount(), Document::kPagesMeasuredAtOpen);
     auto sizes = doc.GetPageSizes();
     ASSERT_EQ(sizes.size(), 200u);
-    EXPECT_EQ(sizes[9].width, 792.0f); // measured: landscape
+    EXPECT_EQ(sizes[9].width, 792.0f);  // measured: landscape
     EXPECT_EQ(sizes[19].width, 612.0f); // not yet: the estimate of the last measured page
 
     // A page made before the measuring reached it is measured then, and carries its size.
@@ -51,7 +51,8 @@ TEST(LongDocument, OpenMeasuresTheFirstPagesAndTheRestOnDemandOrInTheBackground)
     EXPECT_GT(doc.SizesVersion(), version);
     sizes = doc.GetPageSizes();
     for (int i = 0; i < 200; ++i) {
-        EXPECT_EQ(sizes[static_cast<std::size_t>(i)].width, IsLandscapePage(i) ? 792.0f : 612.0f) << i;
+        EXPECT_EQ(sizes[static_cast<std::size_t>(i)].width, IsLandscapePage(i) ? 792.0f : 612.0f)
+            << i;
         EXPECT_EQ(sizes[static_cast<std::size_t>(i)].height, IsLandscapePage(i) ? 612.0f : 792.0f);
     }
 }
@@ -92,4 +93,3 @@ TEST(LongDocument, PageCacheKeepsToItsBudgetButNeverDropsTheKeptPages) {
     EXPECT_EQ(doc->CachedPageCount(), 3u);
     EXPECT_EQ(doc->CachedPageBytes(), keptBytes);
 }
-

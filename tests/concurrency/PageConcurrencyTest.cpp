@@ -126,7 +126,7 @@ TEST(PageConcurrency, LastReferenceToAPageReleasedOnAWorker) {
         EXPECT_EQ(job->ExtractLinks(workerCtx).size(), 2u);
         rendered.count_down();
         released.wait();
-        job.reset(); // the page, its document and its base context go here
+        job.reset();                 // the page, its document and its base context go here
         workerOwn = ScopedContext(); // the worker's context goes last, on the worker
     });
     rendered.wait();

@@ -14,11 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <algorithm>
 #include <semaphore>
 
 using namespace Quillmere;
@@ -28,7 +28,7 @@ namespace {
 
 // Records posted messages and repaint requests; lets a test wait for a number of posts.
 class RecordingHost : public RenderHost {
-public:
+  public:
     void PostMessage(std::uint32_t message) override {
         std::lock_guard lock(mutex);
         if (message == WM_TILES_READY) ++tilePosts;
@@ -40,9 +40,8 @@ public:
     // Waits (with a generous deadline against hangs) until the counts are reached.
     bool WaitFor(int tiles, int thumbnails) {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(30), [&] {
-            return tilePosts >= tiles && thumbnailPosts >= thumbnails;
-        });
+        return changed.wait_for(lock, std::chrono::seconds(30),
+                                [&] { return tilePosts >= tiles && thumbnailPosts >= thumbnails; });
     }
     int TilePosts() {
         std::lock_guard lock(mutex);
@@ -51,7 +50,7 @@ public:
 
     int invalidations = 0; // UI thread only
 
-private:
+  private:
     std::mutex mutex;
     std::condition_variable changed;
     int tilePosts = 0;
@@ -68,12 +67,14 @@ void Drain(ThreadPool& pool) {
 // Holds the single worker until released. The gate outlives its job: destruction opens it and
 // waits until the worker has left it.
 class Gate {
-public:
+  public:
     explicit Gate(ThreadPool& pool) : pool(pool) {
-        pool.Submit([this] {
-            started.release();
-            open.acquire();
-        }, false);
+        pool.Submit(
+            [this] {
+                started.release();
+                open.acquire();
+            },
+            false);
         started.acquire();
     }
     ~Gate() {
@@ -85,7 +86,7 @@ public:
         open.release();
     }
 
-private:
+  private:
     ThreadPool& pool;
     bool released = false;
     std::binary_semaphore started{0};
@@ -96,7 +97,8 @@ std::vector<TileInfo> TilesOfPage(int page, float zoom, int columns, int rows) {
     std::vector<TileInfo> tiles;
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < columns; ++x)
-            tiles.push_back({page, x, y, zoom, x * 512.0f, y * 512.0f, x * 512.0f + 512, y * 512.0f + 512});
+            tiles.push_back(
+                {page, x, y, zoom, x * 512.0f, y * 512.0f, x * 512.0f + 512, y * 512.0f + 512});
     return tiles;
 }
 
@@ -181,14 +183,16 @@ TEST(RenderCoordinator, ResultsOfSupersededWorkNeverReachTheCache) {
     // A second gate queued between the old job and the new one, so the test can look at the
     // in-flight marks after the old job has finished and before the new one starts.
     std::binary_semaphore secondStarted{0}, secondOpen{0};
-    f.pool.Submit([&] {
-        secondStarted.release();
-        secondOpen.acquire();
-    }, false);
+    f.pool.Submit(
+        [&] {
+            secondStarted.release();
+            secondOpen.acquire();
+        },
+        false);
     f.coordinator.RequestTiles(tile, 1.0f); // Original, generation 2
     ASSERT_EQ(f.coordinator.TilesInFlight(), 1u);
     gate->Release();
-    secondStarted.acquire(); // the old job has run
+    secondStarted.acquire();                      // the old job has run
     EXPECT_EQ(f.coordinator.TilesInFlight(), 1u); // it left the new request's mark alone
     EXPECT_EQ(f.host.TilePosts(), 0);             // and queued nothing
     secondOpen.release();
@@ -214,7 +218,8 @@ TEST(RenderCoordinator, ThumbnailsArriveInPageOrderAndOnlyOncePerPage) {
     f.coordinator.SetDocument(OpenFixture("sizes.pdf"));
     {
         Gate gate(f.pool);
-        for (int page = 0; page < 4; ++page) f.coordinator.RequestThumbnail(page, 180.0f);
+        for (int page = 0; page < 4; ++page)
+            f.coordinator.RequestThumbnail(page, 180.0f);
         f.coordinator.RequestThumbnail(2, 180.0f); // already pending
         EXPECT_EQ(f.coordinator.ThumbnailsInFlight(), 4u);
         gate.Release();
@@ -272,7 +277,8 @@ TEST(RenderCoordinator, ModeChangeRecoloursKeptPixelsExactlyAsAFreshRenderWould)
     EXPECT_EQ(f.coordinator.Originals().Count(), 4u);
     // The frame now shows those tiles, all cached.
     FrameRequest shown;
-    for (const TileInfo& t : request.visible) shown.onView.push_back({t.page, t.tileX, t.tileY, t.zoom});
+    for (const TileInfo& t : request.visible)
+        shown.onView.push_back({t.page, t.tileX, t.tileY, t.zoom});
     f.coordinator.RequestFrame(shown, 1.0f);
 
     const ScopedContext ctx = doc->CloneContext();
@@ -291,8 +297,8 @@ TEST(RenderCoordinator, ModeChangeRecoloursKeptPixelsExactlyAsAFreshRenderWould)
         for (const TileInfo& t : request.visible) {
             const auto bitmap = f.cache.LookupExact({0, t.tileX, t.tileY, 0.25f});
             ASSERT_TRUE(bitmap);
-            const RenderedTile fresh = doc->GetPage(0)->RenderTile(ctx.get(), t.tileX, t.tileY,
-                                                                   0.25f, mode);
+            const RenderedTile fresh =
+                doc->GetPage(0)->RenderTile(ctx.get(), t.tileX, t.tileY, 0.25f, mode);
             ASSERT_EQ(bitmap->ByteSize(), fresh.pixels.size());
             EXPECT_EQ(std::memcmp(bitmap->Pixels(), fresh.pixels.data(), fresh.pixels.size()), 0)
                 << static_cast<int>(mode) << " tile " << t.tileX << "," << t.tileY;

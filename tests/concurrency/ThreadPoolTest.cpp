@@ -1,9 +1,9 @@
 // ThreadPool: worker count, names and pinning; a full queue making Submit wait; priority order;
 // cancel; failing jobs; shutdown draining both queues; idle workers asleep; no lost wake-up
 // under many producers. Runs in the ThreadSanitizer build too.
+#include "render/ThreadPool.h"
 #include "base/Logger.h"
 #include "render/ThreadPlatform.h"
-#include "render/ThreadPool.h"
 
 #include <gtest/gtest.h>
 

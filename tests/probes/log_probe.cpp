@@ -14,9 +14,12 @@ int main(int argc, char** argv) {
     }
     const int count = argc >= 2 ? std::atoi(argv[1]) : 0;
     for (int i = 0; i < count; ++i) {
-        if (i % 3 == 1) LogWarn("line %d", i);
-        else if (i % 3 == 2) LogError("line %d", i);
-        else LogInfo("line %d", i);
+        if (i % 3 == 1)
+            LogWarn("line %d", i);
+        else if (i % 3 == 2)
+            LogError("line %d", i);
+        else
+            LogInfo("line %d", i);
     }
     if (argc >= 3 && std::strcmp(argv[2], "dump") == 0) DumpLogRing(1);
     return 0;

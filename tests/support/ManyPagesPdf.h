@@ -30,24 +30,25 @@ inline bool WriteManyPagesPdf(const std::string& path, int pageCount) {
     const int firstPage = 4 + kDistinct;
     object("<< /Type /Catalog /Pages 2 0 R >>");
     std::string kids;
-    for (int i = 0; i < pageCount; ++i) kids += std::to_string(firstPage + i) + " 0 R ";
+    for (int i = 0; i < pageCount; ++i)
+        kids += std::to_string(firstPage + i) + " 0 R ";
     object("<< /Type /Pages /Count " + std::to_string(pageCount) + " /Kids [" + kids + "] >>");
     object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     for (int c = 0; c < kDistinct; ++c) {
-        std::string text = "BT /F1 28 Tf 72 520 Td (Page pattern " + std::to_string(c + 1) +
-                           ") Tj ET\n";
+        std::string text =
+            "BT /F1 28 Tf 72 520 Td (Page pattern " + std::to_string(c + 1) + ") Tj ET\n";
         for (int line = 0; line < 24; ++line)
-            text += "BT /F1 11 Tf 72 " + std::to_string(480 - line * 16) +
-                    " Td (Line " + std::to_string(line + 1) +
+            text += "BT /F1 11 Tf 72 " + std::to_string(480 - line * 16) + " Td (Line " +
+                    std::to_string(line + 1) +
                     " of a repeated page, set in eleven-point type for the reader.) Tj ET\n";
-        object("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text +
-               "endstream");
+        object("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "endstream");
     }
     for (int i = 0; i < pageCount; ++i) {
         const bool landscape = IsLandscapePage(i);
         object(std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ") +
                (landscape ? "792 612" : "612 792") + "] /Contents " +
-               std::to_string(4 + i % kDistinct) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+               std::to_string(4 + i % kDistinct) +
+               " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
     }
     const std::size_t xref = out.size();
     out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
@@ -70,7 +71,8 @@ inline std::u16string WriteManyPagesDocument(const std::filesystem::path& dir, i
     const std::filesystem::path path = dir / "many.pdf";
     EXPECT_TRUE(WriteManyPagesPdf(path.string(), pageCount));
     std::u16string wide;
-    for (const char c : path.string()) wide.push_back(static_cast<char16_t>(c));
+    for (const char c : path.string())
+        wide.push_back(static_cast<char16_t>(c));
     return wide;
 }
 

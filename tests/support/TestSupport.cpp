@@ -32,7 +32,10 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::filesystem
     if (pid == 0) {
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
-        close(outPipe[0]); close(outPipe[1]); close(errPipe[0]); close(errPipe[1]);
+        close(outPipe[0]);
+        close(outPipe[1]);
+        close(errPipe[0]);
+        close(errPipe[1]);
         if (chdir(workdir.c_str()) != 0) _exit(126);
         for (const std::string& entry : environment) {
             const std::size_t equals = entry.find('=');
@@ -40,7 +43,8 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::filesystem
             setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
         }
         std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execv(args[0], args.data());
         _exit(127);

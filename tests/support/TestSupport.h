@@ -9,21 +9,21 @@ namespace QuillmereTest {
 
 // A fresh directory under the system temp dir, removed when the object goes away.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return dir; }
 
-private:
+  private:
     std::filesystem::path dir;
 };
 
 struct ChildResult {
-    int status = -1;  // raw wait status
-    std::string out;  // standard output
-    std::string err;  // standard error
+    int status = -1; // raw wait status
+    std::string out; // standard output
+    std::string err; // standard error
 };
 
 // Runs `argv` in `workdir` and waits for it, capturing both output streams. `environment`

@@ -47,8 +47,8 @@ struct CrashRun {
     std::filesystem::path reportFile;    // the report this run wrote (empty: none)
     std::vector<std::string> report;     // its lines up to the log ring
     std::vector<std::string> reportRing; // the log ring lines in the report
-    std::string code;                // the header's eight hex digits
-    std::string accessLine;          // "" when the report has none
+    std::string code;                    // the header's eight hex digits
+    std::string accessLine;              // "" when the report has none
     std::vector<Frame> frames;
     int faultLine = 0;   // the probe's "FAULT <line>"
     std::string address; // the probe's "ADDRESS <hex>"

@@ -1,10 +1,10 @@
 // Drawing surface: frames rendered into an offscreen image and checked at known pixels.
 // Shapes and their antialiasing, transform, clear, clips and layers, text layout and clipping,
 // icon glyphs, bitmaps wrapped without conversion and their area-filtered scaled copies.
+#include "render/DeviceContext.h"
 #include "render/Bitmap.h"
 #include "render/BitmapSurfaceData_qt.h"
 #include "render/Brush.h"
-#include "render/DeviceContext.h"
 #include "render/IconFont.h"
 #include "render/TextFormat.h"
 

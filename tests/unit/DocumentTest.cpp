@@ -1,8 +1,8 @@
 // Document: titles, page counts and sizes measured at open, files that do not open, the page
 // cache, reopening on the same object, pages outliving their document, the outline tree.
+#include "document/Document.h"
 #include "base/Logger.h"
 #include "base/StringConv.h"
-#include "document/Document.h"
 #include "document/MuPdfMessages.h"
 #include "support/DocumentTestSupport.h"
 #include "support/LogCapture.h"
@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace Quillmere;
 using namespace QuillmereTest;
@@ -233,9 +233,9 @@ TEST(DocumentOpen, EachFailureHasItsReason) {
         const char* name;
         OpenFailure failure;
     } cases[] = {
-        {"missing.pdf", OpenFailure::NotFound},     {"folder.pdf", OpenFailure::NotAFile},
-        {"pipe.pdf", OpenFailure::NotAFile},        {"notes.txt", OpenFailure::NotPdf},
-        {"broken.pdf", OpenFailure::Damaged},       {"locked.pdf", OpenFailure::NeedsPassword},
+        {"missing.pdf", OpenFailure::NotFound}, {"folder.pdf", OpenFailure::NotAFile},
+        {"pipe.pdf", OpenFailure::NotAFile},    {"notes.txt", OpenFailure::NotPdf},
+        {"broken.pdf", OpenFailure::Damaged},   {"locked.pdf", OpenFailure::NeedsPassword},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,7 +289,8 @@ TEST(MuPdfMessages, RepeatsAreCollapsedIntoACount) {
     MuPdfMessages messages;
     messages.SetFileName("manual.pdf");
     const std::uint32_t mark = LogRingSequence();
-    for (int i = 0; i < 58; ++i) messages.Warning("unknown colorspace");
+    for (int i = 0; i < 58; ++i)
+        messages.Warning("unknown colorspace");
     messages.Error("cannot load object");
     messages.Error("cannot load object");
     messages.Flush();

@@ -37,12 +37,12 @@ class FakeWindowServices final : public Quillmere::WindowServices {
     std::vector<std::u16string> warningCaptions;
     std::filesystem::path openDialogResult;
     int openDialogCalls = 0;
-    std::vector<std::u16string> clipboard;       // every text put on the clipboard
-    std::vector<std::u16string> saveSuggestions; // names the save dialog was opened with
+    std::vector<std::u16string> clipboard;            // every text put on the clipboard
+    std::vector<std::u16string> saveSuggestions;      // names the save dialog was opened with
     std::vector<std::filesystem::path> dialogFolders; // folders the open and save dialogs showed
     std::filesystem::path saveDialogResult;           // what the save dialog answers
     std::vector<std::u16string> openedUris;
-    std::vector<std::u16string> unsavedQuestions;      // texts of the unsaved-notes question
+    std::vector<std::u16string> unsavedQuestions; // texts of the unsaved-notes question
     Quillmere::UnsavedNotesChoice unsavedAnswer = Quillmere::UnsavedNotesChoice::Cancel;
     std::filesystem::path saveNotesDialogResult; // what the notes copy dialog answers
     int fullscreenEnters = 0;

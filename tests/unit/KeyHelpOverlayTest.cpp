@@ -24,7 +24,8 @@ TEST(KeyHelpOverlay, FitsACommonWindowAndSaysWhatASmallOneLeavesOut) {
         int repaints = 0;
         help.onInvalidate = [&] { ++repaints; };
         help.Init(&frame.Context());
-        for (const TextFormat* f : help.TextFormats()) ASSERT_NE(f, nullptr);
+        for (const TextFormat* f : help.TextFormats())
+            ASSERT_NE(f, nullptr);
         help.Open();
         EXPECT_EQ(repaints, 1);
         frame.Begin();
@@ -35,7 +36,8 @@ TEST(KeyHelpOverlay, FitsACommonWindowAndSaysWhatASmallOneLeavesOut) {
         else
             EXPECT_GT(help.LinesLeftOut(), 0);
         // The panel is filled with the mode's background inside its accent edge.
-        const RectF panel = help.PanelRect(static_cast<float>(c.width), static_cast<float>(c.height));
+        const RectF panel =
+            help.PanelRect(static_cast<float>(c.width), static_cast<float>(c.height));
         EXPECT_EQ(frame.Px(panel.left + 6.0f, panel.bottom - 6.0f),
                   OpaqueOf(CurrentModeInfo().backgroundColor));
         EXPECT_TRUE(help.OnLButtonDown());

@@ -69,7 +69,7 @@ constexpr Case kCases[] = {
     {kSearch, kKeyRight, kModShift, Command::SearchKey},
     {kSearch, 'A', kModCtrl, Command::SearchKey},
     {kSearch, kKeySpace, kModNone, Command::TypeText},
-    {kSearch, kKeyGrave, kModNone, Command::None}, // typed, not a peek
+    {kSearch, kKeyGrave, kModNone, Command::None},     // typed, not a peek
     {kSearch, kKeyQuestion, kModShift, Command::None}, // typed, not the help
     // ... and lets the rest through to the page.
     {kSearch, kKeyHome, kModCtrl, Command::FirstPage},

@@ -56,9 +56,13 @@ TEST(Logger, LongMessageIsCutAfter239CharactersAndKeepsItsLineFeed) {
 
 TEST(Logger, RingReplayTable) {
     // lines logged -> (lines dumped, first line number dumped)
-    struct Case { int logged; int dumped; int first; };
-    for (const Case c : {Case{0, 0, 0}, Case{3, 3, 0}, Case{512, 512, 0}, Case{513, 512, 1},
-                         Case{600, 512, 88}}) {
+    struct Case {
+        int logged;
+        int dumped;
+        int first;
+    };
+    for (const Case c :
+         {Case{0, 0, 0}, Case{3, 3, 0}, Case{512, 512, 0}, Case{513, 512, 1}, Case{600, 512, 88}}) {
         TempDir dir;
         const ChildResult r =
             RunChild({kProbe, std::to_string(c.logged), "dump"}, dir.path(), {StateHomeOf(dir)});
@@ -87,7 +91,8 @@ TEST(Logger, ReadOnlyDirectoryStillReachesStandardError) {
 TEST(Logger, ConcurrentWritersGetDistinctSlotsWithCompleteLines) {
     const std::uint32_t before = LogRingSequence();
     auto writer = [](int id) {
-        for (int i = 0; i < 100; ++i) LogInfo("writer %d line %d", id, i);
+        for (int i = 0; i < 100; ++i)
+            LogInfo("writer %d line %d", id, i);
     };
     std::thread a(writer, 1), b(writer, 2);
     a.join();
@@ -115,6 +120,8 @@ TEST(StringConv, RoundTripsNonAsciiAndSurrogatePairs) {
     const std::u16string text = u"Ünïcødé — 日本語 \U0001F600";
     EXPECT_EQ(FromUtf8(ToUtf8(text)), text);
     EXPECT_EQ(ToUtf8(u"€"), "\xE2\x82\xAC");
-    EXPECT_EQ(FromUtf8("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(FromUtf8("a\xFF"
+                       "b"),
+              u"a\uFFFDb");
     EXPECT_EQ(FromUtf8("\xE2\x82"), u"\uFFFD\uFFFD");
 }

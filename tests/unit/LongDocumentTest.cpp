@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace Quillmere;
 using namespace QuillmereTest;
 
@@ -44,11 +43,13 @@ TEST(LongDocument, TenThousandPagesOpenWithoutWaitingOnTheQueue) {
     const Viewport& v = window.GetPageView().GetViewport();
     auto laidOutAsMeasured = [&] {
         for (int i = 0; i < 10000; ++i)
-            if (v.Pages()[static_cast<std::size_t>(i)].widthPt != (IsLandscapePage(i) ? 792.0f : 612.0f))
+            if (v.Pages()[static_cast<std::size_t>(i)].widthPt !=
+                (IsLandscapePage(i) ? 792.0f : 612.0f))
                 return false;
         return true;
     };
-    ASSERT_TRUE(fake.Pump([&] { return doc->MeasuredPageCount() == 10000 && laidOutAsMeasured(); }));
+    ASSERT_TRUE(
+        fake.Pump([&] { return doc->MeasuredPageCount() == 10000 && laidOutAsMeasured(); }));
     EXPECT_GT(v.Pages()[5009].right - v.Pages()[5009].left,
               v.Pages()[5010].right - v.Pages()[5010].left);
 

@@ -74,37 +74,84 @@ TEST(NotesMerge, ChangesOnEitherSideAreKept) {
         {"nothing changed", base, base, {u"one", u"two", u"three"}, {1, 5}, 0, 0, 0},
         {"added here",
          {{N(1, u"one"), N(2, u"two"), N(3, u"three"), N(4, u"mine")}, {B(1), B(5), B(7)}},
-         base, {u"one", u"two", u"three", u"mine"}, {1, 5, 7}, 0, 0, 0},
+         base,
+         {u"one", u"two", u"three", u"mine"},
+         {1, 5, 7},
+         0,
+         0,
+         0},
         {"added there",
          base,
          {{N(1, u"one"), N(2, u"two"), N(3, u"three"), N(9, u"theirs")}, {B(0), B(1), B(5)}},
-         {u"one", u"two", u"three", u"theirs"}, {0, 1, 5}, 2, 0, 0},
+         {u"one", u"two", u"three", u"theirs"},
+         {0, 1, 5},
+         2,
+         0,
+         0},
         {"added on both sides",
          {{N(1, u"one"), N(2, u"two"), N(3, u"three"), N(4, u"mine")}, {B(1), B(5)}},
          {{N(1, u"one"), N(2, u"two"), N(3, u"three"), N(9, u"theirs")}, {B(1), B(5)}},
-         {u"one", u"two", u"three", u"mine", u"theirs"}, {1, 5}, 1, 0, 0},
+         {u"one", u"two", u"three", u"mine", u"theirs"},
+         {1, 5},
+         1,
+         0,
+         0},
         {"deleted here stays deleted",
-         {{N(1, u"one"), N(3, u"three")}, {B(5)}}, base, {u"one", u"three"}, {5}, 0, 0, 0},
+         {{N(1, u"one"), N(3, u"three")}, {B(5)}},
+         base,
+         {u"one", u"three"},
+         {5},
+         0,
+         0,
+         0},
         {"deleted there stays deleted",
-         base, {{N(1, u"one"), N(3, u"three")}, {B(1)}}, {u"one", u"three"}, {1}, 0, 0, 2},
+         base,
+         {{N(1, u"one"), N(3, u"three")}, {B(1)}},
+         {u"one", u"three"},
+         {1},
+         0,
+         0,
+         2},
         {"edited here",
-         {{N(1, u"one"), N(2, u"two, better"), N(3, u"three")}, base.bookmarks}, base,
-         {u"one", u"two, better", u"three"}, {1, 5}, 0, 0, 0},
+         {{N(1, u"one"), N(2, u"two, better"), N(3, u"three")}, base.bookmarks},
+         base,
+         {u"one", u"two, better", u"three"},
+         {1, 5},
+         0,
+         0,
+         0},
         {"edited there",
-         base, {{N(1, u"one"), N(2, u"two, theirs"), N(3, u"three")}, base.bookmarks},
-         {u"one", u"two, theirs", u"three"}, {1, 5}, 0, 1, 0},
+         base,
+         {{N(1, u"one"), N(2, u"two, theirs"), N(3, u"three")}, base.bookmarks},
+         {u"one", u"two, theirs", u"three"},
+         {1, 5},
+         0,
+         1,
+         0},
         {"edited on both sides: this window's edit wins",
          {{N(1, u"one"), N(2, u"mine"), N(3, u"three")}, base.bookmarks},
          {{N(1, u"one"), N(2, u"theirs"), N(3, u"three")}, base.bookmarks},
-         {u"one", u"mine", u"three"}, {1, 5}, 0, 0, 0},
+         {u"one", u"mine", u"three"},
+         {1, 5},
+         0,
+         0,
+         0},
         {"edited here, deleted there: the edit is kept",
          {{N(1, u"one"), N(2, u"edited"), N(3, u"three")}, base.bookmarks},
-         {{N(1, u"one"), N(3, u"three")}, base.bookmarks}, {u"one", u"edited", u"three"}, {1, 5},
-         0, 0, 0},
+         {{N(1, u"one"), N(3, u"three")}, base.bookmarks},
+         {u"one", u"edited", u"three"},
+         {1, 5},
+         0,
+         0,
+         0},
         {"deleted here, edited there: the edit is kept",
          {{N(1, u"one"), N(3, u"three")}, base.bookmarks},
          {{N(1, u"one"), N(2, u"edited"), N(3, u"three")}, base.bookmarks},
-         {u"one", u"three", u"edited"}, {1, 5}, 1, 0, 0},
+         {u"one", u"three", u"edited"},
+         {1, 5},
+         1,
+         0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,7 +173,9 @@ class NotesKeeperTest : public ::testing::Test {
     std::u16string Pdf() const { return FromUtf8((dir.path() / "report.pdf").string()); }
     fs::path Sidecar() const { return dir.path() / "report.pdf.quillmere_notes.json"; }
     std::string Data() const { return (dir.path() / "data" / "quillmere" / "notes").string(); }
-    NotesAndBookmarks OnDisk(const fs::path& file) { return NotesStore::ReadFile(file.string()).lists; }
+    NotesAndBookmarks OnDisk(const fs::path& file) {
+        return NotesStore::ReadFile(file.string()).lists;
+    }
 
     TempDir dir;
 };
@@ -202,14 +251,16 @@ TEST_F(NotesKeeperTest, NoPlaceAtAllIsToldAndRemembered) {
     NotesKeeper keeper(Data());
     std::vector<NotesMessage> messages;
     keeper.Open(Pdf(), messages);
-    keeper.Store().SetReplaceFaultForTesting([](ReplaceStep s) { return s == ReplaceStep::Rename; });
+    keeper.Store().SetReplaceFaultForTesting(
+        [](ReplaceStep s) { return s == ReplaceStep::Rename; });
     const NotesSaveOutcome outcome = keeper.Save({{N(1, u"a")}, {}}, std::nullopt, messages);
     EXPECT_FALSE(outcome.somewhere);
     EXPECT_FALSE(keeper.AllSaved());
     EXPECT_TRUE(HasWarningWith(messages, u"Notes for report.pdf cannot be saved: "));
     // A copy to a place the user picks clears it.
     keeper.Store().SetReplaceFaultForTesting({});
-    const SaveReport copy = keeper.SaveCopyTo((dir.path() / "copy.json").string(), {{N(1, u"a")}, {}});
+    const SaveReport copy =
+        keeper.SaveCopyTo((dir.path() / "copy.json").string(), {{N(1, u"a")}, {}});
     EXPECT_TRUE(copy.ok);
     EXPECT_TRUE(keeper.AllSaved());
     EXPECT_EQ(OnDisk(dir.path() / "copy.json").notes.size(), 1u);
@@ -233,13 +284,15 @@ TEST_F(NotesKeeperTest, TwoWindowsOnOnePdfMergeInsteadOfOverwriting) {
     EXPECT_EQ(OnDisk(Sidecar()), *merged.adopted);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, NotesMessage::Kind::Notice);
-    EXPECT_EQ(messages[0].text, u"Notes merged with changes made elsewhere: 1 added, 0 changed, 0 removed");
+    EXPECT_EQ(messages[0].text,
+              u"Notes merged with changes made elsewhere: 1 added, 0 changed, 0 removed");
 
     // The first window deletes its note; the second window's note and bookmark survive.
     a.notes.clear();
     const NotesSaveOutcome back = first.Save(a, std::nullopt, messages);
     ASSERT_TRUE(back.adopted.has_value());
-    EXPECT_EQ(Texts(OnDisk(Sidecar()).notes), std::vector<std::u16string>{u"from the second window"});
+    EXPECT_EQ(Texts(OnDisk(Sidecar()).notes),
+              std::vector<std::u16string>{u"from the second window"});
     EXPECT_EQ(Pages(OnDisk(Sidecar()).bookmarks), std::vector<int>{4});
 }
 
@@ -252,9 +305,8 @@ TEST_F(NotesKeeperTest, FilesThatCannotBeReadAreNamedWithWhereTheyWereKept) {
     };
     const std::u16string sidecar = FromUtf8(Sidecar().string());
     const Case cases[] = {
-        {"partly readable",
-         R"({"notes": [{"id": 1, "text": "a"}, 7, {"id": 3}], "bookmarks": []})", false,
-         u"Part of the notes file of report.pdf could not be read ("},
+        {"partly readable", R"({"notes": [{"id": 1, "text": "a"}, 7, {"id": 3}], "bookmarks": []})",
+         false, u"Part of the notes file of report.pdf could not be read ("},
         {"not JSON", "{\"notes\": [", false, u"The notes file of report.pdf could not be read ("},
         {"a symbolic link", "", true, u"Notes for report.pdf are not read from or written to "},
     };

@@ -542,7 +542,7 @@ TEST_F(NotesPanelTest, TypingKeysAndCommit) {
     panel.SetNotes({TestNote(1, 0, u"note")});
     Open();
     const RectF rect = Rect();
-    EXPECT_FALSE(panel.OnChar(u'a'));                   // nothing being edited
+    EXPECT_FALSE(panel.OnChar(u'a'));       // nothing being edited
     EXPECT_FALSE(panel.OnKeyDown(kKeyTab)); // the window handles it
     panel.OnLButtonDown(TextPoint(0), rect);
 

@@ -1,8 +1,8 @@
 // NotesStore and note ids: the sidecar's exact bytes, round trips, the older array form, reading
 // defaults and type errors, saves interrupted at every step, unreadable sidecars kept aside, and
 // ids that stay unique within one millisecond.
-#include "notes/NoteIds.h"
 #include "notes/NotesStore.h"
+#include "notes/NoteIds.h"
 
 #include "base/Logger.h"
 #include "base/StringConv.h"
@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <cfloat>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -105,7 +105,8 @@ TEST(NotesStore, SaveWritesTheDocumentedExampleByteForByte) {
         doc.Path(), {MakeTestNote(905, 0, u"Note on page 1", Color{1.0f, 1.0f, 1.0f, 0.15f})},
         {Bookmark{2, u"Page 3", 812}}));
     EXPECT_EQ(ReadFile(doc.sidecar), Crlf(kExample));
-    EXPECT_TRUE(log.HasLine("[INFO ] Saved 1 notes and 1 bookmarks to " + doc.sidecar.string() + "\n"))
+    EXPECT_TRUE(
+        log.HasLine("[INFO ] Saved 1 notes and 1 bookmarks to " + doc.sidecar.string() + "\n"))
         << testing::PrintToString(log.Lines());
     EXPECT_EQ(DirectoryNames(dir.path()),
               std::vector<std::string>{doc.sidecar.filename().string()});
@@ -285,8 +286,9 @@ TEST(NotesStore, NotesAsAnObjectStillLoadsTheBookmarks) {
     const NotesAndBookmarks read = store.Load(doc.Path());
     EXPECT_TRUE(read.notes.empty());
     EXPECT_EQ(read.bookmarks, (std::vector<Bookmark>{{3, u"B", 0}}));
-    EXPECT_TRUE(log.HasLine("[WARN ] Failed to load notes/bookmarks: \"notes\" must be an array, but "
-                        "is object\n"))
+    EXPECT_TRUE(
+        log.HasLine("[WARN ] Failed to load notes/bookmarks: \"notes\" must be an array, but "
+                    "is object\n"))
         << testing::PrintToString(log.Lines());
     // The notes it held could not be read: the file is kept aside, not overwritten later.
     EXPECT_FALSE(fs::exists(doc.sidecar));
@@ -406,7 +408,7 @@ TEST(NotesStore, AnUnreadableSidecarThatCannotBeMovedIsNeverOverwritten) {
     EXPECT_TRUE(log.HasPrefix("[WARN ] Could not move the unreadable notes file aside"));
     EXPECT_FALSE(store.Save(doc.Path(), {MakeTestNote(1, 0, u"a")}, {}));
     EXPECT_TRUE(log.HasLine("[WARN ] Failed to save notes/bookmarks: " + doc.sidecar.string() +
-                        " could not be read and is kept as it is\n"))
+                            " could not be read and is kept as it is\n"))
         << testing::PrintToString(log.Lines());
     EXPECT_EQ(ReadFile(doc.sidecar), broken);
 
@@ -466,7 +468,7 @@ TEST(NotesStore, AFailedFirstSaveCreatesNothingAndARealFailureIsLogged) {
     const LogCapture log;
     EXPECT_FALSE(NotesStore().Save(nowhere.Path(), {MakeTestNote(1, 0, u"a")}, {}));
     EXPECT_TRUE(log.HasLine("[WARN ] Failed to save notes/bookmarks: " + nowhere.sidecar.string() +
-                        " cannot be replaced: its folder does not exist\n"))
+                            " cannot be replaced: its folder does not exist\n"))
         << testing::PrintToString(log.Lines());
 }
 
@@ -505,9 +507,7 @@ TEST(NotesStore, WhatIsNotANotesFileIsNeitherReadNorWritten) {
          [](const Doc& d, const fs::path&) { fs::create_symlink("/dev/zero", d.sidecar); },
          LoadStatus::Untouchable, "it is a symbolic link"},
         {"a FIFO",
-         [](const Doc& d, const fs::path&) {
-             ASSERT_EQ(mkfifo(d.sidecar.c_str(), 0600), 0);
-         },
+         [](const Doc& d, const fs::path&) { ASSERT_EQ(mkfifo(d.sidecar.c_str(), 0600), 0); },
          LoadStatus::Untouchable, "it is not a regular file"},
         {"an oversized file",
          [](const Doc& d, const fs::path&) {
@@ -517,8 +517,7 @@ TEST(NotesStore, WhatIsNotANotesFileIsNeitherReadNorWritten) {
         {"JSON that is not a notes file",
          [](const Doc& d, const fs::path&) { WriteFile(d.sidecar, "{\"name\": \"settings\"}"); },
          LoadStatus::Untouchable, "it is not a notes file"},
-        {"a bare JSON value",
-         [](const Doc& d, const fs::path&) { WriteFile(d.sidecar, "42"); },
+        {"a bare JSON value", [](const Doc& d, const fs::path&) { WriteFile(d.sidecar, "42"); },
          LoadStatus::Untouchable, "it is not a notes file"},
         {"a notes file made read-only",
          [](const Doc& d, const fs::path&) {
@@ -533,9 +532,10 @@ TEST(NotesStore, WhatIsNotANotesFileIsNeitherReadNorWritten) {
         const Doc doc(dir.path());
         c.make(doc, dir.path());
         const auto snapshot = [&] {
-            std::string state = fs::is_symlink(doc.sidecar)
-                                    ? "link:" + fs::read_symlink(doc.sidecar).string()
-                                    : std::to_string(static_cast<int>(fs::status(doc.sidecar).type()));
+            std::string state =
+                fs::is_symlink(doc.sidecar)
+                    ? "link:" + fs::read_symlink(doc.sidecar).string()
+                    : std::to_string(static_cast<int>(fs::status(doc.sidecar).type()));
             if (fs::is_regular_file(fs::symlink_status(doc.sidecar)))
                 state += ":" + std::to_string(fs::file_size(doc.sidecar));
             return state;
@@ -547,8 +547,7 @@ TEST(NotesStore, WhatIsNotANotesFileIsNeitherReadNorWritten) {
         NotesStore store;
         const LoadReport report = store.LoadWithReport(doc.Path());
         EXPECT_EQ(report.status, c.status) << report.problem;
-        const SaveReport save =
-            store.SaveWithReport(doc.Path(), {MakeTestNote(9, 0, u"new")}, {});
+        const SaveReport save = store.SaveWithReport(doc.Path(), {MakeTestNote(9, 0, u"new")}, {});
         EXPECT_FALSE(save.ok);
         EXPECT_EQ(save.reason, c.reason);
 

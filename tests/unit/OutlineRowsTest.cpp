@@ -1,10 +1,10 @@
 // Outline rows: the tree is flattened depth first, each entry followed by its descendants one
 // level deeper before its next sibling; titles and targets (-1 included) are kept; and a real
 // document's outline gives a row per entry.
+#include "ui/OutlineRows.h"
 #include "base/StringConv.h"
 #include "document/Document.h"
 #include "support/DocumentTestSupport.h"
-#include "ui/OutlineRows.h"
 
 #include <gtest/gtest.h>
 

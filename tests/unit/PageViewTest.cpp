@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <thread>
 
@@ -289,7 +289,8 @@ TEST_F(PageViewFrame, MissingTileShowsThePreviewOrATileOfAnotherZoomElseThePageF
     coordinator.SetDocument(doc);
     view.SetRenderPipeline(&coordinator, &cache);
     const std::uint32_t grey = Argb(255, 90, 90, 90);
-    CacheAllTiles(cache, 0, [](int, int) { return Argb(255, 90, 90, 90); }, 1, 0);
+    CacheAllTiles(
+        cache, 0, [](int, int) { return Argb(255, 90, 90, 90); }, 1, 0);
     const RectF page = OnScreen(0);
     ASSERT_GT(page.right - page.left, 560.0f);
     const float missingX = page.left + 530.0f, missingY = page.top + 100.0f;
@@ -303,8 +304,9 @@ TEST_F(PageViewFrame, MissingTileShowsThePreviewOrATileOfAnotherZoomElseThePageF
     EXPECT_EQ(Px(page.left + 100.0f, missingY), grey);
 
     // Tiles of another zoom (twice the resolution) are drawn scaled where a tile is missing.
-    CacheAllTiles(cache, 0, [](int, int) { return Argb(255, 200, 30, 30); }, -1, -1,
-                  2.0f * view.RenderZoom());
+    CacheAllTiles(
+        cache, 0, [](int, int) { return Argb(255, 200, 30, 30); }, -1, -1,
+        2.0f * view.RenderZoom());
     Frame(rect);
     EXPECT_GT(view.LastFrame().standInTiles, 0);
     EXPECT_EQ(view.LastFrame().placeholders, 0);
@@ -314,7 +316,8 @@ TEST_F(PageViewFrame, MissingTileShowsThePreviewOrATileOfAnotherZoomElseThePageF
 
     // Without them, the page's preview stands in.
     cache.Clear();
-    CacheAllTiles(cache, 0, [](int, int) { return Argb(255, 90, 90, 90); }, 1, 0);
+    CacheAllTiles(
+        cache, 0, [](int, int) { return Argb(255, 90, 90, 90); }, 1, 0);
     coordinator.Previews().Store(0, SolidTile(320, 414, Argb(255, 20, 40, 220)));
     Frame(rect);
     EXPECT_EQ(view.LastFrame().previewsDrawn, 1);
@@ -363,13 +366,14 @@ TEST_F(PageViewFrame, TilesAreAskedForAtTheScreensResolutionAndDrawnOneToOne) {
             q[3] = 255;
         }
     cache.Store(TileKey{0, 0, 0, renderZoom},
-                std::make_shared<Bitmap>(size.width, size.height, size.width * 4, std::move(px)), 0);
+                std::make_shared<Bitmap>(size.width, size.height, size.width * 4, std::move(px)),
+                0);
     Frame(rect);
     const RectF page = OnScreen(0);
     EXPECT_EQ(page.left, std::round(page.left)); // the page's origin is a whole pixel
-    for (int x = 4; x < 12; ++x) // clear of the page's border
-        EXPECT_EQ(Px(page.left + x, page.top + 50), (x % 2) ? Argb(255, 255, 255, 255)
-                                                            : Argb(255, 0, 0, 0))
+    for (int x = 4; x < 12; ++x)                 // clear of the page's border
+        EXPECT_EQ(Px(page.left + x, page.top + 50),
+                  (x % 2) ? Argb(255, 255, 255, 255) : Argb(255, 0, 0, 0))
             << x;
 }
 

@@ -33,7 +33,7 @@ class RecordingSink final : public PrintSink {
     std::vector<Band> bands;
     std::vector<std::vector<std::uint8_t>> images; // per sheet: the rows received, packed RGB
     std::vector<bool> finishes;                    // the `complete` of each Finish
-    bool withdraws = true; // an incomplete job's sheets are withdrawn
+    bool withdraws = true;                         // an incomplete job's sheets are withdrawn
     std::function<void()> afterBand;               // runs after each band is recorded
     int refuseBand = -1;                           // this band (0-based, of the job) fails
 
@@ -154,8 +154,12 @@ TEST_F(PrintJobTest, AStopRequestEndsTheJobBetweenBandsOrPages) {
         {"stopped after three bands", 3, 3, {0}, true, 0},
         {"stopped after the first page's last band", 38, 38, {0}, true, 0},
         {"stopped there, on a printer that prints what it got", 38, 38, {0}, false, 1},
-        {"stopped within the second page, likewise: it comes out half drawn", 40, 40, {0, 1},
-         false, 2},
+        {"stopped within the second page, likewise: it comes out half drawn",
+         40,
+         40,
+         {0, 1},
+         false,
+         2},
     };
     for (const Case& c : cases) {
         RecordingSink sink;

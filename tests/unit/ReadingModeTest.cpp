@@ -1,8 +1,8 @@
 // Reading modes: the catalogue, the documented colour results of each transform, the contrast
 // text keeps on shaded boxes, and the block recolour agreeing pixel for pixel with the
 // single-colour transform despite its cache and its encoding tables.
-#include "document/PixelRecolourer.h"
 #include "document/ReadingMode.h"
+#include "document/PixelRecolourer.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,9 @@ Bgra Recolour(Bgra in, ReadingMode mode) {
     return {px[0], px[1], px[2], px[3]};
 }
 
-int Byte(float c) { return static_cast<int>(std::lround(c * 255.0f)); }
+int Byte(float c) {
+    return static_cast<int>(std::lround(c * 255.0f));
+}
 
 void ExpectNear(Bgra got, int r, int g, int b, int tolerance, const std::string& what) {
     EXPECT_NEAR(got.r, r, tolerance) << what;
@@ -41,8 +43,9 @@ void ExpectNear(Bgra got, int r, int g, int b, int tolerance, const std::string&
 
 TEST(ReadingMode, CatalogueOrderNamesAndClassicFlags) {
     const char16_t* names[kReadingModeCount] = {
-        u"Forest", u"Campfire", u"Hunter",       u"Savanna",     u"Ocean", u"Predator", u"Autumn",
-        u"Glacier", u"Twilight", u"Synapse", u"Smart Invert", u"Full Invert", u"Sepia", u"Original"};
+        u"Forest",       u"Campfire",    u"Hunter",  u"Savanna",  u"Ocean",
+        u"Predator",     u"Autumn",      u"Glacier", u"Twilight", u"Synapse",
+        u"Smart Invert", u"Full Invert", u"Sepia",   u"Original"};
     for (int i = 0; i < kReadingModeCount; ++i) {
         const ReadingModeInfo& info = GetReadingModeInfo(static_cast<ReadingMode>(i));
         EXPECT_EQ(std::u16string(info.name), names[i]);
@@ -80,8 +83,8 @@ TEST(ReadingMode, PaletteModesMapWhiteToPageAndBlackToInk) {
         const std::string name = std::to_string(i);
         const Color& page = info.pageColor;
         const Color& ink = info.inkColor;
-        ExpectNear(Recolour({255, 255, 255, 255}, mode), Byte(page.r), Byte(page.g), Byte(page.b), 1,
-                   "white " + name);
+        ExpectNear(Recolour({255, 255, 255, 255}, mode), Byte(page.r), Byte(page.g), Byte(page.b),
+                   1, "white " + name);
         ExpectNear(Recolour({0, 0, 0, 255}, mode), Byte(ink.r), Byte(ink.g), Byte(ink.b), 1,
                    "black " + name);
     }
@@ -94,7 +97,8 @@ TEST(ReadingMode, ClassicModeReferenceValues) {
     ExpectNear(Recolour({0, 0, 0, 255}, ReadingMode::SmartInvert), 224, 224, 230, 1, "SI black");
     // A plain inversion in sRGB, 255 - v: mid grey stays mid grey (inverted in linear light it
     // was 229, and a light grey box came out as a mid grey under white text).
-    ExpectNear(Recolour({128, 128, 128, 255}, ReadingMode::FullInvert), 127, 127, 127, 0, "FI grey");
+    ExpectNear(Recolour({128, 128, 128, 255}, ReadingMode::FullInvert), 127, 127, 127, 0,
+               "FI grey");
     ExpectNear(Recolour({217, 217, 217, 255}, ReadingMode::FullInvert), 38, 38, 38, 0, "FI box");
     ExpectNear(Recolour({255, 255, 255, 255}, ReadingMode::FullInvert), 0, 0, 0, 0, "FI white");
     ExpectNear(Recolour({255, 255, 255, 255}, ReadingMode::Sepia), Byte(0.957f), Byte(0.925f),
@@ -117,8 +121,8 @@ TEST(ReadingMode, SmartInvertJumpsAtLuminance065) {
     EXPECT_NEAR(mid.r, 116, 1);
     EXPECT_LT(dark.r, mid.r);
     // Without the pass-through (white and black are colourless) the ramps' ends show directly.
-    const ColorF4 paper = TransformColor({1, 1, 1, 1}, &GetReadingModeInfo(ReadingMode::SmartInvert),
-                                         ReadingMode::SmartInvert);
+    const ColorF4 paper = TransformColor(
+        {1, 1, 1, 1}, &GetReadingModeInfo(ReadingMode::SmartInvert), ReadingMode::SmartInvert);
     EXPECT_NEAR(paper.r, 0.051f, 1e-4f);
     EXPECT_NEAR(paper.b, 0.059f, 1e-4f);
 }
@@ -148,14 +152,16 @@ TEST(ReadingMode, AlphaIsKeptAndTransparentStaysZero) {
 
 TEST(ReadingMode, OriginalAndNullArgumentsLeaveBytesUnchanged) {
     std::vector<std::uint8_t> block(64 * 4);
-    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<std::uint8_t>(i * 7);
     const auto copy = block;
     ApplyReadingMode(block.data(), 8, 8, 32, &GetReadingModeInfo(ReadingMode::Original),
                      ReadingMode::Original);
     EXPECT_EQ(block, copy);
     ApplyReadingMode(block.data(), 8, 8, 32, nullptr, ReadingMode::Forest);
     EXPECT_EQ(block, copy);
-    ApplyReadingMode(nullptr, 8, 8, 32, &GetReadingModeInfo(ReadingMode::Forest), ReadingMode::Forest);
+    ApplyReadingMode(nullptr, 8, 8, 32, &GetReadingModeInfo(ReadingMode::Forest),
+                     ReadingMode::Forest);
     const ColorF4 same = TransformColor({0.3f, 0.4f, 0.5f, 0.7f}, nullptr, ReadingMode::Forest);
     EXPECT_FLOAT_EQ(same.g, 0.4f);
 }
@@ -174,7 +180,8 @@ TEST(ReadingMode, BlockRecolourEqualsPerPixelTransformDespiteCacheCollisions) {
                 continue;
             }
             const int a = (rng() % 4 == 0) ? static_cast<int>(rng() % 256) : 255;
-            for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(rng() % (a + 1));
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<std::uint8_t>(rng() % (a + 1));
             p[3] = static_cast<std::uint8_t>(a);
         }
     }
@@ -191,7 +198,8 @@ TEST(ReadingMode, BlockRecolourEqualsPerPixelTransformDespiteCacheCollisions) {
                     << "mode " << m << " at " << x << "," << y;
             }
             // the row padding is never touched
-            for (int pad = w * 4; pad < stride; ++pad) ASSERT_EQ(out[y * stride + pad], 0xEE);
+            for (int pad = w * 4; pad < stride; ++pad)
+                ASSERT_EQ(out[y * stride + pad], 0xEE);
         }
     }
 }
@@ -338,10 +346,12 @@ TEST(ReadingMode, BlackTextOnALightNeutralBoxKeepsSevenToOne) {
         float atLeast;
     };
     const Case cases[] = {
-        {ReadingMode::Forest, 7.0f},   {ReadingMode::Campfire, 7.0f},    {ReadingMode::Hunter, 7.0f},
-        {ReadingMode::Savanna, 7.0f},  {ReadingMode::Ocean, 7.0f},       {ReadingMode::Predator, 3.8f},
-        {ReadingMode::Autumn, 7.0f},   {ReadingMode::Glacier, 7.0f},     {ReadingMode::Twilight, 7.0f},
-        {ReadingMode::Synapse, 7.0f},  {ReadingMode::SmartInvert, 7.0f}, {ReadingMode::FullInvert, 7.0f},
+        {ReadingMode::Forest, 7.0f},      {ReadingMode::Campfire, 7.0f},
+        {ReadingMode::Hunter, 7.0f},      {ReadingMode::Savanna, 7.0f},
+        {ReadingMode::Ocean, 7.0f},       {ReadingMode::Predator, 3.8f},
+        {ReadingMode::Autumn, 7.0f},      {ReadingMode::Glacier, 7.0f},
+        {ReadingMode::Twilight, 7.0f},    {ReadingMode::Synapse, 7.0f},
+        {ReadingMode::SmartInvert, 7.0f}, {ReadingMode::FullInvert, 7.0f},
         {ReadingMode::Sepia, 7.0f},
     };
     auto colourAt = [](const std::vector<std::uint8_t>& px, int index) {
@@ -407,8 +417,9 @@ TEST(ReadingMode, PhotographicBlockIsExactlyTheTransformOfEveryPixel) {
     for (int r = 0; r < 256; r += 5)
         for (int g = 0; g < 256; g += 5)
             for (int b = 0; b < 256; b += 5)
-                block.insert(block.end(), {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g),
-                                           static_cast<std::uint8_t>(r), 255});
+                block.insert(block.end(),
+                             {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g),
+                              static_cast<std::uint8_t>(r), 255});
     const int n = static_cast<int>(block.size() / 4);
     auto pack = [](float c) {
         return static_cast<int>(std::min(std::max(255.0f * c, 0.0f), 255.0f) + 0.5f);

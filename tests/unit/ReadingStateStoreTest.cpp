@@ -2,8 +2,8 @@
 // the newest first, at most a thousand kept, a changed file still found by its path, a damaged
 // file set aside for a fresh start, a file that may not be replaced left as it was, and
 // clamping to a document that lost pages.
-#include "support/TestSupport.h"
 #include "window/ReadingStateStore.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -229,7 +229,7 @@ TEST(ReadingStateStore, RecentDocumentsAreTheNewestWithTheirPagesAndAGoneOneIsFo
     ASSERT_TRUE(store.Remember(Key(latin1), latinState)); // newest; pages not known
     ASSERT_TRUE(store.Remember(Key("/d/doc11.pdf", 2000, 9), [] {
         ReadingState again; // read again after it was rewritten: one entry, newest
-        again.page = 39; // the corner is in the gap above page 41, which the status bar shows
+        again.page = 39;    // the corner is in the gap above page 41, which the status bar shows
         again.currentPage = 40;
         again.pageCount = 120;
         return again;

@@ -33,7 +33,8 @@ TEST(RelativeTime, StampsThatAreNotDatesShowNoAgeAndFutureStampIsJustNow) {
     const std::uint64_t now = WallClockMs();
     // Unknown, and times since boot of earlier versions (a note made 10 minutes after boot,
     // one after 11 days of uptime): an age computed from them would be nonsense.
-    for (std::uint64_t stamp : {std::uint64_t{0}, std::uint64_t{600'000}, std::uint64_t{950'400'000}, kEarliestDateMs - 1}) {
+    for (std::uint64_t stamp : {std::uint64_t{0}, std::uint64_t{600'000},
+                                std::uint64_t{950'400'000}, kEarliestDateMs - 1}) {
         EXPECT_EQ(FormatRelativeTime(stamp, now), u"") << stamp;
     }
     EXPECT_EQ(FormatRelativeTime(kEarliestDateMs, kEarliestDateMs + 120'000), u"2 min ago");

@@ -1,9 +1,9 @@
 // Scroll bars: when each shows, where its thumb lies for a scroll offset, which bar a point is
 // on, and the offset a dragged thumb stands for; then the page view's bars driven by the pointer
 // on a real document wider and taller than the view.
+#include "ui/ScrollBars.h"
 #include "support/DocumentTestSupport.h"
 #include "ui/PageView.h"
-#include "ui/ScrollBars.h"
 
 #include <gtest/gtest.h>
 

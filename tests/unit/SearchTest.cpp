@@ -29,8 +29,8 @@ TEST(Search, EveryHitIsFoundInPageOrderAndToldPageByPage) {
     // Each page is told once, in order, with its own hits, as soon as it has been searched.
     std::vector<int> told;
     std::vector<SearchResult> omega;
-    const bool complete =
-        doc->SearchPages(u"omega", {}, {}, [&](int page, int count, std::vector<SearchResult> hits) {
+    const bool complete = doc->SearchPages(
+        u"omega", {}, {}, [&](int page, int count, std::vector<SearchResult> hits) {
             EXPECT_EQ(count, doc->GetPageCount());
             told.push_back(page);
             for (SearchResult& hit : hits) {

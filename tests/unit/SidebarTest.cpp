@@ -84,8 +84,9 @@ TEST_F(SidebarTest, TabClicksSwitchResetScrollAndUnfocusSearch) {
     // The active tab again: no switch, no reset; the click lies above the content: refused.
     const LogCapture mark;
     EXPECT_FALSE(Click(30, 50));
-    EXPECT_TRUE(mark.Contains("Sidebar::OnLButtonDown lp=(30, 50) hitTab=0 activeTab=0 rect=[0.0, 40.0, 300.0, "
-              "740.0]"));
+    EXPECT_TRUE(mark.Contains(
+        "Sidebar::OnLButtonDown lp=(30, 50) hitTab=0 activeTab=0 rect=[0.0, 40.0, 300.0, "
+        "740.0]"));
     EXPECT_FLOAT_EQ(sidebar.ScrollOffset(), 144.0f);
 
     // Every tab gets enough content to scroll.
@@ -263,8 +264,8 @@ TEST_F(SidebarTest, SearchTogglesRunTheQueryAgainAndTheCountFollows) {
         float x;
         bool matchCase, wholeWords;
     };
-    for (const Case c : {Case{258.5f, false, false}, Case{240, true, false},
-                         Case{263, true, true}, Case{290.5f, true, false}}) {
+    for (const Case c : {Case{258.5f, false, false}, Case{240, true, false}, Case{263, true, true},
+                         Case{290.5f, true, false}}) {
         EXPECT_TRUE(Click(c.x, 100)) << c.x;
         EXPECT_EQ(sidebar.GetSearchOptions().matchCase, c.matchCase) << c.x;
         EXPECT_EQ(sidebar.GetSearchOptions().wholeWords, c.wholeWords) << c.x;
@@ -852,8 +853,8 @@ TEST(SidebarThumbnails, KeepTheirPagesShape) {
         int w, h;
         RectF expected;
     } cases[] = {
-        {200, 150, RectF{8, 194, 291, 406}},  // landscape 4:3: full width, centred
-        {283, 400, RectF{8, 100, 291, 500}},  // the box's own shape: the box
+        {200, 150, RectF{8, 194, 291, 406}},   // landscape 4:3: full width, centred
+        {283, 400, RectF{8, 100, 291, 500}},   // the box's own shape: the box
         {100, 400, RectF{100, 100, 200, 500}}, // narrower than the box: full height, centred
     };
     for (const auto& c : cases) {

@@ -28,7 +28,7 @@ TEST(StartScreen, LayoutListsWhatFitsAboveTheKeys) {
         int shown; // rows listed
     };
     const Case cases[] = {
-        {{0, 92, 1536, 855}, 1.0f, 0, 0},   // nothing read yet: the large mark
+        {{0, 92, 1536, 855}, 1.0f, 0, 0}, // nothing read yet: the large mark
         {{0, 92, 1536, 855}, 1.0f, 3, 3},
         {{0, 92, 1536, 855}, 1.0f, 10, 10}, // the default window holds all ten
         {{0, 92, 1536, 855}, 1.0f, 14, 10}, // never more than the digits
@@ -117,8 +117,8 @@ TEST(StartScreen, DrawsTheListWithTheLitRowAndTheFileThatIsGone) {
     start.Draw(frame.Dc(), view);
     frame.End("start-screen-recent");
     const ReadingModeInfo& info = CurrentModeInfo();
-    EXPECT_EQ(frame.Px(inSecond.x, inSecond.y), Over(frame.Context().HoverColor(),
-                                                      OpaqueOf(info.canvasColor)));
+    EXPECT_EQ(frame.Px(inSecond.x, inSecond.y),
+              Over(frame.Context().HoverColor(), OpaqueOf(info.canvasColor)));
     const RectF first = layout.recentRows[0];
     EXPECT_EQ(frame.Px(first.right - 4, first.top + 20), OpaqueOf(info.backgroundColor));
     // Each row's name is drawn: full ink for one that is there, muted (half as bright, never

@@ -25,9 +25,9 @@ TEST(TextField, TheCaretMovesAndTypingGoesWhereItIs) {
         KeyModifiers mods;
         int caret;
     };
-    for (const Step s : {Step{kKeyHome, kModNone, 0}, Step{kKeyLeft, kModNone, 0},
-                         Step{kKeyRight, kModNone, 1}, Step{kKeyEnd, kModNone, 3},
-                         Step{kKeyRight, kModNone, 3}, Step{kKeyLeft, kModNone, 2}}) {
+    for (const Step s :
+         {Step{kKeyHome, kModNone, 0}, Step{kKeyLeft, kModNone, 0}, Step{kKeyRight, kModNone, 1},
+          Step{kKeyEnd, kModNone, 3}, Step{kKeyRight, kModNone, 3}, Step{kKeyLeft, kModNone, 2}}) {
         const TextField::KeyResult r = field.OnKey(s.key, s.mods);
         EXPECT_TRUE(r.taken);
         EXPECT_FALSE(r.textChanged);
@@ -78,7 +78,8 @@ TEST(TextField, ShiftSelectsAndTypingReplacesTheSelection) {
 
 TEST(TextField, ACharacterOutsideTheBasicPlaneIsOneStep) {
     // "a😀b": the emoji is the surrogate pair D83D DE00.
-    TextField field = Typed(u"a\xD83D\xDE00" u"b");
+    TextField field = Typed(u"a\xD83D\xDE00"
+                            u"b");
     ASSERT_EQ(field.Text().size(), 4u);
     field.OnKey(kKeyLeft, kModNone);
     field.OnKey(kKeyLeft, kModNone);

@@ -1,7 +1,7 @@
 // TileCache and TileKey: key equality and hash; least-recently-used eviction to 256 hot tiles;
 // the recent tier (fallback, move back, oldest-demoted trimmed first); replace; Clear.
-#include "base/Logger.h"
 #include "render/TileCache.h"
+#include "base/Logger.h"
 
 #include <gtest/gtest.h>
 
@@ -234,8 +234,10 @@ TEST(TileCache, TiersCountRealBitmapBytes) {
                                         std::vector<std::uint8_t>(std::size_t(w) * 512 * 4, 200));
     };
     TileCache cache(3 << 20, 1 << 20);
-    for (int i = 0; i < 3; ++i) cache.Store(TileKey{i, 0, 0, 1.0f}, tile(512), 1 + i);
-    for (int i = 3; i < 8; ++i) cache.Store(TileKey{i, 0, 0, 1.0f}, tile(100), 1 + i);
+    for (int i = 0; i < 3; ++i)
+        cache.Store(TileKey{i, 0, 0, 1.0f}, tile(512), 1 + i);
+    for (int i = 3; i < 8; ++i)
+        cache.Store(TileKey{i, 0, 0, 1.0f}, tile(100), 1 + i);
     EXPECT_EQ(cache.HotBytes(), 3u * (1 << 20) + 5u * 100 * 512 * 4);
     cache.Evict();
     // The oldest full tile goes to the recent tier: 2 MiB + 5 edge tiles fit 3 MiB.
@@ -245,7 +247,8 @@ TEST(TileCache, TiersCountRealBitmapBytes) {
     EXPECT_EQ(cache.RecentBytes(), 1u << 20);
     EXPECT_EQ(cache.Bytes(), cache.HotBytes() + cache.RecentBytes());
     // A frame that draws more than the budget keeps all of its tiles hot.
-    for (int i = 8; i < 12; ++i) cache.Store(TileKey{i, 0, 0, 1.0f}, tile(512), 100 + i);
+    for (int i = 8; i < 12; ++i)
+        cache.Store(TileKey{i, 0, 0, 1.0f}, tile(512), 100 + i);
     cache.SetFrameBytes(5u << 20);
     cache.Evict();
     EXPECT_GE(cache.HotBytes(), 5u << 20);

@@ -15,7 +15,8 @@ using namespace QuillmereTest;
 
 namespace {
 
-constexpr float kLefts[Toolbar::kButtonCount] = {4, 63, 109, 168, 214, 260, 306, 365, 424, 470, 529};
+constexpr float kLefts[Toolbar::kButtonCount] = {4,   63,  109, 168, 214, 260,
+                                                 306, 365, 424, 470, 529};
 
 PointF Centre(const RectF& r) {
     return PointF{(r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f};
@@ -42,9 +43,9 @@ TEST(Toolbar, ZoomLabelIsCentredButNeverOverTheButtons) {
         bool centred;
     };
     // The gear ends at 525 DIPs: a label centred 12 DIPs clear of it needs a strip of 1174.
-    for (const Case c : {Case{1600, 1.0f, true}, Case{1600 * 1.5f, 1.5f, true},
-                         Case{1080, 1.0f, false}, Case{1000 * 1.5f, 1.5f, false},
-                         Case{640, 1.0f, false}}) {
+    for (const Case c :
+         {Case{1600, 1.0f, true}, Case{1600 * 1.5f, 1.5f, true}, Case{1080, 1.0f, false},
+          Case{1000 * 1.5f, 1.5f, false}, Case{640, 1.0f, false}}) {
         Toolbar bar;
         bar.SetSize(c.width, c.scale);
         const RectF label = bar.ZoomLabelRect(0);
@@ -112,9 +113,9 @@ TEST(Toolbar, EachButtonRunsItsActionOnRelease) {
     rec.Install(bar);
     ToolbarState state;
     state.zoom = 1.5f;
-    const char* expected[Toolbar::kButtonCount] = {"open",    "prev",    "next",  "zoom",
-                                                   "zoom",    "zoom",    "fitpage", "modes",
-                                                   "sidebar", "notes",   "settings"};
+    const char* expected[Toolbar::kButtonCount] = {"open",    "prev",  "next",    "zoom",
+                                                   "zoom",    "zoom",  "fitpage", "modes",
+                                                   "sidebar", "notes", "settings"};
     for (int i = 0; i < Toolbar::kButtonCount; ++i) {
         rec.calls.clear();
         const PointF p = Centre(bar.ButtonRect(i));
@@ -265,11 +266,9 @@ TEST(Toolbar, TooltipShowsAfterTheHoverDelay) {
 
     // Each button's description is its tooltip text.
     const char16_t* descriptions[Toolbar::kButtonCount] = {
-        u"Open File (Ctrl+O)", u"Previous Page",
-        u"Next Page",          u"Zoom Out (Ctrl+-)",
-        u"Zoom In (Ctrl++)",   u"Fit Width (Ctrl+0)",
-        u"Fit Page (Ctrl+9)",  u"Reading Modes",      u"Toggle Sidebar",
-        u"Notes Panel",        u"Settings"};
+        u"Open File (Ctrl+O)", u"Previous Page",      u"Next Page",         u"Zoom Out (Ctrl+-)",
+        u"Zoom In (Ctrl++)",   u"Fit Width (Ctrl+0)", u"Fit Page (Ctrl+9)", u"Reading Modes",
+        u"Toggle Sidebar",     u"Notes Panel",        u"Settings"};
     std::uint64_t now = 20000;
     for (int i = 0; i < Toolbar::kButtonCount; ++i, now += 1000) {
         bar.OnMouseMove(Centre(bar.ButtonRect(i)), now);

@@ -18,7 +18,8 @@ namespace {
 
 std::vector<PageSize> Letters(int n) {
     std::vector<PageSize> sizes;
-    for (int i = 0; i < n; ++i) sizes.push_back({i, 612.0f, 792.0f});
+    for (int i = 0; i < n; ++i)
+        sizes.push_back({i, 612.0f, 792.0f});
     return sizes;
 }
 
@@ -52,7 +53,10 @@ TEST(Viewport, FitWidthOfALetterPageInA1000PixelView) {
 }
 
 TEST(Viewport, LayoutTableForDprAndViewWidths) {
-    struct Case { float dpr, viewWidth, zoom; float left, right; };
+    struct Case {
+        float dpr, viewWidth, zoom;
+        float left, right;
+    };
     for (const Case c : {Case{1.0f, 2000, 1.0f, 592, 1408}, Case{1.0f, 500, 1.0f, 28, 844},
                          Case{2.0f, 3000, 1.0f, 684, 2316}, Case{1.5f, 400, 0.5f, 42, 654}}) {
         Viewport v;
@@ -364,7 +368,7 @@ TEST(Viewport, GoToPageAndSearchResultNavigation) {
     EXPECT_EQ(std::count(r.pages.begin(), r.pages.end(), 3), 2);
     v.GoToPage(29); // a page taller than the view reaches the top
     EXPECT_EQ(v.ScrollY(), v.Pages()[29].top - 28.0f);
-    Viewport tall;  // a view taller than a page: the last page cannot reach the top
+    Viewport tall; // a view taller than a page: the last page cannot reach the top
     tall.Resize({0, 0, 1000, 2000}, 1.0f);
     tall.SetPages(Letters(30));
     tall.GoToPage(29);
@@ -401,7 +405,7 @@ TEST(Viewport, HitTestMapsViewPointsToPagePointsAndMissesTheGap) {
     EXPECT_NEAR(hit->x, 100.0f, 1e-3f);
     EXPECT_NEAR(hit->y, 50.0f, 1e-3f);
     EXPECT_FALSE(v.HitTestPage(280 + p0.left + 10, 92 + p0.bottom + 10)); // in the 20 px gap
-    EXPECT_FALSE(v.HitTestPage(280 + p0.right, 92 + p0.top + 10));         // right edge exclusive
+    EXPECT_FALSE(v.HitTestPage(280 + p0.right, 92 + p0.top + 10));        // right edge exclusive
     EXPECT_FALSE(Viewport().HitTestPage(10, 10));
 }
 

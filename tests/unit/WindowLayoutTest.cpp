@@ -30,9 +30,9 @@ TEST(WindowLayout, ADraggedSidebarWidthIsKeptWithinBounds) {
     struct Case {
         float width, dpr, dragged, sidebar;
     };
-    for (const Case c : {Case{1536, 1.0f, 500, 500}, Case{1536, 1.0f, 900, 768},
-                         Case{1536, 1.0f, 100, 280}, Case{700, 1.0f, 600, 380},
-                         Case{2304, 1.5f, 500, 750}, Case{2304, 1.5f, 1000, 1152}}) {
+    for (const Case c :
+         {Case{1536, 1.0f, 500, 500}, Case{1536, 1.0f, 900, 768}, Case{1536, 1.0f, 100, 280},
+          Case{700, 1.0f, 600, 380}, Case{2304, 1.5f, 500, 750}, Case{2304, 1.5f, 1000, 1152}}) {
         LayoutInput in;
         in.width = c.width;
         in.height = 900;

@@ -5,11 +5,11 @@
 
 #include "base/StringConv.h"
 #include "document/ReadingMode.h"
+#include "notes/NotesStore.h"
 #include "support/DocumentTestSupport.h"
 #include "support/LabelledPdf.h"
 #include "support/ManyPagesPdf.h"
 #include "support/TestSupport.h"
-#include "notes/NotesStore.h"
 #include "ui/StartScreen.h"
 #include "ui/StatusBar.h"
 #include "unit/FakeWindowServices.h"
@@ -362,9 +362,9 @@ TEST_F(WindowReadingTest, ARecentDocumentThatIsGoneIsGreyedAndRemovedWhenChosen)
 
     ASSERT_TRUE(window.OnKeyDown('2', kModNone));
     EXPECT_FALSE(window.GetDocument()); // nothing to open
-    EXPECT_EQ(window.GetStatusInfo().notice,
-              u"gone.pdf is no longer in " + FromUtf8(dir.path().string()) +
-                  u"; removed from the recent documents");
+    EXPECT_EQ(window.GetStatusInfo().notice, u"gone.pdf is no longer in " +
+                                                 FromUtf8(dir.path().string()) +
+                                                 u"; removed from the recent documents");
     fake.Paint();
     ASSERT_EQ(start.Recent().size(), 1u);
     EXPECT_EQ(start.Recent()[0].name, u"book.pdf");
@@ -402,7 +402,7 @@ TEST_F(WindowReadingTest, OpenRecentInThePaletteListsTheOthersAndOpensOne) {
     const std::string other = (dir.path() / "other.pdf").string();
     ASSERT_TRUE(WriteManyPagesPdf(other, 12));
     window.OpenFile(FromUtf8(other));
-    window.OpenFile(FromUtf8(book)); // other.pdf is remembered on leaving it
+    window.OpenFile(FromUtf8(book));  // other.pdf is remembered on leaving it
     window.OpenFile(FromUtf8(other)); // and book.pdf now
     ASSERT_TRUE(window.OnKeyDown('K', kModCtrl));
     Type(u"recent...");

@@ -218,8 +218,8 @@ TEST_F(WindowTest, FailedOpenKeepsDocumentTitleAndPath) {
     EXPECT_EQ(mark.Count("Failed to open document: "), 2);
     ASSERT_EQ(fake.warningTexts.size(), 3u);
     // The box names the file and the reason.
-    EXPECT_EQ(fake.warningTexts[1], junk.filename().u16string() +
-                                        u" could not be opened: it is not a PDF document.");
+    EXPECT_EQ(fake.warningTexts[1],
+              junk.filename().u16string() + u" could not be opened: it is not a PDF document.");
     EXPECT_EQ(fake.warningTexts[2], u"missing.pdf could not be opened: the file does not exist.");
     EXPECT_EQ(fake.warningCaptions[2], u"Quillmere PDF Reader \u2014 Cannot Open Document");
     // Nothing beside the failed path.
@@ -610,12 +610,14 @@ TEST_F(WindowPanelsTest, DraggedSelectionIsCopiedNotedAndClearedByEscape) {
         if (chars[i].ch == u'\n') return false;
         const float cx = (chars[i].x0 + chars[i].x1) / 2, cy = (chars[i].y0 + chars[i].y1) / 2;
         for (const PageLink& l : links)
-            if (cx >= l.rect.x0 && cx <= l.rect.x1 && cy >= l.rect.y0 && cy <= l.rect.y1) return false;
+            if (cx >= l.rect.x0 && cx <= l.rect.x1 && cy >= l.rect.y0 && cy <= l.rect.y1)
+                return false;
         return true;
     };
     int first = 0;
-    while (first + 4 < static_cast<int>(chars.size()) &&
-           !(free(first) && free(first + 1) && free(first + 2) && free(first + 3) && free(first + 4)))
+    while (
+        first + 4 < static_cast<int>(chars.size()) &&
+        !(free(first) && free(first + 1) && free(first + 2) && free(first + 3) && free(first + 4)))
         ++first;
     ASSERT_LT(first + 4, static_cast<int>(chars.size()));
     window.OnMouseMove(at(first));
@@ -624,7 +626,8 @@ TEST_F(WindowPanelsTest, DraggedSelectionIsCopiedNotedAndClearedByEscape) {
     window.OnLButtonUp(at(first + 4));
     const std::u16string selected = window.GetPageView().SelectedText();
     std::u16string expected;
-    for (int i = first; i <= first + 4; ++i) expected.push_back(chars[i].ch);
+    for (int i = first; i <= first + 4; ++i)
+        expected.push_back(chars[i].ch);
     ASSERT_EQ(selected, expected);
 
     EXPECT_TRUE(window.OnKeyDown('C', kModCtrl));
@@ -1069,7 +1072,8 @@ TEST_F(WindowPanelsTest, AKeyThatClosesAnOverlayNeverReachesTheNoteUnderIt) {
         {"Enter runs a palette command",
          [&] {
              window.OnKeyPress('K', kModCtrl, u"\x0b");
-             for (char16_t c : std::u16string(u"fit")) window.OnKeyPress(kKeyNone, 0, {&c, 1});
+             for (char16_t c : std::u16string(u"fit"))
+                 window.OnKeyPress(kKeyNone, 0, {&c, 1});
          },
          kKeyReturn, u"\r"},
         {"Escape closes the picker",
@@ -1085,7 +1089,8 @@ TEST_F(WindowPanelsTest, AKeyThatClosesAnOverlayNeverReachesTheNoteUnderIt) {
     ASSERT_TRUE(PaintUntilNotesOpen());
     const NoteEditor& editor = window.GetNotesPanel().Editor();
     ASSERT_TRUE(editor.IsEditing());
-    for (char16_t c : std::u16string(u" typed")) window.OnKeyPress(kKeyNone, 0, {&c, 1});
+    for (char16_t c : std::u16string(u" typed"))
+        window.OnKeyPress(kKeyNone, 0, {&c, 1});
     const std::u16string typed = editor.Buffer();
     ASSERT_EQ(typed, u"Note on page 1 typed");
     for (const Step& s : steps) {
@@ -1096,7 +1101,8 @@ TEST_F(WindowPanelsTest, AKeyThatClosesAnOverlayNeverReachesTheNoteUnderIt) {
         // The note under the overlay is still being edited, its text untouched.
         EXPECT_TRUE(editor.IsEditing());
         EXPECT_EQ(editor.Buffer(), typed);
-        if (window.CurrentKeyFocus() == Window::KeyFocus::SearchBox) window.OnKeyPress(kKeyEscape, 0, u"\x1b");
+        if (window.CurrentKeyFocus() == Window::KeyFocus::SearchBox)
+            window.OnKeyPress(kKeyEscape, 0, u"\x1b");
     }
     // With no overlay, Enter and Escape act on the note itself.
     ASSERT_EQ(window.CurrentKeyFocus(), Window::KeyFocus::NoteEditor);
@@ -1146,7 +1152,9 @@ TEST_F(WindowPanelsTest, NotesThatCanBeSavedNowhereAreNotLostByClosing) {
     ASSERT_TRUE(window.OnKeyDown(kKeyTab, 0));
     EXPECT_FALSE(window.GetNotesKeeper().AllSaved());
     ASSERT_FALSE(window.GetMessageBar().Messages().empty());
-    EXPECT_EQ(window.GetMessageBar().Messages().back().rfind(u"Notes for six.pdf cannot be saved: ", 0), 0u);
+    EXPECT_EQ(
+        window.GetMessageBar().Messages().back().rfind(u"Notes for six.pdf cannot be saved: ", 0),
+        0u);
 
     fake.unsavedAnswer = UnsavedNotesChoice::Cancel;
     EXPECT_FALSE(window.OnCloseRequest()); // the window stays
@@ -1185,9 +1193,9 @@ TEST_F(WindowPanelsTest, SaveAndExportSayWhetherTheyWorked) {
     fake.saveDialogResult = FromUtf8(nowhere);
     ASSERT_TRUE(window.OnKeyDown('E', kModCtrl | kModShift));
     ASSERT_TRUE(window.GetMessageBar().IsShown());
-    EXPECT_EQ(window.GetMessageBar().Messages().back(),
-              u"The notes could not be exported to " + FromUtf8(nowhere) +
-                  u": no such file or directory.");
+    EXPECT_EQ(window.GetMessageBar().Messages().back(), u"The notes could not be exported to " +
+                                                            FromUtf8(nowhere) +
+                                                            u": no such file or directory.");
 }
 
 // An encrypted document asks for its password in the window's own prompt; the document shown
@@ -1199,7 +1207,8 @@ TEST_F(WindowPanelsTest, APasswordProtectedDocumentAsksForItsPassword) {
     const std::string locked = dir.path().string() + "/locked.pdf";
     ASSERT_TRUE(WriteEncryptedCopy("text.pdf", locked, "open sesame"));
     const auto type = [&](std::u16string_view text) {
-        for (char16_t c : text) window.OnKeyPress(kKeyNone, 0, {&c, 1});
+        for (char16_t c : text)
+            window.OnKeyPress(kKeyNone, 0, {&c, 1});
     };
 
     // Escape cancels: a failed open that keeps the six pages.
@@ -1253,8 +1262,10 @@ TEST_F(WindowPanelsTest, EverySearchHitArrivesAndTheCountFollowsF3) {
     const Sidebar& sidebar = window.GetSidebar();
     const Viewport& viewport = window.GetPageView().GetViewport();
     window.OnKeyPress('F', kModCtrl, u"\x06");
-    for (char16_t c : std::u16string_view(u"omeg")) window.OnKeyPress(kKeyNone, 0, {&c, 1});
-    ASSERT_TRUE(fake.Pump([&] { return !sidebar.IsSearching() && !sidebar.SearchResults().empty(); }));
+    for (char16_t c : std::u16string_view(u"omeg"))
+        window.OnKeyPress(kKeyNone, 0, {&c, 1});
+    ASSERT_TRUE(
+        fake.Pump([&] { return !sidebar.IsSearching() && !sidebar.SearchResults().empty(); }));
     EXPECT_EQ(sidebar.SearchResults().size(), 180u);
     EXPECT_EQ(viewport.SearchResults().size(), 180u);
     EXPECT_EQ(sidebar.SearchStatusText(), u"180 results");
@@ -1271,7 +1282,8 @@ TEST_F(WindowPanelsTest, EverySearchHitArrivesAndTheCountFollowsF3) {
     // "omeg" is not a whole word: with the toggle on, the search runs again and finds nothing.
     const SidebarLayout layout(window.Layout().sidebarRect, sidebar.Dpr(), sidebar.ScrollOffset());
     const RectF toggle = layout.SearchToggle(1);
-    window.OnLButtonDown(PointF{(toggle.left + toggle.right) / 2, (toggle.top + toggle.bottom) / 2});
+    window.OnLButtonDown(
+        PointF{(toggle.left + toggle.right) / 2, (toggle.top + toggle.bottom) / 2});
     window.OnLButtonUp(PointF{(toggle.left + toggle.right) / 2, (toggle.top + toggle.bottom) / 2});
     ASSERT_TRUE(sidebar.GetSearchOptions().wholeWords);
     ASSERT_TRUE(fake.Pump([&] { return !sidebar.IsSearching(); }));
@@ -1290,7 +1302,8 @@ TEST_F(WindowPanelsTest, OpeningSaysWhyItFailedAndLeavesNothingOfThePreviousDocu
     EXPECT_EQ(fake.warningCaptions[0], kOpenFailedCaption);
 
     window.OnKeyPress('F', kModCtrl, u"\x06");
-    for (char16_t c : std::u16string_view(u"page")) window.OnKeyPress(kKeyNone, 0, {&c, 1});
+    for (char16_t c : std::u16string_view(u"page"))
+        window.OnKeyPress(kKeyNone, 0, {&c, 1});
     ASSERT_TRUE(fake.Pump([&] { return !window.GetSidebar().SearchResults().empty(); }));
     ASSERT_FALSE(window.GetPageView().GetViewport().SearchResults().empty());
 
@@ -1511,7 +1524,8 @@ TEST_F(WindowPanelsTest, TheSearchBoxKeepsItsCaretKeys) {
     window.GetPageView().GetViewport().GoToPage(2);
     const float scrollX = window.GetPageView().GetViewport().ScrollX();
     ASSERT_TRUE(window.OnKeyPress('F', kModCtrl, u"\x06"));
-    for (char16_t c : std::u16string(u"lnk")) window.OnKeyPress(kKeyNone, 0, {&c, 1});
+    for (char16_t c : std::u16string(u"lnk"))
+        window.OnKeyPress(kKeyNone, 0, {&c, 1});
     const TextField& field = window.GetSidebar().QueryField();
     ASSERT_EQ(field.Text(), u"lnk");
     struct Step {
@@ -1610,7 +1624,7 @@ TEST_F(WindowPanelsTest, KeyHelpOpensOnF1OrQuestionMarkAndClosesOnEscapeOrF1) {
                 n += Px(x, y) != fill ? 1 : 0;
         return n;
     };
-    EXPECT_GT(ink(8.0f, 40.0f), 100);   // "Keys and mouse"
+    EXPECT_GT(ink(8.0f, 40.0f), 100);    // "Keys and mouse"
     EXPECT_GT(ink(60.0f, 400.0f), 1000); // "Reading", "PgDn / Space", ...
     // Every key goes to the help: no page turns, no typing, no palette.
     EXPECT_TRUE(window.OnKeyPress(kKeyPageDown, kModNone, u""));
@@ -1628,7 +1642,6 @@ TEST_F(WindowPanelsTest, KeyHelpOpensOnF1OrQuestionMarkAndClosesOnEscapeOrF1) {
     EXPECT_FALSE(help.IsOpen());
     fake.Paint();
     EXPECT_EQ(Px(statusBar.x, statusBar.y), chrome);
-
 
     // In the search box ? is a character; F1 still opens the help, and a click closes it.
     window.OnKeyPress('F', kModCtrl, u"\x06");
