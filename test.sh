@@ -3,6 +3,7 @@
 #   1. the normal build (RelWithDebInfo): unit tests headless, then the desktop tests under Xvfb;
 #   2. the whole unit suite again under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. the concurrency tests (thread pool, coordinator, shared pages) under ThreadSanitizer.
+# Before building, every C++ file must be laid out as .clang-format says.
 # `./test.sh unit` does only the first half of step 1: the fast headless unit tests.
 # Exits non-zero on any failure.
 set -euo pipefail
@@ -13,6 +14,7 @@ all | unit) ;;
 *) echo "usage: ./test.sh [unit]" >&2; exit 2 ;;
 esac
 ./scripts/install-deps.sh
+./scripts/check-format.sh
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
