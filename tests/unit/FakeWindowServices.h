@@ -157,4 +157,15 @@ class FakeWindowServices final : public Quillmere::WindowServices {
     std::deque<std::uint32_t> posted;
 };
 
+// What the window system does before a window's first paint: binds `window` to `fake`, creates
+// it and gives it the fake's client size. False when it could not be created. `fake` must
+// outlive `window` (workers post to it while the pool stops).
+inline bool CreateOnFake(Quillmere::Window& window, FakeWindowServices& fake) {
+    fake.window = &window;
+    window.Bind(&fake);
+    if (window.OnCreate() != 0) return false;
+    window.OnSize(fake.width, fake.height);
+    return true;
+}
+
 } // namespace QuillmereTest

@@ -18,10 +18,7 @@ TEST(LongDocument, TenThousandPagesOpenWithoutWaitingOnTheQueue) {
     const std::u16string path = WriteManyPagesDocument(dir.path(), 10000);
     FakeWindowServices fake;
     Window window;
-    fake.window = &window;
-    window.Bind(&fake);
-    ASSERT_EQ(window.OnCreate(), 0);
-    window.OnSize(fake.width, fake.height);
+    ASSERT_TRUE(CreateOnFake(window, fake));
     window.OpenFile(path);
     const std::shared_ptr<Document> doc = window.GetDocument();
     ASSERT_TRUE(doc);

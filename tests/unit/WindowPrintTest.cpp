@@ -34,10 +34,7 @@ class WindowPrintTest : public ::testing::Test {
   protected:
     void SetUp() override {
         SetCurrentReadingMode(ReadingMode::SmartInvert);
-        fake.window = &window;
-        window.Bind(&fake);
-        ASSERT_EQ(window.OnCreate(), 0);
-        window.OnSize(fake.width, fake.height);
+        ASSERT_TRUE(CreateOnFake(window, fake));
         source = dir.path() / "coloured.pdf";
         WriteFile(source, ColouredPagesPdf());
     }

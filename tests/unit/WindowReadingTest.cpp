@@ -25,10 +25,7 @@ class WindowReadingTest : public ::testing::Test {
   protected:
     void SetUp() override {
         SetCurrentReadingMode(ReadingMode::SmartInvert);
-        fake.window = &window;
-        window.Bind(&fake);
-        ASSERT_EQ(window.OnCreate(), 0);
-        window.OnSize(fake.width, fake.height);
+        ASSERT_TRUE(CreateOnFake(window, fake));
         book = (dir.path() / "book.pdf").string();
         ASSERT_TRUE(WriteManyPagesPdf(book, 30));
     }
@@ -88,12 +85,9 @@ TEST_F(WindowReadingTest, ClosingStoresThePlaceAndFewerPagesClamp) {
 
     // The book is rebuilt with five pages: it opens at its last page, fitted to the width.
     ASSERT_TRUE(WriteManyPagesPdf(book, 5));
+    FakeWindowServices nextFake; // outlives the window
     Window next;
-    FakeWindowServices nextFake;
-    nextFake.window = &next;
-    next.Bind(&nextFake);
-    ASSERT_EQ(next.OnCreate(), 0);
-    next.OnSize(nextFake.width, nextFake.height);
+    ASSERT_TRUE(CreateOnFake(next, nextFake));
     next.OpenFile(FromUtf8(book));
     ASSERT_TRUE(next.GetDocument());
     EXPECT_EQ(next.GetDocument()->GetPageCount(), 5);
@@ -238,8 +232,8 @@ TEST_F(WindowReadingTest, ReadingModeAndSidebarAreRememberedBetweenStarts) {
     ASSERT_NE(chosen, ReadingMode::SmartInvert);
     window.OnDestroy();
 
+    FakeWindowServices nextFake; // outlives the window
     Window next;
-    FakeWindowServices nextFake;
     nextFake.window = &next;
     next.Bind(&nextFake);
     ASSERT_EQ(next.OnCreate(), 0);
@@ -441,12 +435,9 @@ TEST_F(WindowReadingTest, TheSidebarEdgeIsDraggedAndItsWidthRemembered) {
     EXPECT_FLOAT_EQ(window.Layout().sidebarRect.right, 390.0f);
     window.OnDestroy(); // the settings are written at close
 
+    FakeWindowServices nextFake; // outlives the window
     Window next;
-    FakeWindowServices nextFake;
-    nextFake.window = &next;
-    next.Bind(&nextFake);
-    ASSERT_EQ(next.OnCreate(), 0);
-    next.OnSize(nextFake.width, nextFake.height);
+    ASSERT_TRUE(CreateOnFake(next, nextFake));
     EXPECT_FLOAT_EQ(next.SidebarWidth(), 390.0f);
     EXPECT_FLOAT_EQ(next.Layout().sidebarRect.right, 390.0f);
 }

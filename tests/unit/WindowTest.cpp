@@ -886,10 +886,7 @@ TEST_F(WindowPanelsTest, NotesAndBookmarksSurviveTheWindow) {
 
     FakeWindowServices fake2;
     Window second;
-    fake2.window = &second;
-    second.Bind(&fake2);
-    ASSERT_EQ(second.OnCreate(), 0);
-    second.OnSize(fake2.width, fake2.height);
+    ASSERT_TRUE(CreateOnFake(second, fake2));
     // A path that does not open writes no sidecar of its own.
     const std::string bogus = dir.path().string() + "/broken.pdf";
     WriteFile(bogus, "not a pdf");
@@ -951,10 +948,7 @@ TEST(WindowNoteBeingTyped, IsKeptByEverythingThatWritesNotesOut) {
         const std::string sidecar = pdf + ".quillmere_notes.json";
         FakeWindowServices fake; // outlives the window
         Window window;
-        fake.window = &window;
-        window.Bind(&fake);
-        ASSERT_EQ(window.OnCreate(), 0);
-        window.OnSize(fake.width, fake.height);
+        ASSERT_TRUE(CreateOnFake(window, fake));
         window.OpenFile(FromUtf8(pdf));
 
         ASSERT_TRUE(window.OnKeyDown('N', kModCtrl | kModShift)); // saved at once, as it is
