@@ -558,9 +558,7 @@ void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::filesyst
     const bool saved = notesPanel.CommitEdit();
     if (!saved && !currentPath.empty() && currentPath != path) SaveNotes();
     RememberReadingState(); // where the document being left was left
-    const std::u16string title = TitleForPath(path);
-    if (services) services->SetTitle(title);
-    titleBar.SetTitle(title);
+    SetTitle(TitleForPath(path));
     currentPath = path;
     document = std::move(opened);
     pageLabels = PageLabels::Read(*document);
@@ -571,24 +569,12 @@ void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::filesyst
     // lock, which the first screen's pages need for their display lists.
     backgroundWorkPending = true;
     if (services) services->StartTimer(kBackgroundWorkTimerId, kBackgroundWorkDelayMs);
-    // Nothing of the document left lingers: its search, selection, hovered link and the
-    // sidebar's scroll.
-    if (searchRunner) searchRunner->Cancel();
-    history.Clear();
-    sidebar.ResetForNewDocument();
-    pageView.GetViewport().SetSearchResults({});
-    pageView.ClearSelection();
-    pageView.OnMouseLeave();
+    ForgetDocumentView();
     ShowPageView(document);
-    sidebar.SetOutlineRows({});
 
     const int pageCount = document->GetPageCount();
-    toolbarState.hasDocument = true;
-    toolbarState.pageCount = pageCount;
-    toolbarState.currentPage = 0;
+    SetPageRecords(pageCount);
     toolbarState.zoom = 1.0f;
-    statusInfo.currentPage = 0;
-    statusInfo.pageCount = pageCount;
     statusInfo.zoom = 1.0f;
     statusInfo.fileSize = FileSizeOf(path);
 

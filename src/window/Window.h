@@ -348,6 +348,14 @@ class Window final : public RenderHost {
     void RefreshNoteMarkers();
     void NotesChanged();
 
+    // The window's title, in the window system and in the title bar.
+    void SetTitle(const std::u16string& title);
+    // Nothing of the document being left lingers: its search and hits, the places of its
+    // jumps, its selection, the hovered link, its outline and the sidebar's scroll.
+    void ForgetDocumentView();
+    // The toolbar's and status bar's page records for the document now shown (`pageCount`
+    // pages, at its first page; no document: none).
+    void SetPageRecords(int pageCount);
     void ShowPageView(const std::shared_ptr<Document>& opened);
     // Makes `opened` (open and unlocked) the document shown, leaving the current one.
     void AdoptDocument(std::shared_ptr<Document> opened, const std::filesystem::path& path);

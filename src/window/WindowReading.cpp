@@ -231,43 +231,55 @@ std::u16string FolderText(const std::filesystem::path& folder) {
 
 } // namespace
 
+void Window::SetTitle(const std::u16string& title) {
+    if (services) services->SetTitle(title);
+    titleBar.SetTitle(title);
+}
+
+void Window::ForgetDocumentView() {
+    if (searchRunner) searchRunner->Cancel();
+    history.Clear();
+    sidebar.ResetForNewDocument();
+    sidebar.SetOutlineRows({});
+    pageView.GetViewport().SetSearchResults({});
+    pageView.ClearSelection();
+    pageView.OnMouseLeave();
+}
+
+void Window::SetPageRecords(int pageCount) {
+    toolbarState.hasDocument = document != nullptr;
+    toolbarState.pageCount = pageCount;
+    toolbarState.currentPage = 0;
+    statusInfo.currentPage = 0;
+    statusInfo.pageCount = pageCount;
+}
+
 void Window::CloseDocument() {
     if (!document) return;
     if (!SettleUnsavedNotes()) return; // the user chose to stay with the document
     RememberReadingState();
     LogInfo("Closing %s", PathTextUtf8(currentPath).c_str());
     if (peeking) SetPeek(false);
-    if (searchRunner) searchRunner->Cancel();
     if (services) {
         services->StopTimer(kReloadTimerId);
         services->StopTimer(kBackgroundWorkTimerId);
         services->WatchFile({});
-        services->SetTitle(kProductName);
     }
-    titleBar.SetTitle(kProductName);
+    SetTitle(kProductName);
     backgroundWorkPending = false;
     if (renderCoordinator) renderCoordinator->SetDocument(nullptr);
     document.reset();
     currentPath.clear();
     pageLabels = PageLabels();
     notesDiscarded = false;
-    history.Clear();
     if (notesVisible) HideNotesPanel();
     notesPanel.SetNotes({});
     RefreshNoteMarkers();
-    sidebar.ResetForNewDocument();
+    ForgetDocumentView();
     sidebar.SetThumbnailSlots(0);
-    sidebar.SetOutlineRows({});
     sidebar.SetBookmarks({});
-    pageView.GetViewport().SetSearchResults({});
-    pageView.ClearSelection();
-    pageView.OnMouseLeave();
     ShowPageView(nullptr); // the start screen
-    toolbarState.hasDocument = false;
-    toolbarState.pageCount = 0;
-    toolbarState.currentPage = 0;
-    statusInfo.currentPage = 0;
-    statusInfo.pageCount = 0;
+    SetPageRecords(0);
     statusInfo.pageLabel.clear();
     statusInfo.fileSize = 0;
     recentStale = true; // the document just closed heads the list
