@@ -23,8 +23,10 @@ struct ModeRamp {
     // A palette mode whose page is darker than its ink (Campfire, Predator, Twilight, Synapse):
     // it places a colour on its ramp by the luminance of the colour's sRGB negative.
     bool darkPage = false;
-    float siDarkFrom = 0, siDarkTo = 0, siDarkFromB = 0, siDarkToB = 0; // Smart Invert, Y > 0.65
-    float siLightFrom = 0, siLightTo = 0, siLightFromB = 0, siLightToB = 0; // Smart Invert, below
+    // Smart Invert's two ramps (red/green, blue): light colours onto the dark one, dark
+    // colours onto the light one, joined by a short bridge (see ModeOutput).
+    float siDarkFrom = 0, siDarkTo = 0, siDarkFromB = 0, siDarkToB = 0;
+    float siLightFrom = 0, siLightTo = 0, siLightFromB = 0, siLightToB = 0;
     LinearRgb sepiaDark{}, sepiaPaper{};
 };
 
@@ -36,6 +38,15 @@ ModeRamp MakeModeRamp(const ReadingModeInfo& info, ReadingMode mode);
 ColorF4 TransformByRamp(ColorF4 source, const ModeRamp& ramp);
 
 namespace ModeMath {
+
+// Smart Invert: luminances up to kSmartLightEnd (ink, grey text up to sRGB ~0.58) go on the light
+// ramp, luminances from kSmartDarkStart (sRGB ~0.77: paper, shaded boxes) on the dark one, and
+// the bridge between falls from the one to the other, so black text keeps 7:1 on a box of 0.72
+// grey or lighter and no grey jumps across the page's range.
+constexpr float kSmartLightEnd = 0.30f;
+constexpr float kSmartDarkStart = 0.55f;
+constexpr float kSmartBridgeSpan = kSmartDarkStart - kSmartLightEnd;
+constexpr float kSmartDarkSpan = 1.0f - kSmartDarkStart;
 
 inline float Clamp01(float v) {
     return std::clamp(v, 0.0f, 1.0f);
@@ -75,12 +86,16 @@ inline LinearRgb PassThrough(const LinearRgb& target, const LinearRgb& towards, 
     switch (ramp.mode) {
     case ReadingMode::SmartInvert: {
         LinearRgb target{};
-        if (y > 0.65f) {
-            const float t = Clamp01((y - 0.65f) / 0.35000002f);
+        if (y > kSmartDarkStart) {
+            const float t = Clamp01((y - kSmartDarkStart) / kSmartDarkSpan);
             const float rg = Lerp(ramp.siDarkFrom, ramp.siDarkTo, t);
             target = {rg, rg, Lerp(ramp.siDarkFromB, ramp.siDarkToB, t)};
+        } else if (y > kSmartLightEnd) {
+            const float t = (y - kSmartLightEnd) / kSmartBridgeSpan;
+            const float rg = Lerp(ramp.siLightTo, ramp.siDarkFrom, t);
+            target = {rg, rg, Lerp(ramp.siLightToB, ramp.siDarkFromB, t)};
         } else {
-            const float t = Clamp01(y / 0.65f);
+            const float t = Clamp01(y / kSmartLightEnd);
             const float rg = Lerp(ramp.siLightFrom, ramp.siLightTo, t);
             target = {rg, rg, Lerp(ramp.siLightFromB, ramp.siLightToB, t)};
         }

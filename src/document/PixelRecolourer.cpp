@@ -168,14 +168,25 @@ struct Vec {
     Vec o{};
     switch (ramp.mode) {
     case ReadingMode::SmartInvert: {
-        const __m256 tDark = Clamp01x8(
-            _mm256_div_ps(_mm256_sub_ps(y, _mm256_set1_ps(0.65f)), _mm256_set1_ps(0.35000002f)));
-        const __m256 tLight = Clamp01x8(_mm256_div_ps(y, _mm256_set1_ps(0.65f)));
-        const __m256 dark = _mm256_cmp_ps(y, _mm256_set1_ps(0.65f), _CMP_GT_OQ);
-        const __m256 rg = _mm256_blendv_ps(Lerp8(ramp.siLightFrom, ramp.siLightTo, tLight),
-                                           Lerp8(ramp.siDarkFrom, ramp.siDarkTo, tDark), dark);
-        const __m256 b = _mm256_blendv_ps(Lerp8(ramp.siLightFromB, ramp.siLightToB, tLight),
-                                          Lerp8(ramp.siDarkFromB, ramp.siDarkToB, tDark), dark);
+        using ModeMath::kSmartBridgeSpan, ModeMath::kSmartDarkSpan, ModeMath::kSmartDarkStart,
+            ModeMath::kSmartLightEnd;
+        const __m256 tDark = Clamp01x8(_mm256_div_ps(
+            _mm256_sub_ps(y, _mm256_set1_ps(kSmartDarkStart)), _mm256_set1_ps(kSmartDarkSpan)));
+        const __m256 tBridge = _mm256_div_ps(_mm256_sub_ps(y, _mm256_set1_ps(kSmartLightEnd)),
+                                             _mm256_set1_ps(kSmartBridgeSpan));
+        const __m256 tLight = Clamp01x8(_mm256_div_ps(y, _mm256_set1_ps(kSmartLightEnd)));
+        const __m256 dark = _mm256_cmp_ps(y, _mm256_set1_ps(kSmartDarkStart), _CMP_GT_OQ);
+        const __m256 bridge = _mm256_cmp_ps(y, _mm256_set1_ps(kSmartLightEnd), _CMP_GT_OQ);
+        const __m256 rgLower =
+            _mm256_blendv_ps(Lerp8(ramp.siLightFrom, ramp.siLightTo, tLight),
+                             Lerp8(ramp.siLightTo, ramp.siDarkFrom, tBridge), bridge);
+        const __m256 bLower =
+            _mm256_blendv_ps(Lerp8(ramp.siLightFromB, ramp.siLightToB, tLight),
+                             Lerp8(ramp.siLightToB, ramp.siDarkFromB, tBridge), bridge);
+        const __m256 rg =
+            _mm256_blendv_ps(rgLower, Lerp8(ramp.siDarkFrom, ramp.siDarkTo, tDark), dark);
+        const __m256 b =
+            _mm256_blendv_ps(bLower, Lerp8(ramp.siDarkFromB, ramp.siDarkToB, tDark), dark);
         o = PassThrough8({rg, rg, b}, src, e, 0.85f);
         break;
     }

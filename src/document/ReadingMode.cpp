@@ -32,7 +32,9 @@ const ReadingModeInfo kCatalogue[kReadingModeCount] = {
     {u"Ocean", u"\uE81D", u"Creative and divergent thinking", H(0xE8EEF2), H(0x1A2744),
      H(0x26A69A, 0.3f), H(0x1A2744), H(0x2E4166), H(0xB8D0E8), H(0x263859), H(0x334B75),
      H(0x2A3754), false},
-    {u"Predator", u"\uE793", u"Total darkness (preserves night vision)", H(0x000000), H(0xCC3333),
+    // Predator's ink is the full red primary: on its black page that is 5.25:1, the most any
+    // red-only light can give (a dimmer red capped text at 4.1:1).
+    {u"Predator", u"\uE793", u"Total darkness (preserves night vision)", H(0x000000), H(0xFF0000),
      H(0x8B0000, 0.35f), H(0x000000), H(0x220000), H(0xCC3333), H(0x1A0000), H(0x330000),
      H(0x000000), false},
     {u"Autumn", u"\uE8B7", u"Warm comfort (book-like feel)", H(0xF5E6D3), H(0x2C1810),

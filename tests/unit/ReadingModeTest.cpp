@@ -107,19 +107,25 @@ TEST(ReadingMode, ClassicModeReferenceValues) {
                Byte(0.133f), 1, "Sepia black");
 }
 
-TEST(ReadingMode, SmartInvertJumpsAtLuminance065) {
-    // Grey of luminance 0.65 is sRGB ~0.826 (byte 210.5): 210 lies below the jump, 211 above.
-    const float below = SrgbToLinear(210 / 255.0f), above = SrgbToLinear(211 / 255.0f);
-    ASSERT_LT(below, 0.65f);
-    ASSERT_GT(above, 0.65f);
-    // Colourfulness compares linear components with the linear luminance, so a grey measures
-    // 0 and lands on the ramp itself: 211 at the very start of the dark ramp (sRGB 0.12, byte
-    // 30.5), 210 at the very end of the light one (sRGB 0.456, byte 116.3); hand-computed.
-    const Bgra dark = Recolour({211, 211, 211, 255}, ReadingMode::SmartInvert);
-    const Bgra mid = Recolour({210, 210, 210, 255}, ReadingMode::SmartInvert);
-    EXPECT_NEAR(dark.r, 31, 1);
-    EXPECT_NEAR(mid.r, 116, 1);
-    EXPECT_LT(dark.r, mid.r);
+TEST(ReadingMode, SmartInvertBridgesItsTwoRampsWithoutAJump) {
+    // Dark greys (ink, grey text) go onto the light ramp, light greys (paper, shaded boxes) onto
+    // the dark one, and between luminance 0.30 and 0.55 a bridge joins them: every grey from
+    // black to white comes out darker than the one before, never by a jump of more than a few
+    // levels (the old single switch at 0.65 jumped from byte 116 to 31 between two neighbours).
+    int previous = 256, largestStep = 0;
+    for (int v = 0; v < 256; ++v) {
+        const Bgra out = Recolour({v, v, v, 255}, ReadingMode::SmartInvert);
+        ASSERT_LE(out.r, previous) << "grey " << v;
+        if (v > 0) largestStep = std::max(largestStep, previous - out.r);
+        previous = out.r;
+    }
+    EXPECT_LE(largestStep, 6);
+    // The ends of the bridge, hand-computed: a grey of luminance 0.30 (sRGB 0.584, byte 149)
+    // is at the light ramp's end (sRGB 0.45, byte 115), one of 0.55 (byte 197) at the dark
+    // ramp's start (sRGB 0.12, byte 30), and a 0.75 box (byte 191) on the bridge at byte 50.
+    EXPECT_NEAR(Recolour({149, 149, 149, 255}, ReadingMode::SmartInvert).r, 115, 1);
+    EXPECT_NEAR(Recolour({191, 191, 191, 255}, ReadingMode::SmartInvert).r, 50, 1);
+    EXPECT_NEAR(Recolour({197, 197, 197, 255}, ReadingMode::SmartInvert).r, 30, 1);
     // Without the pass-through (white and black are colourless) the ramps' ends show directly.
     const ColorF4 paper = TransformColor(
         {1, 1, 1, 1}, &GetReadingModeInfo(ReadingMode::SmartInvert), ReadingMode::SmartInvert);
@@ -255,12 +261,21 @@ ColorF4 RampTarget(ReadingMode mode, float v) {
     };
     switch (mode) {
     case ReadingMode::SmartInvert: {
-        const bool light = y > 0.65f;
-        const float t = light ? std::min((y - 0.65f) / 0.35000002f, 1.0f) : y / 0.65f;
-        const float rg = light ? lerp(SrgbToLinear(0.12f), SrgbToLinear(0.051f), t)
-                               : lerp(SrgbToLinear(0.88f), SrgbToLinear(0.45f), t);
-        const float b = light ? lerp(SrgbToLinear(0.14f), SrgbToLinear(0.059f), t)
-                              : lerp(SrgbToLinear(0.90f), SrgbToLinear(0.48f), t);
+        const float lightEnd = 0.30f, darkStart = 0.55f;
+        float rg = 0, b = 0;
+        if (y > darkStart) {
+            const float t = std::min((y - darkStart) / (1.0f - darkStart), 1.0f);
+            rg = lerp(SrgbToLinear(0.12f), SrgbToLinear(0.051f), t);
+            b = lerp(SrgbToLinear(0.14f), SrgbToLinear(0.059f), t);
+        } else if (y > lightEnd) {
+            const float t = (y - lightEnd) / (darkStart - lightEnd);
+            rg = lerp(SrgbToLinear(0.45f), SrgbToLinear(0.12f), t);
+            b = lerp(SrgbToLinear(0.48f), SrgbToLinear(0.14f), t);
+        } else {
+            const float t = y / lightEnd;
+            rg = lerp(SrgbToLinear(0.88f), SrgbToLinear(0.45f), t);
+            b = lerp(SrgbToLinear(0.90f), SrgbToLinear(0.48f), t);
+        }
         return {LinearToSrgb(rg), LinearToSrgb(rg), LinearToSrgb(b), 1};
     }
     case ReadingMode::Sepia:
@@ -304,7 +319,8 @@ TEST(ReadingMode, TextOnAShadedBoxKeepsItsContrast) {
     // the dark palette modes place it at its negative's luminance (0.019), next to the page
     // (placed at its own luminance they gave 2.1 to 2.8:1); Full Invert inverts in sRGB, so
     // the box is 0.15 under white text (inverted in linear light it gave 2.8:1). Predator's
-    // ink is only 4.1:1 against its own page, the most any shade can give there.
+    // ink, the full red primary, has 5.25:1 against its black page, the most any shade can give
+    // there (its old, dimmer red gave 3.9:1 on this box).
     struct Case {
         ReadingMode mode;
         float atLeast;
@@ -312,7 +328,7 @@ TEST(ReadingMode, TextOnAShadedBoxKeepsItsContrast) {
     const Case cases[] = {
         {ReadingMode::Forest, 8.8f},       {ReadingMode::Campfire, 7.2f},
         {ReadingMode::Hunter, 11.3f},      {ReadingMode::Savanna, 8.6f},
-        {ReadingMode::Ocean, 9.0f},        {ReadingMode::Predator, 3.8f},
+        {ReadingMode::Ocean, 9.0f},        {ReadingMode::Predator, 4.8f},
         {ReadingMode::Autumn, 9.7f},       {ReadingMode::Glacier, 10.9f},
         {ReadingMode::Twilight, 8.8f},     {ReadingMode::Synapse, 10.6f},
         {ReadingMode::SmartInvert, 12.7f}, {ReadingMode::FullInvert, 15.0f},
@@ -328,11 +344,14 @@ TEST(ReadingMode, TextOnAShadedBoxKeepsItsContrast) {
 }
 
 TEST(ReadingMode, BlackTextOnALightNeutralBoxKeepsSevenToOne) {
-    // A tile of boxes side by side, one per light shade from 0.85 (byte 217) to white, each
-    // 6 pixels wide with a column of black "text" in its middle, recoloured as one block the way
-    // a rendered tile is. In every mode but Original the text keeps at least 7:1 on every box;
-    // Predator, whose ink has only 4.1:1 against its own page, keeps 94 % of that.
-    const int first = 217, shades = 256 - first, w = shades * 6, h = 4;
+    // A tile of boxes side by side, one per shade from 0.72 (byte 184) to white, each 6 pixels
+    // wide with a column of black "text" in its middle, recoloured as one block the way a
+    // rendered tile is. In every mode but Original the text keeps at least 7:1 on every box from
+    // 0.85 (byte 217), the shades of code listings and typeset examples, and Smart Invert from
+    // 0.72: its bridge puts those darker boxes on the dark side (its old single switch at
+    // luminance 0.65 left boxes of 0.75-0.82 light under light text, at 2.4-3.0:1). Predator's
+    // red-only light has at most 5.25:1 on its page; it keeps 90 % of that.
+    const int first = 184, shades = 256 - first, w = shades * 6, h = 4;
     std::vector<std::uint8_t> tile(static_cast<std::size_t>(w) * h * 4);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -343,16 +362,17 @@ TEST(ReadingMode, BlackTextOnALightNeutralBoxKeepsSevenToOne) {
         }
     struct Case {
         ReadingMode mode;
+        int fromShade;
         float atLeast;
     };
     const Case cases[] = {
-        {ReadingMode::Forest, 7.0f},      {ReadingMode::Campfire, 7.0f},
-        {ReadingMode::Hunter, 7.0f},      {ReadingMode::Savanna, 7.0f},
-        {ReadingMode::Ocean, 7.0f},       {ReadingMode::Predator, 3.8f},
-        {ReadingMode::Autumn, 7.0f},      {ReadingMode::Glacier, 7.0f},
-        {ReadingMode::Twilight, 7.0f},    {ReadingMode::Synapse, 7.0f},
-        {ReadingMode::SmartInvert, 7.0f}, {ReadingMode::FullInvert, 7.0f},
-        {ReadingMode::Sepia, 7.0f},
+        {ReadingMode::Forest, 217, 7.0f},      {ReadingMode::Campfire, 217, 7.0f},
+        {ReadingMode::Hunter, 217, 7.0f},      {ReadingMode::Savanna, 217, 7.0f},
+        {ReadingMode::Ocean, 217, 7.0f},       {ReadingMode::Predator, 217, 4.7f},
+        {ReadingMode::Autumn, 217, 7.0f},      {ReadingMode::Glacier, 217, 7.0f},
+        {ReadingMode::Twilight, 217, 7.0f},    {ReadingMode::Synapse, 217, 7.0f},
+        {ReadingMode::SmartInvert, 184, 7.0f}, {ReadingMode::FullInvert, 217, 7.0f},
+        {ReadingMode::Sepia, 217, 7.0f},
     };
     auto colourAt = [](const std::vector<std::uint8_t>& px, int index) {
         const std::uint8_t* p = &px[index * 4];
@@ -361,7 +381,7 @@ TEST(ReadingMode, BlackTextOnALightNeutralBoxKeepsSevenToOne) {
     for (const Case& c : cases) {
         std::vector<std::uint8_t> shown = tile;
         ApplyReadingMode(shown.data(), w, h, w * 4, &GetReadingModeInfo(c.mode), c.mode);
-        for (int s = 0; s < shades; ++s) {
+        for (int s = c.fromShade - first; s < shades; ++s) {
             const ColorF4 box = colourAt(shown, w + s * 6 + 1);
             const ColorF4 text = colourAt(shown, w + s * 6 + 3);
             EXPECT_GE(Contrast(text, box), c.atLeast)
@@ -372,7 +392,7 @@ TEST(ReadingMode, BlackTextOnALightNeutralBoxKeepsSevenToOne) {
     const ReadingModeInfo& predator = GetReadingModeInfo(ReadingMode::Predator);
     const ColorF4 ink{predator.inkColor.r, predator.inkColor.g, predator.inkColor.b, 1};
     const ColorF4 page{predator.pageColor.r, predator.pageColor.g, predator.pageColor.b, 1};
-    EXPECT_LT(Contrast(ink, page), 4.1f);
+    EXPECT_NEAR(Contrast(ink, page), 5.25f, 0.01f);
 }
 
 TEST(ReadingMode, ColouredPixelsStillPassThrough) {
