@@ -547,12 +547,36 @@ void PageView::Draw(DeviceContext* dc, const RectF& rect) {
     dc->PopAxisAlignedClip();
 }
 
+bool PageView::InView(const RectF& onScreen) const {
+    const RectF& view = viewport.Rect();
+    return view.left < onScreen.right && onScreen.left < view.right && view.top < onScreen.bottom &&
+           onScreen.top < view.bottom;
+}
+
+void PageView::RequestFrameAhead() {
+    if (!context || !coordinator || !hasPages || viewport.Pages().empty()) return;
+    SyncPageSizes();
+    FrameRequest request;
+    int firstVisible = -1, lastVisible = -1;
+    const float zoom = RenderZoom();
+    for (const PageLayout& page : viewport.Pages()) {
+        const RectF onScreen = PageOnScreen(page);
+        if (!InView(onScreen)) continue;
+        if (firstVisible < 0) firstVisible = page.page;
+        lastVisible = page.page;
+        CollectTiles(page, PlaceTiles(page, onScreen, zoom), zoom, request, nullptr);
+    }
+    if (firstVisible < 0) return;
+    document->KeepPages(firstVisible - kPreviewNeighbours, lastVisible + kPreviewNeighbours);
+    CollectPreviews(firstVisible, lastVisible, request);
+    CollectPrefetch(request);
+    coordinator->RequestFrame(request, viewport.Dpr());
+}
+
 bool PageView::DrawPage(DeviceContext* dc, const PageLayout& page, FrameRequest& request) {
     const RectF& view = viewport.Rect();
     const RectF onScreen = PageOnScreen(page);
-    if (view.left >= onScreen.right || onScreen.left >= view.right || view.top >= onScreen.bottom ||
-        onScreen.top >= view.bottom)
-        return false;
+    if (!InView(onScreen)) return false;
     ++lastFrame.pagesDrawn;
     const float dpr = viewport.Dpr();
 

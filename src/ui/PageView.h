@@ -114,6 +114,11 @@ class PageView {
     // One frame of the document area into `viewRect` (stored as the view's rectangle). Must run
     // inside a frame of the device context.
     void Draw(DeviceContext* dc, const RectF& viewRect);
+    // Asks for the tiles, previews and prefetch the next frame will want, without drawing: a
+    // document just opened has its first screen rendered while the window's first paint, with
+    // its one-off costs, is still to come. The next Draw asks for the same tiles, which are
+    // then in flight or done.
+    void RequestFrameAhead();
 
     // One entry per note holding the page it is on; replaces the markers and repaints. Pages
     // the open document does not have (a sidecar may name any number) get no marker.
@@ -222,6 +227,14 @@ class PageView {
     // request.visible); true when some are missing and nothing could stand in for them.
     bool DrawTiles(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
                    FrameRequest& request);
+    // Notes the page's visible tiles in request.onView and the missing ones in request.visible;
+    // the cached ones go into `found` (where on screen, which bitmap) when it is given. True when
+    // some are missing.
+    bool CollectTiles(const PageLayout& page, const TilePlacement& place, float zoom,
+                      FrameRequest& request,
+                      std::vector<std::pair<RectF, std::shared_ptr<Bitmap>>>* found);
+    // Whether a page at `onScreen` shows in the view at all.
+    bool InView(const RectF& onScreen) const;
     // The page's preview, then its cached tiles of the nearest other zoom, scaled, then its
     // stale tiles of this zoom (the reading mode just left); true when anything was drawn.
     bool DrawStandIns(DeviceContext* dc, const PageLayout& page, const RectF& onScreen, float zoom,

@@ -65,16 +65,16 @@ std::vector<TileInfo> PageView::TilesInRect(const PageLayout& page, const TilePl
     return out;
 }
 
-bool PageView::DrawTiles(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
-                         FrameRequest& request) {
-    const float zoom = RenderZoom();
-    const TilePlacement place = PlaceTiles(page, onScreen, zoom);
-    std::vector<std::pair<RectF, std::shared_ptr<Bitmap>>> found;
+bool PageView::CollectTiles(const PageLayout& page, const TilePlacement& place, float zoom,
+                            FrameRequest& request,
+                            std::vector<std::pair<RectF, std::shared_ptr<Bitmap>>>* found) {
     bool anyMissing = false;
     for (const TileInfo& tile : TilesInRect(page, place, zoom, viewport.Rect())) {
-        ++lastFrame.visibleTiles;
-        lastFrame.visibleBytes +=
-            static_cast<std::uint64_t>((tile.right - tile.left) * (tile.bottom - tile.top) * 4.0f);
+        if (found) { // a frame being drawn: counted in its figures
+            ++lastFrame.visibleTiles;
+            lastFrame.visibleBytes += static_cast<std::uint64_t>((tile.right - tile.left) *
+                                                                 (tile.bottom - tile.top) * 4.0f);
+        }
         const TileKey key{tile.page, tile.tileX, tile.tileY, tile.zoom};
         request.onView.push_back(key);
         std::shared_ptr<Bitmap> bitmap;
@@ -84,9 +84,19 @@ bool PageView::DrawTiles(DeviceContext* dc, const PageLayout& page, const RectF&
             anyMissing = true;
             continue;
         }
+        if (!found) continue;
         const RectF r = TileRectOnScreen(place, tile);
-        found.emplace_back(RoundRect(r.left, r.top, r.right, r.bottom), std::move(bitmap));
+        found->emplace_back(RoundRect(r.left, r.top, r.right, r.bottom), std::move(bitmap));
     }
+    return anyMissing;
+}
+
+bool PageView::DrawTiles(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
+                         FrameRequest& request) {
+    const float zoom = RenderZoom();
+    const TilePlacement place = PlaceTiles(page, onScreen, zoom);
+    std::vector<std::pair<RectF, std::shared_ptr<Bitmap>>> found;
+    const bool anyMissing = CollectTiles(page, place, zoom, request, &found);
     // While tiles are missing, the best pixels there are go under them: the page's preview,
     // then the tiles of another zoom; the tiles of this zoom are drawn over both.
     const bool covered = anyMissing && DrawStandIns(dc, page, onScreen, zoom, place);

@@ -585,6 +585,7 @@ void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::filesyst
     toolbarState.zoom = pageView.GetViewport().Zoom();
     RestoreReadingState(); // back where the reader left it last time
     WatchOpenFile();
+    pageView.RequestFrameAhead(); // rendered while the first paint is still to come
     Invalidate();
 }
 

@@ -280,6 +280,41 @@ TEST_F(PageViewFrame, MissingTileIsRequestedOncePerFrameAndKeepsThePlaceholder) 
     EXPECT_GT(ink, 10);
 }
 
+TEST_F(PageViewFrame, TheFirstScreenIsAskedForBeforeAnyFrameAndNotAgainByTheFrame) {
+    const RectF rect{0, 0, 800, 600};
+    Open("report.pdf", rect);
+    TileCache cache;
+    auto pool = std::make_unique<ThreadPool>(1);
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    pool->Submit([gate] { gate.wait(); }, false);
+    RenderCoordinator coordinator(nullptr, pool.get(), &cache);
+    struct Drain {
+        std::promise<void>& release;
+        std::unique_ptr<ThreadPool>& pool;
+        ~Drain() {
+            release.set_value();
+            pool.reset();
+        }
+    } drain{release, pool};
+    coordinator.SetDocument(doc);
+    view.SetRenderPipeline(&coordinator, &cache);
+    // One cached tile: only the others are asked for.
+    const PageLayout& first = view.GetViewport().Pages()[0];
+    const float zoom = view.RenderZoom();
+    const PixelSize size = TilePixelSize(first.widthPt, first.heightPt, zoom, 0, 0);
+    cache.Store(TileKey{0, 0, 0, zoom}, SolidTile(size.width, size.height, Argb(255, 9, 9, 9)), 0);
+
+    view.RequestFrameAhead(); // no frame drawn yet
+    const std::size_t asked = coordinator.TilesInFlight();
+    EXPECT_GT(asked, 0u);
+    Frame(rect);
+    const PageViewFrameStats& stats = view.LastFrame();
+    EXPECT_EQ(stats.tilesDrawn, 1);
+    EXPECT_EQ(static_cast<std::size_t>(stats.tilesMissing), asked); // the same tiles...
+    EXPECT_EQ(coordinator.TilesInFlight(), asked);                  // ...not queued twice
+}
+
 TEST_F(PageViewFrame, MissingTileShowsThePreviewOrATileOfAnotherZoomElseThePageFill) {
     SetCurrentReadingMode(ReadingMode::Original);
     const RectF rect{0, 0, 800, 600};
