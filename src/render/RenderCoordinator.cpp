@@ -64,6 +64,10 @@ void RenderCoordinator::RequestFrame(const FrameRequest& request, float newDpr) 
     // What the view shows and what it would go to next keeps its original pixels.
     lastWanted = wantedTiles;
     lastWanted.insert(request.onView.begin(), request.onView.end());
+    lastShown.clear();
+    lastShown.insert(request.onView.begin(), request.onView.end());
+    for (const TileInfo& t : request.visible)
+        lastShown.insert({t.page, t.tileX, t.tileY, t.zoom});
     std::unordered_set<int> wantedPreviews;
     for (const PreviewRequest& p : request.previews)
         wantedPreviews.insert(p.page);
@@ -397,7 +401,7 @@ void RenderCoordinator::ProcessCompletedTiles(D2DContext* context) {
     if (results.empty()) return;
     LogInfo("ProcessCompletedTiles: uploading %zu tiles to GPU", results.size());
     const std::uint64_t gen = generation.load(std::memory_order_relaxed);
-    bool stored = false;
+    bool stored = false, shown = false;
     for (Result& r : results) {
         if (r.generation != gen) continue; // rendered for a document or mode since replaced
         const int page = r.tile.page;
@@ -405,7 +409,7 @@ void RenderCoordinator::ProcessCompletedTiles(D2DContext* context) {
             std::shared_ptr<Bitmap> bitmap = MakeBitmap(dc, r.tile);
             if (bitmap) {
                 previews.Store(page, std::move(bitmap));
-                stored = true;
+                stored = shown = true; // it may stand in for a tile on view
             }
             FinishPreview(page, r.generation);
             continue;
@@ -420,6 +424,7 @@ void RenderCoordinator::ProcessCompletedTiles(D2DContext* context) {
         if (bitmap) {
             target->Store(key, std::move(bitmap), PerfCounter());
             stored = true;
+            shown = shown || lastShown.count(key) > 0;
         }
         FinishTile(key, r.generation); // stored, or failed and free to be requested again
     }
@@ -428,7 +433,7 @@ void RenderCoordinator::ProcessCompletedTiles(D2DContext* context) {
     peekTiles.Evict();
     previews.Evict(keepPreviews);
     originals.Evict(lastWanted);
-    if (host) host->Invalidate();
+    if (host && shown) host->Invalidate();
 }
 
 std::vector<std::pair<int, std::shared_ptr<Bitmap>>>
@@ -525,6 +530,7 @@ void RenderCoordinator::SetDocument(std::shared_ptr<Document> doc) {
     previews.Clear();
     originals.Clear();
     lastWanted.clear();
+    lastShown.clear();
     thumbnailWishes.clear();
     thumbnailCursor = 0;
     keepPreviews.clear();

@@ -222,6 +222,9 @@ class RenderCoordinator {
     bool peeking = false;
     // The tiles the last frame wanted (visible and prefetched): their originals are kept.
     std::unordered_set<TileKey, TileKeyHash> lastWanted;
+    // The tiles the last frame showed or asked for to show: only their arrival repaints (a
+    // prefetched tile arriving changes nothing on screen).
+    std::unordered_set<TileKey, TileKeyHash> lastShown;
     std::shared_ptr<Document> document;
     ReadingMode readingMode = ReadingMode::SmartInvert;
     PictureRule pictureRule = PictureRule::Natural;

@@ -389,6 +389,33 @@ TEST(RenderCoordinator, VisibleTilesBeforePreviewsBeforePrefetchedTiles) {
     EXPECT_TRUE(f.cache.LookupExact({1, 0, 0, 0.1f}));
 }
 
+TEST(RenderCoordinator, OnlyTilesOnViewRepaintWhenTheyArrive) {
+    // A prefetched tile changes nothing on screen: its arrival is stored without a repaint,
+    // which would redraw the whole window for nothing while the reader pages on.
+    Fixture f;
+    f.coordinator.SetDocument(OpenFixture("sizes.pdf"));
+    FrameRequest request;
+    request.prefetch = TilesOfPage(1, 0.1f, 1, 1);
+    request.onView = {TileKey{0, 0, 0, 0.1f}};
+    f.cache.Store(TileKey{0, 0, 0, 0.1f},
+                  std::make_shared<Bitmap>(4, 4, 16, std::vector<std::uint8_t>(64)), 0);
+    f.coordinator.RequestFrame(request, 1.0f);
+    ASSERT_TRUE(f.host.WaitFor(1, 0));
+    Drain(f.pool);
+    f.coordinator.ProcessCompletedTiles(&f.d2d);
+    EXPECT_TRUE(f.cache.LookupExact({1, 0, 0, 0.1f}));
+    EXPECT_EQ(f.host.invalidations, 0);
+    // The reader paged on: the tile of the next frame's view arrives and repaints.
+    FrameRequest next;
+    next.visible = TilesOfPage(2, 0.1f, 1, 1);
+    f.coordinator.RequestFrame(next, 1.0f);
+    ASSERT_TRUE(f.host.WaitFor(2, 0));
+    Drain(f.pool);
+    f.coordinator.ProcessCompletedTiles(&f.d2d);
+    EXPECT_TRUE(f.cache.LookupExact({2, 0, 0, 0.1f}));
+    EXPECT_EQ(f.host.invalidations, 1);
+}
+
 TEST(RenderCoordinator, ThumbnailsAreFedAFewAtATimeInTheOrderWanted) {
     Fixture f;
     f.coordinator.SetDocument(OpenFixture("sizes.pdf"));
