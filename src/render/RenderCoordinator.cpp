@@ -64,10 +64,14 @@ void RenderCoordinator::RequestFrame(const FrameRequest& request, float newDpr) 
     // What the view shows and what it would go to next keeps its original pixels.
     lastWanted = wantedTiles;
     lastWanted.insert(request.onView.begin(), request.onView.end());
+    lastWanted.insert(request.nearView.begin(), request.nearView.end());
     lastShown.clear();
     lastShown.insert(request.onView.begin(), request.onView.end());
-    for (const TileInfo& t : request.visible)
+    lastMissingPages.clear();
+    for (const TileInfo& t : request.visible) {
         lastShown.insert({t.page, t.tileX, t.tileY, t.zoom});
+        lastMissingPages.insert(t.page);
+    }
     std::unordered_set<int> wantedPreviews;
     for (const PreviewRequest& p : request.previews)
         wantedPreviews.insert(p.page);
@@ -409,7 +413,8 @@ void RenderCoordinator::ProcessCompletedTiles(D2DContext* context) {
             std::shared_ptr<Bitmap> bitmap = MakeBitmap(dc, r.tile);
             if (bitmap) {
                 previews.Store(page, std::move(bitmap));
-                stored = shown = true; // it may stand in for a tile on view
+                stored = true;
+                shown = shown || lastMissingPages.count(page) > 0;
             }
             FinishPreview(page, r.generation);
             continue;
@@ -531,6 +536,7 @@ void RenderCoordinator::SetDocument(std::shared_ptr<Document> doc) {
     originals.Clear();
     lastWanted.clear();
     lastShown.clear();
+    lastMissingPages.clear();
     thumbnailWishes.clear();
     thumbnailCursor = 0;
     keepPreviews.clear();

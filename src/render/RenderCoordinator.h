@@ -94,9 +94,11 @@ struct FrameRequest {
     std::vector<TileInfo> prefetch;       // tiles of the screens the reader may go to next
     // Pages whose previews the preview cache must keep (in and near the view).
     std::vector<int> keepPreviews;
-    // Every tile in view or prefetched, cached or not: their original pixels are kept for the
-    // next mode change.
+    // Every tile in view, and every tile of the screens prefetched, cached or not: their
+    // original pixels are kept for the next mode change. Only the arrival of one in view
+    // repaints.
     std::vector<TileKey> onView;
+    std::vector<TileKey> nearView;
 };
 
 // Counters since construction (tests, diagnostics, benchmarks).
@@ -225,6 +227,8 @@ class RenderCoordinator {
     // The tiles the last frame showed or asked for to show: only their arrival repaints (a
     // prefetched tile arriving changes nothing on screen).
     std::unordered_set<TileKey, TileKeyHash> lastShown;
+    // The pages the last frame lacked tiles of: a preview arriving for one stands in for them.
+    std::unordered_set<int> lastMissingPages;
     std::shared_ptr<Document> document;
     ReadingMode readingMode = ReadingMode::SmartInvert;
     PictureRule pictureRule = PictureRule::Natural;

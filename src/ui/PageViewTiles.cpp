@@ -232,7 +232,7 @@ void PageView::CollectPrefetch(FrameRequest& request) const {
                 bytes += static_cast<std::uint64_t>((tile.right - tile.left) *
                                                     (tile.bottom - tile.top) * 4.0f);
                 if (bytes > room) return;
-                request.onView.push_back(key);
+                request.nearView.push_back(key);
                 // Looked up (and so kept recent) whether cached or not: a prefetched tile
                 // stays until the reader goes elsewhere.
                 if (!cache->LookupExact(key)) request.prefetch.push_back(tile);

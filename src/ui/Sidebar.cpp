@@ -326,7 +326,10 @@ bool Sidebar::SetThumbnailBitmap(int page, std::shared_ptr<Bitmap> bitmap) {
     if (slot->bitmap) thumbnailBytes -= slot->bitmap->ByteSize();
     if (bitmap) thumbnailBytes += bitmap->ByteSize();
     slot->bitmap = std::move(bitmap);
-    Invalidate();
+    // Most thumbnails arrive for rows out of sight (those near the view, then the rest in the
+    // background): only one on view redraws.
+    const int row = static_cast<int>(slot - thumbnails.data());
+    if (row >= shownFirst && row <= shownLast) Invalidate();
     return true;
 }
 
@@ -441,6 +444,7 @@ void Sidebar::Draw(DeviceContext* dc, const RectF& rect) {
     FollowCurrentResult(rect);
     ClampScroll(SidebarLayout(rect, dpr, scroll));
     const SidebarLayout layout(rect, dpr, scroll);
+    shownFirst = shownLast = -1; // set again when the thumbnails are drawn
 
     dc->FillRectangle(rect, Paint(context->BackgroundColor()));
     dc->DrawLine(PointF{rect.right - 1.0f, rect.top}, PointF{rect.right - 1.0f, rect.bottom},
@@ -558,6 +562,8 @@ void Sidebar::DrawPages(DeviceContext* dc, const SidebarLayout& layout) {
                      Paint(context->MutedTextColor()));
     }
     dc->PopAxisAlignedClip();
+    shownFirst = first;
+    shownLast = last;
     if (first >= 0 && width > 0 && height > 0) WantThumbnails(first, last, width, height);
 }
 

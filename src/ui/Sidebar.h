@@ -238,6 +238,8 @@ class Sidebar {
     std::uint64_t thumbnailBytes = 0; // bytes of the bitmaps in `thumbnails`
     // What the last onThumbnailsWanted was raised for; -1 forces the next one.
     int wantedFirst = -1, wantedLast = -1, wantedWidth = 0, wantedHeight = 0;
+    // The thumbnail rows the last frame showed (-1 when the thumbnails were not drawn).
+    int shownFirst = -1, shownLast = -1;
     std::vector<OutlineRow> outlineRows;
     std::vector<SidebarSearchResult> searchResults;
     std::vector<Bookmark> bookmarks;

@@ -397,6 +397,7 @@ TEST(RenderCoordinator, OnlyTilesOnViewRepaintWhenTheyArrive) {
     FrameRequest request;
     request.prefetch = TilesOfPage(1, 0.1f, 1, 1);
     request.onView = {TileKey{0, 0, 0, 0.1f}};
+    request.nearView = {TileKey{1, 0, 0, 0.1f}}; // the next screen, its original kept
     f.cache.Store(TileKey{0, 0, 0, 0.1f},
                   std::make_shared<Bitmap>(4, 4, 16, std::vector<std::uint8_t>(64)), 0);
     f.coordinator.RequestFrame(request, 1.0f);

@@ -870,6 +870,40 @@ TEST(SidebarThumbnails, KeepTheirPagesShape) {
 
 // The page list follows the reader: when the current page changes, its thumbnail is scrolled
 // into view at the next draw; scrolling the list by hand afterwards is left alone.
+TEST_F(SidebarFrameTest, OnlyAThumbnailOnViewRepaints) {
+    // Thumbnails of a long document keep arriving in the background; a repaint of the whole
+    // window for each one out of sight would cost every key and scroll its frames.
+    sidebar.SetThumbnailSlots(40);
+    Frame("arrivals");
+    auto make = [] {
+        return std::make_shared<Bitmap>(2, 2, 8, std::vector<std::uint8_t>(16, 255));
+    };
+    struct Case {
+        int page;
+        bool repaints;
+    };
+    for (const Case c : {Case{0, true}, Case{1, true}, Case{30, false}, Case{39, false}}) {
+        const int before = invalidations;
+        EXPECT_TRUE(sidebar.SetThumbnailBitmap(c.page, make()));
+        EXPECT_EQ(invalidations, before + (c.repaints ? 1 : 0)) << c.page;
+    }
+    // Scrolled down to row 30, that row repaints and row 0 does not.
+    sidebar.SetCurrentPage(30);
+    Frame("arrivals-30");
+    int before = invalidations;
+    sidebar.SetThumbnailBitmap(30, make());
+    EXPECT_EQ(invalidations, before + 1);
+    before = invalidations;
+    sidebar.SetThumbnailBitmap(0, make());
+    EXPECT_EQ(invalidations, before);
+    // Another tab on view: no thumbnail shows.
+    sidebar.SelectTab(SidebarTab::Outline);
+    Frame("arrivals-outline");
+    before = invalidations;
+    sidebar.SetThumbnailBitmap(30, make());
+    EXPECT_EQ(invalidations, before);
+}
+
 TEST_F(SidebarFrameTest, TheCurrentPagesThumbnailIsScrolledIntoView) {
     sidebar.SetThumbnailSlots(40);
     Frame("follow-start");
