@@ -10,6 +10,8 @@
 #include "render/D2DContext.h"
 #include "render/ThreadPool.h"
 
+#include <algorithm>
+
 #include <mupdf/fitz.h>
 
 namespace Quillmere {
@@ -291,14 +293,20 @@ void RenderCoordinator::RunRecolourJob(OriginalTile original, ReadingMode mode,
 void RenderCoordinator::RecolourKeptTiles() {
     if (!pool || !cache) return;
     const std::uint64_t gen = generation.load(std::memory_order_relaxed);
-    for (OriginalTile& original : originals.Find(lastWanted)) {
+    // The tiles on view first, so the view is whole in the new mode as soon as they are; those
+    // of the screens around it after them.
+    std::vector<OriginalTile> kept = originals.Find(lastWanted);
+    std::stable_partition(kept.begin(), kept.end(),
+                          [this](const OriginalTile& t) { return lastShown.count(t.key) > 0; });
+    for (OriginalTile& original : kept) {
         const TileKey key = original.key;
+        const bool onView = lastShown.count(key) > 0;
         std::lock_guard lock(tilesInFlightMutex);
         if (tilesInFlight.count(key)) continue;
         auto control = pool->TrySubmit(
             [this, original = std::move(original), mode = readingMode, pictures = pictureRule,
              gen]() mutable { RunRecolourJob(std::move(original), mode, pictures, gen); },
-            false);
+            !onView);
         if (!control) {
             ++refused;
             LogWarn("Mode change: the pool's queue is full; tile (%d, %d) on page %d is drawn "
