@@ -1,10 +1,10 @@
 // Zooming with the wheel: the real Window drawn offscreen at 1536 × 885, a PDF opened at fit
 // width and left to settle (first screen, prefetches, previews), then Ctrl+wheel notches
-// delivered as the window system delivers them, a paint after each one as the event loop does.
+// delivered as the window system delivers them, then a paint, as the event loop does.
 // Times, from the first and from the last notch, the first frame that draws every visible tile
-// at the final zoom, and counts the tile jobs rendered and the queued ones dropped until then (and until all work
-// has ended, the final zoom's prefetches included). Three cases, each on a fresh window and the
-// same final position for the multi-notch ones:
+// at the final zoom, and counts the tile jobs rendered and the queued ones dropped until then (and
+// until all work has ended, the final zoom's prefetches included). Three cases, each on a fresh
+// window and the same final position for the multi-notch ones:
 //   - one notch;
 //   - N notches delivered at once (one frame sees only the final zoom: the floor for N);
 //   - N notches GAP ms apart (a paint after each, unless painting took past the next notch's
@@ -43,8 +43,8 @@ struct Run {
     std::uint64_t renderedInAll = 0, droppedInAll = 0;
     int visibleTiles = 0;
     float zoom = 0;
-    int paints = 0;      // frames painted while the notches came (one per batch of notches)
-    double paintMs = 0;  // the longest of them
+    int paints = 0;     // frames painted while the notches came (one per batch of notches)
+    double paintMs = 0; // the longest of them
 };
 
 double Ms(Clock::time_point from, Clock::time_point to) {
@@ -76,8 +76,7 @@ bool ZoomOnce(const std::string& pdf, int notches, int gapMs, Run& out) {
     int delivered = 0;
     while (delivered < notches) {
         const Clock::time_point now = Clock::now();
-        while (delivered < notches &&
-               first + std::chrono::milliseconds(gapMs * delivered) <= now) {
+        while (delivered < notches && first + std::chrono::milliseconds(gapMs * delivered) <= now) {
             window.OnMouseWheel(kNotch, kModCtrl, centre);
             ++delivered;
         }

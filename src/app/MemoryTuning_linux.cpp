@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kMmapThreshold = 4 << 20; // above the largest tile (1 MiB) and preview
 constexpr int kTrimThreshold = 8 << 20; // free heap kept at an arena's top before trimming
-constexpr int kArenas = 1;               // the main heap, shared by every thread
+constexpr int kArenas = 1;              // the main heap, shared by every thread
 
 } // namespace
 

@@ -1,6 +1,6 @@
 // Document: opening and closing, title, page sizes, the page cache, context cloning, the
-// outline, the text cache (text and links of the pages used lately) and search. Open/Close run on the UI thread; the rest on
-// any thread. Sizes and rectangles in PDF points, page indices 0-based.
+// outline, the text cache (text and links of the pages used lately) and search. Open/Close run on
+// the UI thread; the rest on any thread. Sizes and rectangles in PDF points, page indices 0-based.
 #include "document/Document.h"
 
 #include "base/Logger.h"

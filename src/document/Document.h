@@ -1,9 +1,9 @@
 // Document: the program's handle on one open PDF: base MuPDF context, page count and sizes
 // (the first pages measured at open, the rest on a thread of its own), title, outline, the
 // shared Page cache (least recently used pages dropped beyond a byte budget) and the per-page
-// text and links of the pages used lately (a byte budget of their own). Opened and closed on the UI thread; pages, contexts, text, links and
-// search are served to any thread. Sizes and rectangles are in PDF points, page indices
-// 0-based.
+// text and links of the pages used lately (a byte budget of their own). Opened and closed on the UI
+// thread; pages, contexts, text, links and search are served to any thread. Sizes and rectangles
+// are in PDF points, page indices 0-based.
 #pragma once
 
 #include "document/OpenFailure.h"

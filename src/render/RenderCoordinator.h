@@ -257,8 +257,8 @@ class RenderCoordinator {
     std::atomic<std::uint64_t> previewsRendered{0};
     std::atomic<std::uint64_t> thumbnailsRendered{0};
     std::atomic<std::uint64_t> tilesRecoloured{0};
-    std::uint64_t cancelled = 0; // UI thread
-    std::uint64_t refused = 0;   // UI thread
+    std::uint64_t cancelled = 0;           // UI thread
+    std::uint64_t refused = 0;             // UI thread
     std::uint64_t droppedSinceRelease = 0; // UI thread, see ReleaseWhenDue
 };
 
