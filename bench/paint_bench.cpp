@@ -4,102 +4,23 @@
 // the unchanged view (the tiles' area-filtered copies already made) and prints the median and
 // the spread. Run by hand:
 //   build/bench/paint_bench [PDF] [FRAMES] [--dpi N] [--png FILE]
+#include "OffscreenServices.h"
 #include "base/StringConv.h"
-#include "render/D2DContext.h"
-#include "window/Window.h"
-#include "window/WindowServices.h"
 
 #include <QGuiApplication>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
 using namespace Quillmere;
+using QuillmereBench::OffscreenServices;
 
 namespace {
-
-// The window system of the benchmark: an offscreen target; posted messages are queued and
-// delivered by Pump, which paints whenever the window asked for it.
-class OffscreenServices final : public WindowServices {
-  public:
-    std::uint32_t width = 1536, height = 885, dpi = 96;
-    Window* window = nullptr;
-    bool invalid = false;
-
-    HResult BindGraphics(D2DContext& c) override { return c.InitOffscreen(width, height, dpi); }
-    void Invalidate() override { invalid = true; }
-    void PaintNow() override { Paint(); }
-    void StartTimer(int, int) override {}
-    void StopTimer(int) override {}
-    void PostMessage(std::uint32_t message) override {
-        {
-            std::lock_guard lock(mutex);
-            posted.push_back(message);
-        }
-        wake.notify_all();
-    }
-    void SetTitle(const std::u16string&) override {}
-    void SetCursor(CursorShape) override {}
-    void SetClipboardText(const std::u16string&) override {}
-    std::filesystem::path ShowOpenDialog(const std::filesystem::path&) override { return {}; }
-    std::filesystem::path ShowSaveDialog(const std::filesystem::path&,
-                                         const std::u16string&) override {
-        return {};
-    }
-    UnsavedNotesChoice AskAboutUnsavedNotes(const std::u16string&) override {
-        return UnsavedNotesChoice::Cancel;
-    }
-    std::filesystem::path ShowSaveNotesDialog(const std::u16string&) override { return {}; }
-    void SetInterfaceMode(ReadingMode) override {}
-    void ShowWarning(const std::u16string&, const std::u16string&) override {}
-    bool OpenUri(const std::u16string&) override { return false; }
-    PrintStart Print(const PrintRequest&) override { return PrintStart::Declined; }
-    void WatchFile(const std::filesystem::path&) override {}
-    void EnterFullscreen() override {}
-    void LeaveFullscreen() override {}
-    bool IsMaximized() const override { return false; }
-    void Minimize() override {}
-    void ToggleMaximize() override {}
-    void Close() override {}
-    void Quit(int) override {}
-
-    void Paint() {
-        invalid = false;
-        window->OnPaint(RectF{0, 0, static_cast<float>(width), static_cast<float>(height)});
-    }
-
-    // Until a frame draws every visible tile from the cache (false after 120 s).
-    bool PumpUntilComplete() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        Paint();
-        for (;;) {
-            const PageViewFrameStats& f = window->GetPageView().LastFrame();
-            if (f.visibleTiles > 0 && f.tilesMissing == 0) return true;
-            std::deque<std::uint32_t> batch;
-            {
-                std::unique_lock lock(mutex);
-                if (!wake.wait_until(lock, deadline, [&] { return !posted.empty(); })) return false;
-                batch.swap(posted);
-            }
-            for (std::uint32_t m : batch)
-                window->OnMessage(m);
-            if (invalid) Paint();
-        }
-    }
-
-  private:
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::uint32_t> posted;
-};
 
 double PaintMs(OffscreenServices& services) {
     const auto t0 = std::chrono::steady_clock::now();

@@ -6,8 +6,9 @@
 namespace Quillmere {
 
 // Keeps tile-sized blocks in the allocator's heap, so a freed tile buffer is reused by the
-// next tile instead of being mapped afresh (and zero-filled page by page) every time. False
-// when the allocator refused (nothing changes then; the reader works the same, only slower).
+// next tile instead of being mapped afresh (and zero-filled page by page) every time, and keeps
+// every thread on one heap, so that what one thread frees another reuses. False when the
+// allocator refused (nothing changes then; the reader works the same, only slower and larger).
 bool TuneAllocatorForTiles();
 
 } // namespace Quillmere

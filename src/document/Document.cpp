@@ -1,6 +1,6 @@
 // Document: opening and closing, title, page sizes, the page cache, context cloning, the
-// outline, the text and link caches and search. Open/Close run on the UI thread; the rest on
-// any thread. Sizes and rectangles in PDF points, page indices 0-based.
+// outline, the text cache (text and links of the pages used lately) and search. Open/Close run on
+// the UI thread; the rest on any thread. Sizes and rectangles in PDF points, page indices 0-based.
 #include "document/Document.h"
 
 #include "base/Logger.h"
@@ -424,7 +424,7 @@ void Document::Close() {
         {
             std::lock_guard<std::mutex> cacheLock(cacheMutex);
             textCache.clear();
-            linkCache.clear();
+            textCacheBytes = 0;
         }
         oldDoc = std::move(doc);
     }
@@ -563,23 +563,31 @@ std::vector<TextChar> Document::GetPageText(int page) {
     {
         std::lock_guard<std::mutex> lock(cacheMutex);
         auto found = textCache.find(page);
-        if (found != textCache.end()) return found->second;
+        if (found != textCache.end() && found->second.text) {
+            found->second.lastUse = ++textUseClock;
+            return *found->second.text;
+        }
     }
     std::shared_ptr<Page> target = GetPage(page);
     if (!target || !ctx) return {};
     const ScopedContext own = CloneContext();
     if (!own) return {};
     std::vector<TextChar> text = target->ExtractText(own.get());
+    text.shrink_to_fit(); // kept as long as it is in the cache: no spare capacity
     std::lock_guard<std::mutex> lock(cacheMutex);
-    textCache[page] = text;
+    UseText(page).text = text;
+    TrimTextCache(page);
     return text;
 }
 
 std::vector<PageLink> Document::GetPageLinks(int page) {
     {
         std::lock_guard<std::mutex> lock(cacheMutex);
-        auto found = linkCache.find(page);
-        if (found != linkCache.end()) return found->second;
+        auto found = textCache.find(page);
+        if (found != textCache.end() && found->second.links) {
+            found->second.lastUse = ++textUseClock;
+            return *found->second.links;
+        }
     }
     std::shared_ptr<Page> target = GetPage(page);
     if (!target || !ctx) return {};
@@ -587,8 +595,64 @@ std::vector<PageLink> Document::GetPageLinks(int page) {
     if (!own) return {};
     std::vector<PageLink> links = target->ExtractLinks(own.get());
     std::lock_guard<std::mutex> lock(cacheMutex);
-    linkCache[page] = links;
+    UseText(page).links = links;
+    TrimTextCache(page);
     return links;
+}
+
+Document::CachedText& Document::UseText(int page) {
+    CachedText& entry = textCache[page];
+    entry.lastUse = ++textUseClock;
+    return entry;
+}
+
+void Document::TrimTextCache(int page) {
+    // An entry costs its map node besides what it holds, so that pages without text (kept so
+    // that a failed extraction is not tried again) count too.
+    constexpr std::size_t kEntryBytes = 64;
+    CachedText& entry = textCache[page];
+    std::size_t bytes = kEntryBytes;
+    if (entry.text) bytes += entry.text->capacity() * sizeof(TextChar);
+    if (entry.links)
+        for (const PageLink& link : *entry.links)
+            bytes += sizeof(PageLink) + link.uri.capacity() * sizeof(char16_t);
+    textCacheBytes = textCacheBytes - entry.bytes + bytes;
+    entry.bytes = bytes;
+    if (textCacheBytes <= textCacheBudget) return;
+    std::vector<std::pair<std::uint64_t, int>> candidates; // (last use, page)
+    for (const auto& [index, cached] : textCache)
+        if (index != page) candidates.emplace_back(cached.lastUse, index);
+    std::sort(candidates.begin(), candidates.end());
+    for (const auto& [lastUse, index] : candidates) {
+        if (textCacheBytes <= textCacheBudget) break;
+        const auto it = textCache.find(index);
+        textCacheBytes -= it->second.bytes;
+        textCache.erase(it);
+    }
+}
+
+void Document::SetTextCacheBudget(std::size_t bytes) {
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    textCacheBudget = bytes;
+    // The page used last stays, as after any other use.
+    int newest = -1;
+    std::uint64_t newestUse = 0;
+    for (const auto& [index, cached] : textCache)
+        if (cached.lastUse >= newestUse) {
+            newest = index;
+            newestUse = cached.lastUse;
+        }
+    if (newest >= 0) TrimTextCache(newest);
+}
+
+std::size_t Document::CachedTextPageCount() {
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    return textCache.size();
+}
+
+std::size_t Document::CachedTextBytes() {
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    return textCacheBytes;
 }
 
 bool Document::SearchPages(const std::u16string& query, const SearchOptions& options,

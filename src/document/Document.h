@@ -1,9 +1,9 @@
 // Document: the program's handle on one open PDF: base MuPDF context, page count and sizes
 // (the first pages measured at open, the rest on a thread of its own), title, outline, the
 // shared Page cache (least recently used pages dropped beyond a byte budget) and the per-page
-// text and link caches. Opened and closed on the UI thread; pages, contexts, text, links and
-// search are served to any thread. Sizes and rectangles are in PDF points, page indices
-// 0-based.
+// text and links of the pages used lately (a byte budget of their own). Opened and closed on the UI
+// thread; pages, contexts, text, links and search are served to any thread. Sizes and rectangles
+// are in PDF points, page indices 0-based.
 #pragma once
 
 #include "document/OpenFailure.h"
@@ -63,6 +63,10 @@ class Document {
     static constexpr int kPagesMeasuredAtOpen = 16;
     // Bytes of display lists the page cache keeps beyond the pages KeepPages protects.
     static constexpr std::size_t kPageCacheBudget = std::size_t{24} << 20;
+    // Bytes of extracted text and links kept for the pages used lately (the pointer's page is
+    // asked for on every scroll, so paging through a long document would otherwise keep the
+    // text of every page): about thirty pages of a dense manual.
+    static constexpr std::size_t kTextCacheBudget = std::size_t{2} << 20;
 
     // Closes whatever is open, then opens `path`. True only when a document with at least one
     // page is open; logs "MuPDF failed to open document: %s" when MuPDF cannot open it. The
@@ -100,6 +104,11 @@ class Document {
     // Pages in the page cache and the display-list bytes they hold.
     std::size_t CachedPageCount();
     std::size_t CachedPageBytes();
+    // Replaces kTextCacheBudget (tests, measurements). The page used last always stays.
+    void SetTextCacheBudget(std::size_t bytes);
+    // Pages whose text or links are cached, and the bytes counted for them.
+    std::size_t CachedTextPageCount();
+    std::size_t CachedTextBytes();
     // Empties every cache, forgets title, path and sizes and releases the MuPDF document (pages
     // still held by render jobs keep it alive until they finish). The base context survives.
     void Close();
@@ -117,7 +126,8 @@ class Document {
     std::vector<OutlineItem> LoadOutline();
 
     // Copies of the page's characters / links, extracted on first use with a cloned context and
-    // cached until Close. Empty (and not cached) for a bad index or when nothing is open.
+    // cached, least recently used pages dropped beyond the text cache's budget, until Close.
+    // Empty (and not cached) for a bad index or when nothing is open.
     std::vector<TextChar> GetPageText(int page);
     std::vector<PageLink> GetPageLinks(int page);
 
@@ -151,6 +161,13 @@ class Document {
         std::shared_ptr<Page> page;
         std::uint64_t lastUse = 0;
     };
+    // What was extracted of one page: its text, its links, or both.
+    struct CachedText {
+        std::optional<std::vector<TextChar>> text;
+        std::optional<std::vector<PageLink>> links;
+        std::size_t bytes = 0;
+        std::uint64_t lastUse = 0;
+    };
 
     void ReadTitle(fz_context* base, fz_document* opened);
     // Measures pages [from, to) with `c` under DocumentLock and publishes them.
@@ -160,6 +177,11 @@ class Document {
     // Drops least-recently-used pages beyond the budget into `dropped` (released by the caller
     // outside pageMutex). Called with pageMutex held.
     void TrimPageCache(std::vector<std::shared_ptr<Page>>& dropped);
+    // The entry of `page` in the text cache, stamped as used now. Called with cacheMutex held.
+    CachedText& UseText(int page);
+    // Counts an entry's bytes again after it changed, then drops least-recently-used entries
+    // other than `page` beyond the budget. Called with cacheMutex held.
+    void TrimTextCache(int page);
 
     // MuPDF's messages about this document, to the log; shared with the base context.
     std::shared_ptr<MuPdfMessages> messages;
@@ -181,9 +203,11 @@ class Document {
     std::size_t pageCacheBudget = kPageCacheBudget;
     std::optional<std::vector<OutlineItem>> loadedOutline; // by the background thread
     std::jthread measurer;
-    std::mutex cacheMutex; // guards textCache and linkCache
-    std::unordered_map<int, std::vector<TextChar>> textCache;
-    std::unordered_map<int, std::vector<PageLink>> linkCache;
+    std::mutex cacheMutex; // guards the text cache and its counters
+    std::unordered_map<int, CachedText> textCache;
+    std::uint64_t textUseClock = 0;
+    std::size_t textCacheBytes = 0;
+    std::size_t textCacheBudget = kTextCacheBudget;
 };
 
 } // namespace Quillmere

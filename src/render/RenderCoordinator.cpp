@@ -5,14 +5,15 @@
 #include "render/RenderCoordinator.h"
 
 #include "base/Logger.h"
+#include "base/MemoryRelease.h"
 #include "document/Page.h"
 #include "document/RenderRecolour.h"
 #include "render/D2DContext.h"
 #include "render/ThreadPool.h"
 
-#include <algorithm>
-
 #include <mupdf/fitz.h>
+
+#include <algorithm>
 
 namespace Quillmere {
 
@@ -442,10 +443,12 @@ void RenderCoordinator::ProcessCompletedTiles(D2DContext* context) {
         FinishTile(key, r.generation); // stored, or failed and free to be requested again
     }
     if (!stored) return;
+    const std::uint64_t held = HeldBytes();
     cache->Evict();
     peekTiles.Evict();
     previews.Evict(keepPreviews);
     originals.Evict(lastWanted);
+    ReleaseWhenDue(held - std::min(held, HeldBytes()));
     if (host && shown) host->Invalidate();
 }
 
@@ -571,6 +574,28 @@ void RenderCoordinator::ClearPending() {
         if (CancelIfQueued(mark.control)) ++cancelled;
     thumbnailsInFlight.clear();
     completedThumbnails.clear();
+}
+
+std::uint64_t RenderCoordinator::HeldBytes() const {
+    return cache->Bytes() + peekTiles.Bytes() + previews.Bytes() + originals.Bytes();
+}
+
+void RenderCoordinator::ReleaseWhenDue(std::uint64_t dropped) {
+    droppedSinceRelease += dropped;
+    if (droppedSinceRelease < kReleaseAfterBytes || !pool) return;
+    // On a worker, after the work queued before it: walking the heaps takes milliseconds
+    // (more while the workers allocate), which the UI thread must not wait for. Asked for
+    // again after the next batch when the pool has no room now.
+    if (!pool->TrySubmit(
+            [] {
+                const std::int64_t start = PerfCounter();
+                ReleaseFreeMemory();
+                LogInfo("Free memory handed back to the system in %.2f ms",
+                        static_cast<double>(PerfCounter() - start) * 1000.0 / PerfFrequency());
+            },
+            true))
+        return;
+    droppedSinceRelease = 0;
 }
 
 std::size_t RenderCoordinator::TilesInFlight() {

@@ -115,6 +115,10 @@ class RenderCoordinator {
   public:
     // Thumbnail jobs waiting in or running on the pool at any time.
     static constexpr int kThumbnailJobsAtOnce = 2;
+    // Bytes of bitmaps and kept pixels the caches drop between two hand-overs of the
+    // allocator's free memory to the system (ReleaseFreeMemory). Paging on, the workers' heaps
+    // would otherwise keep as much free memory resident as the caches ever dropped in them.
+    static constexpr std::uint64_t kReleaseAfterBytes = std::uint64_t{48} << 20;
 
     // `host` may be null (no messages are posted, nothing is invalidated).
     RenderCoordinator(RenderHost* host, ThreadPool* pool, TileCache* cache);
@@ -212,6 +216,11 @@ class RenderCoordinator {
     void FinishPreview(int page, std::uint64_t generation);
     void FinishThumbnail(int page, std::uint64_t generation);
     std::shared_ptr<Bitmap> MakeBitmap(DeviceContext* dc, RenderedTile& tile) const;
+    // Bytes the tile, peek, preview and original caches hold.
+    std::uint64_t HeldBytes() const;
+    // Counts `dropped` bytes; once kReleaseAfterBytes have been dropped, a low-priority job
+    // hands the free memory back to the system.
+    void ReleaseWhenDue(std::uint64_t dropped);
 
     RenderHost* host;
     ThreadPool* pool;
@@ -255,8 +264,9 @@ class RenderCoordinator {
     std::atomic<std::uint64_t> previewsRendered{0};
     std::atomic<std::uint64_t> thumbnailsRendered{0};
     std::atomic<std::uint64_t> tilesRecoloured{0};
-    std::uint64_t cancelled = 0; // UI thread
-    std::uint64_t refused = 0;   // UI thread
+    std::uint64_t cancelled = 0;           // UI thread
+    std::uint64_t refused = 0;             // UI thread
+    std::uint64_t droppedSinceRelease = 0; // UI thread, see ReleaseWhenDue
 };
 
 } // namespace Quillmere

@@ -248,7 +248,9 @@ class PageView {
     // last pages; those already cached are only kept.
     void CollectPreviews(int firstVisible, int lastVisible, FrameRequest& request) const;
     // The missing tiles of the screens one key away (next and previous page, next and previous
-    // screen, End, Home), as long as everything wanted fits half the tile cache's hot tier.
+    // screen, End, Home), as long as everything wanted fits half the tile cache's hot tier; asked
+    // for only when no visible tile is missing (`request.visible` empty), and their keys listed
+    // as on view either way.
     void CollectPrefetch(FrameRequest& request) const;
     void DrawSelection(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
                        const HighlightPalette& palette);

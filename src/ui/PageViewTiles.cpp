@@ -212,6 +212,7 @@ void PageView::CollectPrefetch(FrameRequest& request) const {
     // Everything wanted must fit the tile cache's hot tier at once, or prefetched tiles would
     // push each other out and be rendered again and again.
     const float zoom = RenderZoom();
+    const bool viewComplete = request.visible.empty();
     std::uint64_t bytes = 0;
     const std::uint64_t room = cache->HotBudget() / 2;
     for (const TileInfo& t : request.visible)
@@ -234,8 +235,10 @@ void PageView::CollectPrefetch(FrameRequest& request) const {
                 if (bytes > room) return;
                 request.nearView.push_back(key);
                 // Looked up (and so kept recent) whether cached or not: a prefetched tile
-                // stays until the reader goes elsewhere.
-                if (!cache->LookupExact(key)) request.prefetch.push_back(tile);
+                // stays until the reader goes elsewhere. Rendered only once the screen on view
+                // is complete: a zoom the wheel passes through on its way would otherwise keep
+                // the workers busy with its next screens when the final zoom's tiles come.
+                if (!cache->LookupExact(key) && viewComplete) request.prefetch.push_back(tile);
             }
         }
     }

@@ -1,8 +1,11 @@
 // Page text and links: reading order and the line-feed rule, characters outside the BMP, boxes
-// in top-left page space, link targets, and the Document's text and link caches.
+// in top-left page space, link targets, and the Document's text cache (text and links of the
+// pages used lately, within a byte budget).
 #include "document/Document.h"
 #include "support/DocumentTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/ManyPagesPdf.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -135,4 +138,39 @@ TEST(PageLinks, CachedCopiesAreIndependent) {
     ASSERT_FALSE(text.empty());
     text[0].ch = u'#';
     EXPECT_EQ(doc->GetPageText(0)[0].ch, u'G'); // "Go to page five"
+}
+
+TEST(PageText, TheCacheKeepsTheRecentPagesWithinItsBudget) {
+    TempDir dir;
+    Document doc;
+    ASSERT_TRUE(doc.Open(WriteManyPagesDocument(dir.path(), 60)));
+    // Each page holds about 1,700 characters: some 34 KB of text; a budget of four pages.
+    const std::size_t pageBytes = doc.GetPageText(0).size() * sizeof(TextChar);
+    ASSERT_GT(pageBytes, 20000u);
+    const std::size_t budget = 4 * pageBytes + 4 * 1024;
+    doc.SetTextCacheBudget(budget);
+    const std::u16string firstPage = Join(doc.GetPageText(0));
+    for (int i = 0; i < 60; ++i) {
+        EXPECT_FALSE(doc.GetPageText(i).empty()) << i;
+        doc.GetPageLinks(i); // links join their page's entry
+        EXPECT_LE(doc.CachedTextBytes(), budget) << i;
+    }
+    EXPECT_GE(doc.CachedTextPageCount(), 3u);
+    EXPECT_LE(doc.CachedTextPageCount(), 5u);
+    // A page dropped long ago is extracted again, the same as the first time; the pages used
+    // lately stay while it comes back.
+    const std::size_t pages = doc.CachedTextPageCount();
+    EXPECT_EQ(Join(doc.GetPageText(0)), firstPage);
+    const std::u16string page49 = Join(doc.GetPageText(49));
+    const std::vector<TextChar> last = doc.GetPageText(59); // the same pattern as page 49
+    EXPECT_EQ(Join(last), page49);
+    EXPECT_EQ(doc.CachedTextPageCount(), pages);
+    // Without a budget to speak of only the page used last stays, counted with its entry.
+    doc.SetTextCacheBudget(0);
+    EXPECT_EQ(doc.CachedTextPageCount(), 1u);
+    EXPECT_EQ(doc.CachedTextBytes(), last.size() * sizeof(TextChar) + 64);
+    EXPECT_EQ(Join(doc.GetPageText(59)), page49);
+    doc.Close();
+    EXPECT_EQ(doc.CachedTextPageCount(), 0u);
+    EXPECT_EQ(doc.CachedTextBytes(), 0u);
 }

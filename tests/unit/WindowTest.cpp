@@ -365,6 +365,34 @@ TEST_F(WindowTest, WheelScrollsZoomsAboutThePointerAndScrollsSideways) {
     EXPECT_FLOAT_EQ(v.ScrollX(), std::min(360.0f, v.ContentWidth() - v.Rect().Width()));
 }
 
+TEST_F(WindowTest, AZoomTheWheelPassesThroughAsksOnlyForItsVisibleTiles) {
+    Create();
+    window.OpenFile(FixturePath("text.pdf")); // two Letter pages
+    ASSERT_TRUE(PaintUntilComplete());
+    RenderCoordinator* coordinator = window.Coordinator();
+    const auto idle = [&] {
+        return coordinator->TilesInFlight() == 0 && coordinator->PreviewsInFlight() == 0;
+    };
+    ASSERT_TRUE(fake.Pump(idle));
+    // Eight notches, each painted before the next and no tile handed back between them: every
+    // frame on the way lacks its visible tiles and asks for no next screen at its zoom.
+    const PointF p = ViewCentre();
+    for (int i = 0; i < 8; ++i) {
+        window.OnMouseWheel(120, kModCtrl, p);
+        fake.Paint();
+        const PageViewFrameStats& frame = window.GetPageView().LastFrame();
+        EXPECT_GT(frame.tilesMissing, 0) << i;
+        EXPECT_EQ(frame.prefetchRequested, 0) << i;
+    }
+    // The final zoom complete, the screens one key away are asked for at that zoom.
+    ASSERT_TRUE(PaintUntilComplete());
+    EXPECT_GT(window.GetPageView().LastFrame().prefetchRequested, 0);
+    ASSERT_TRUE(fake.Pump(idle));
+    window.OnKeyDown(kKeyPageDown, kModNone);
+    fake.Paint();
+    EXPECT_EQ(window.GetPageView().LastFrame().tilesMissing, 0);
+}
+
 TEST_F(WindowTest, ReadingKeys) {
     Create();
     EXPECT_TRUE(window.OnKeyDown(kKeyEnd, kModNone)); // no document: page -1 is ignored
