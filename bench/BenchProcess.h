@@ -92,8 +92,8 @@ inline pid_t StartXvfb(std::string* displayOut) {
         ++n;
     const std::string display = ":" + std::to_string(n);
     const pid_t xvfb =
-        Spawn({"Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"},
-              "", nullptr);
+        Spawn({"Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"}, "",
+              nullptr);
     const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
     for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
         usleep(50000);

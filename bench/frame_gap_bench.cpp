@@ -103,13 +103,12 @@ struct Trace {
         unsigned long long stamp = 0;
         double a = 0, b = 0;
         char kind[16];
-        if (!opened && line.find("Document opened successfully") != std::string::npos)
-            opened = now;
+        if (!opened && line.find("Document opened successfully") != std::string::npos) opened = now;
         if (!complete && line.find("PageView: first complete frame") != std::string::npos)
             complete = now;
         if (!t) return;
-        if (std::sscanf(t, "Trace: input %15[a-z], stamped %llu, received %lf", kind, &stamp,
-                        &a) == 3) {
+        if (std::sscanf(t, "Trace: input %15[a-z], stamped %llu, received %lf", kind, &stamp, &a) ==
+            3) {
             // The X server stamps events with the low 32 bits of its monotonic milliseconds.
             const double wrap = 4294967296.0;
             double stamped = static_cast<double>(stamp);
@@ -152,7 +151,8 @@ Figures Measure(Trace& trace, double from, double to) {
     std::lock_guard<std::mutex> lock(trace.mutex);
     Figures f;
     for (const Stall& s : trace.stalls)
-        if (s.ended > from && s.ended - s.length < to) f.largestStall = std::max(f.largestStall, s.length);
+        if (s.ended > from && s.ended - s.length < to)
+            f.largestStall = std::max(f.largestStall, s.length);
     for (const Input& in : trace.inputs) {
         if (in.received < from || in.received > to) continue;
         std::optional<double> shown;
@@ -318,8 +318,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string reader = fs::absolute(argv[1]).string();
-    const std::string source = argc > 2 ? fs::absolute(argv[2]).string()
-                                        : std::string(QM_SHARED_PDF_DIR) + "/reportlab-userguide.pdf";
+    const std::string source = argc > 2
+                                   ? fs::absolute(argv[2]).string()
+                                   : std::string(QM_SHARED_PDF_DIR) + "/reportlab-userguide.pdf";
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     const std::string logFolder = argc > 4 ? fs::absolute(argv[4]).string() : std::string();
     if (!logFolder.empty()) fs::create_directories(logFolder);
@@ -350,10 +351,10 @@ int main(int argc, char** argv) {
          {std::pair{"10 pages", small}, std::pair{"10,000 pages", large}}) {
         std::vector<Run> results;
         for (int i = 0; i < runs; ++i) {
-            const std::string log =
-                logFolder.empty() ? std::string()
-                                  : logFolder + "/" + fs::path(pdf).stem().string() + "-" +
-                                        std::to_string(i + 1) + ".log";
+            const std::string log = logFolder.empty()
+                                        ? std::string()
+                                        : logFolder + "/" + fs::path(pdf).stem().string() + "-" +
+                                              std::to_string(i + 1) + ".log";
             results.push_back(RunOnce(reader, pdf, dir / "home", log));
         }
         std::vector<double> launch;
