@@ -32,6 +32,7 @@ struct fz_document;
 namespace Quillmere {
 
 class MuPdfMessages;
+class PdfPageWalk;
 
 // Polled by Search between pages; returning true abandons the search.
 using SearchCancelled = std::function<bool()>;
@@ -153,8 +154,9 @@ class Document {
     };
 
     void ReadTitle(fz_context* base, fz_document* opened);
-    // Measures pages [from, to) with `c` under DocumentLock and publishes them.
-    void MeasureBatch(fz_context* c, int from, int to);
+    // Measures pages [from, to) with `c` under DocumentLock (from the page objects `walk`
+    // hands out, where it has them) and publishes them.
+    void MeasureBatch(fz_context* c, PdfPageWalk* walk, int from, int to);
     void BackgroundLoop(std::stop_token stop, std::function<void()> onProgress, bool loadOutline);
     void StopMeasuring();
     // Drops least-recently-used pages beyond the budget into `dropped` (released by the caller
