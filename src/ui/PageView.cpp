@@ -516,7 +516,15 @@ void PageView::Draw(DeviceContext* dc, const RectF& rect) {
     dc->PushAxisAlignedClip(rect, AntialiasMode::PerPrimitive);
     FrameRequest request;
     int firstVisible = -1, lastVisible = -1;
-    for (const PageLayout& page : viewport.Pages()) {
+    // Only the pages at the view's rows (and one on either side) are looked at: a long
+    // document's other pages cost the frame nothing.
+    const std::vector<PageLayout>& pages = viewport.Pages();
+    const PageRange rows =
+        viewport.PagesBetween(viewport.ScrollY(), viewport.ScrollY() + viewport.Rect().Height());
+    const int drawFrom = std::max(0, rows.first - 1);
+    const int drawEnd = std::min(static_cast<int>(pages.size()), rows.end + 1);
+    for (int i = drawFrom; i < drawEnd; ++i) {
+        const PageLayout& page = pages[static_cast<std::size_t>(i)];
         if (DrawPage(dc, page, request)) {
             if (firstVisible < 0) firstVisible = page.page;
             lastVisible = page.page;
