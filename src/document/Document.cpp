@@ -595,6 +595,11 @@ std::vector<TextChar> Document::GetPageText(int page) {
     return text;
 }
 
+bool Document::HasTextAndLinks(int page) {
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    return textCache.count(page) && linkCache.count(page);
+}
+
 std::vector<PageLink> Document::GetPageLinks(int page) {
     {
         std::lock_guard<std::mutex> lock(cacheMutex);

@@ -121,6 +121,9 @@ class Document {
     // cached until Close. Empty (and not cached) for a bad index or when nothing is open.
     std::vector<TextChar> GetPageText(int page);
     std::vector<PageLink> GetPageLinks(int page);
+    // True when both of the above would answer from their caches, without loading the page
+    // (and so without waiting for the document lock).
+    bool HasTextAndLinks(int page);
 
     // Every hit of `query` in page order, page by page: after each page is searched,
     // `onPage(page, pageCount, hits)` gets that page's hits (often none), so a caller can show

@@ -198,6 +198,7 @@ void PageView::SetDocument(std::shared_ptr<Document> doc) {
     hoveredLink = PageLink{};
     pressedLink = PageLink{};
     hoverPage = -1;
+    textWantedPage = -1;
     hoverLinks.clear();
     hoverChars.clear();
     completeFrameLogged = false;
@@ -321,7 +322,7 @@ bool PageView::OnLButtonDown(float x, float y) {
     }
     // What lies under the pointer is asked again: the pages may have moved under a pointer that
     // did not (a wheel scroll, a key), and a link hovered before is not under it any more.
-    if (!selecting) UpdateHover(x, y);
+    if (!selecting) Hover(x, y, true);
 
     // A note marker takes the press before the text under it.
     const float dpr = viewport.Dpr();
@@ -414,6 +415,15 @@ bool PageView::OnMouseMove(float x, float y) {
 }
 
 void PageView::UpdateHover(float x, float y) {
+    Hover(x, y, false);
+}
+
+void PageView::TextArrived() {
+    textWantedPage = -1;
+    if (pointerInside && !selecting && hoverPage < 0) UpdateHover(hoverPoint.x, hoverPoint.y);
+}
+
+void PageView::Hover(float x, float y, bool wait) {
     pointerInside = true;
     hoverPoint = PointF{x, y};
     hoverScrollX = viewport.ScrollX();
@@ -425,7 +435,17 @@ void PageView::UpdateHover(float x, float y) {
     std::optional<PageHit> hit;
     if (document && hasPages) hit = viewport.HitTestPage(x, y);
     if (hit) {
-        if (hit->page != hoverPage) {
+        if (hit->page != hoverPage && !wait && onTextWanted &&
+            !document->HasTextAndLinks(hit->page)) {
+            // Nothing to hover until the page's text arrives.
+            hoverPage = -1;
+            hoverLinks.clear();
+            hoverChars.clear();
+            if (textWantedPage != hit->page) {
+                textWantedPage = hit->page;
+                onTextWanted(hit->page);
+            }
+        } else if (hit->page != hoverPage) {
             hoverPage = hit->page;
             hoverLinks = document->GetPageLinks(hit->page);
             hoverChars = document->GetPageText(hit->page);

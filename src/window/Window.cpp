@@ -410,6 +410,8 @@ void Window::OnMessage(std::uint32_t message) {
         OnSearchReady();
     else if (message == WM_DOCUMENT_PROGRESS)
         OnDocumentProgress();
+    else if (message == WM_TEXT_READY)
+        pageView.TextArrived();
 }
 
 void Window::RunSearch(const std::u16string& query) {

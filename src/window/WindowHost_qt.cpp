@@ -212,7 +212,8 @@ class WindowHost::Widget final : public QWidget {
   protected:
     bool event(QEvent* e) override {
         const auto type = static_cast<std::uint32_t>(e->type());
-        if (type == WM_TILES_READY || type == WM_THUMBNAIL_READY || type == WM_SEARCH_READY) {
+        if (type == WM_TILES_READY || type == WM_THUMBNAIL_READY || type == WM_SEARCH_READY ||
+            type == WM_DOCUMENT_PROGRESS || type == WM_TEXT_READY) {
             if (!closed) window.OnMessage(type);
             return true;
         }

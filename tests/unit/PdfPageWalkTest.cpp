@@ -127,8 +127,7 @@ TEST(PdfPageWalk, HandsOutThePagesLookupFindsInTheSameOrder) {
         int handed = 0;
         while (pdf_obj* page = walk.Next(ctx)) {
             ASSERT_LT(handed, pages);
-            EXPECT_EQ(pdf_to_num(ctx, page),
-                      pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, handed)))
+            EXPECT_EQ(pdf_to_num(ctx, page), pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, handed)))
                 << "page " << handed;
             ++handed;
         }
@@ -167,7 +166,10 @@ TEST(PdfPageWalk, BackgroundSizesFollowTheTree) {
         {"inherited, untyped, cropped",
          Node({Node(rotated, "/MediaBox [0 0 300 400] /Rotate 90"), Node(wide, {}, false),
                Node(letter)}),
-         {{0, 19, 400, 300}, {20, 29, 500, 200}, {30, 34, 612, 792}, {35, 35, 200, 100},
+         {{0, 19, 400, 300},
+          {20, 29, 500, 200},
+          {30, 34, 612, 792},
+          {35, 35, 200, 100},
           {36, 39, 612, 792}}},
         {"deeper than the walk goes", deep, {{0, PdfPageWalk::kMaxDepth + 5, 100, 150}}},
     };
