@@ -3,10 +3,13 @@
 // pages of a real PDF, once and repeated 1000 times, sharing their content through one graft
 // map), then for each starts the reader under its own Xvfb with QUILLMERE_FRAME_TRACE=1 (the
 // reader then logs every frame, every input event with the X server's stamp, and every turn of
-// its event loop more than 12 ms after the last one) and fresh XDG folders, and measures:
+// its event loop more than 12 ms after the last one, with the UI thread's processor time in it)
+// and fresh XDG folders, the two documents taking turns, and measures:
 //  - spawn → the first complete frame (every visible tile drawn; "PageView: first complete
 //    frame");
-//  - the largest stall of the event loop from the open to that frame;
+//  - the largest stall of the event loop from the open to that frame, and the most processor
+//    time the UI thread spent in one stall (a stall far longer than that waited: for a lock,
+//    or for a processor busy with other work);
 //  - for 5 s after it, while the page sizes and thumbnails are worked through in the
 //    background, the wheel turned over the page view every 16 ms (eight notches down, eight
 //    up): the largest stall, and input → frame, from the X server's stamp of each wheel event
@@ -84,6 +87,7 @@ struct Frame {
 };
 struct Stall {
     double length = 0, ended = 0;
+    double working = 0; // of the stall, the UI thread's time on the processor
 };
 
 // What the reader wrote on standard error, parsed as it arrives (monotonic ms throughout).
@@ -116,8 +120,10 @@ struct Trace {
             inputs.push_back({stamped, a});
         } else if (std::sscanf(t, "Trace: frame %lf to %lf", &a, &b) == 2) {
             frames.push_back({a, b});
-        } else if (std::sscanf(t, "Trace: stall %lf ms, ended %lf", &a, &b) == 2) {
-            stalls.push_back({a, b});
+        } else if (double c = 0;
+                   std::sscanf(t, "Trace: stall %lf ms, ended %lf ms, on the processor %lf", &a, &b,
+                               &c) == 3) {
+            stalls.push_back({a, b, c});
         }
     }
 };
@@ -143,6 +149,7 @@ void ReadLines(int fd, Trace* trace) {
 // One phase's figures: the largest stall of the loop and input → frame.
 struct Figures {
     double largestStall = 0;
+    double largestWork = 0; // the most processor time the UI thread spent in one stall
     std::vector<double> latencies;
     int unanswered = 0; // inputs with no frame after them within a second
 };
@@ -151,8 +158,10 @@ Figures Measure(Trace& trace, double from, double to) {
     std::lock_guard<std::mutex> lock(trace.mutex);
     Figures f;
     for (const Stall& s : trace.stalls)
-        if (s.ended > from && s.ended - s.length < to)
+        if (s.ended > from && s.ended - s.length < to) {
             f.largestStall = std::max(f.largestStall, s.length);
+            f.largestWork = std::max(f.largestWork, s.working);
+        }
     for (const Input& in : trace.inputs) {
         if (in.received < from || in.received > to) continue;
         std::optional<double> shown;
@@ -284,13 +293,14 @@ std::string LoadAverage() {
 }
 
 void Report(const char* label, const std::vector<Run>& runs, Figures Run::*phase) {
-    std::vector<double> stalls, maxima, medians;
+    std::vector<double> stalls, work, maxima, medians;
     int unanswered = 0;
     std::size_t inputs = 0;
     for (const Run& r : runs) {
         if (!r.complete) continue;
         const Figures& f = r.*phase;
         stalls.push_back(f.largestStall);
+        work.push_back(f.largestWork);
         unanswered += f.unanswered;
         inputs += f.latencies.size();
         if (!f.latencies.empty()) {
@@ -302,6 +312,10 @@ void Report(const char* label, const std::vector<Run>& runs, Figures Run::*phase
     for (double s : stalls)
         std::printf(" %6.1f", s);
     std::printf("  (median %.1f ms)\n", Median(stalls));
+    std::printf("  %-34s of it on the processor", "");
+    for (double w : work)
+        std::printf(" %6.1f", w);
+    std::printf("  (median %.1f ms: the largest UI-thread work in one stall)\n", Median(work));
     if (inputs == 0) return;
     std::printf("  %-34s input -> frame max", "");
     for (double m : maxima)
@@ -347,26 +361,31 @@ int main(int argc, char** argv) {
     setenv("QUILLMERE_FRAME_TRACE", "1", 1);
 
     std::printf("load average before: %s\n", LoadAverage().c_str());
-    for (const auto& [label, pdf] :
-         {std::pair{"10 pages", small}, std::pair{"10,000 pages", large}}) {
-        std::vector<Run> results;
-        for (int i = 0; i < runs; ++i) {
+    // The two documents take turns, so that both meet the same load on a shared machine.
+    const std::pair<const char*, std::string> documents[] = {{"10 pages", small},
+                                                             {"10,000 pages", large}};
+    std::vector<Run> results[2];
+    for (int i = 0; i < runs; ++i)
+        for (int d = 0; d < 2; ++d) {
             const std::string log = logFolder.empty()
                                         ? std::string()
-                                        : logFolder + "/" + fs::path(pdf).stem().string() + "-" +
+                                        : logFolder + "/" +
+                                              fs::path(documents[d].second).stem().string() + "-" +
                                               std::to_string(i + 1) + ".log";
-            results.push_back(RunOnce(reader, pdf, dir / "home", log));
+            results[d].push_back(RunOnce(reader, documents[d].second, dir / "home", log));
         }
+    for (int d = 0; d < 2; ++d) {
         std::vector<double> launch;
-        std::printf("%s, %d runs:\n  spawn -> first complete frame (ms)  ", label, runs);
-        for (const Run& r : results) {
+        std::printf("%s, %d runs:\n  spawn -> first complete frame (ms)  ", documents[d].first,
+                    runs);
+        for (const Run& r : results[d]) {
             if (r.complete) launch.push_back(*r.complete);
             r.complete ? std::printf(" %6.1f", *r.complete) : std::printf(" %6s", "-");
         }
         std::printf("  (median %.1f ms)\n", Median(launch));
-        Report("open -> first complete frame", results, &Run::opening);
-        Report("5 s after: wheel over the page", results, &Run::scrolling);
-        Report("End, wheel over the thumbnails", results, &Run::endAndSidebar);
+        Report("open -> first complete frame", results[d], &Run::opening);
+        Report("5 s after: wheel over the page", results[d], &Run::scrolling);
+        Report("End, wheel over the thumbnails", results[d], &Run::endAndSidebar);
     }
     std::printf("load average after: %s\n", LoadAverage().c_str());
     Stop(xvfb);

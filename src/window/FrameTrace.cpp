@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace Quillmere {
 
@@ -30,11 +31,25 @@ void FrameTrace::FrameEnded() {
     LogInfo("Trace: frame %.1f to %.1f ms", frameStartMs, NowMs());
 }
 
+namespace {
+
+// The calling thread's processor time in milliseconds.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+} // namespace
+
 void FrameTrace::Heartbeat() {
     const double now = NowMs();
+    const double cpu = ThreadCpuMs();
     if (lastTurnMs >= 0.0 && now - lastTurnMs > kStallMs)
-        LogInfo("Trace: stall %.1f ms, ended %.1f ms", now - lastTurnMs, now);
+        LogInfo("Trace: stall %.1f ms, ended %.1f ms, on the processor %.1f ms", now - lastTurnMs,
+                now, cpu - lastTurnCpuMs);
     lastTurnMs = now;
+    lastTurnCpuMs = cpu;
 }
 
 } // namespace Quillmere

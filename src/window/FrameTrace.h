@@ -3,7 +3,9 @@
 // per painted frame, per input event and per stall of the event loop, each stamped with the
 // monotonic clock (CLOCK_MONOTONIC, the clock the X server stamps its events with) in
 // milliseconds, so that a reader of the log can tell how long an input waited for the frame
-// that showed it and how long the loop went without turning. The host drives it: a timer
+// that showed it and how long the loop went without turning, and, for each stall, how much of
+// it the UI thread spent on the processor (the rest it waited: for a lock, or for a processor
+// taken by other work). The host drives it: a timer
 // calls Heartbeat every kHeartbeatMs while the loop runs. UI thread only.
 #pragma once
 
@@ -31,6 +33,7 @@ class FrameTrace {
 
   private:
     double lastTurnMs = -1.0;
+    double lastTurnCpuMs = 0.0; // the UI thread's processor time at the last turn
     double frameStartMs = 0.0;
 };
 
