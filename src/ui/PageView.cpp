@@ -419,7 +419,8 @@ void PageView::UpdateHover(float x, float y) {
 }
 
 void PageView::TextArrived() {
-    textWantedPage = -1;
+    // The page stays asked for: a page whose text cannot be loaded is not asked for again and
+    // again while the pointer rests on it.
     if (pointerInside && !selecting && hoverPage < 0) UpdateHover(hoverPoint.x, hoverPoint.y);
 }
 

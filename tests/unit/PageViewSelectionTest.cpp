@@ -515,8 +515,9 @@ TEST_F(PageViewPointer, HoverChoosesHandIBeamOrArrowAndTracksTheScrollBarEdge) {
 }
 
 // With onTextWanted set, a move onto a page whose text and links are not loaded hands the page
-// over (once) instead of loading it on the UI thread; the hover follows when they arrive. A
-// press loads them at once: a click must find the link under it.
+// over (once, even when an arrival brings nothing for it) instead of loading it on the UI
+// thread; the hover follows when they arrive. A press loads them at once: a click must find
+// the link under it.
 TEST_F(PageViewPointer, HoverAsksForAPagesTextOnceAndFollowsWhenItArrivesWhileAPressWaits) {
     std::vector<int> wanted;
     view.onTextWanted = [&](int page) { wanted.push_back(page); };
@@ -541,6 +542,11 @@ TEST_F(PageViewPointer, HoverAsksForAPagesTextOnceAndFollowsWhenItArrivesWhileAP
         EXPECT_EQ(wanted, std::vector<int>{0});
         EXPECT_FALSE(view.IsLinkHovered());
         EXPECT_EQ(cursors.back(), PointerShape::Arrow);
+        // An arrival that brought nothing for the page (it could not be loaded) does not ask
+        // for it again while the pointer rests there.
+        view.TextArrived();
+        EXPECT_EQ(wanted, std::vector<int>{0});
+        EXPECT_FALSE(view.IsLinkHovered());
         doc->GetPageText(0); // what the worker does
         view.TextArrived();
         EXPECT_TRUE(view.IsLinkHovered());
