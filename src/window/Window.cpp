@@ -474,7 +474,10 @@ void Window::StartDocumentBackgroundWork() {
 
 void Window::OnDocumentProgress() {
     if (!document) return;
-    if (auto outline = document->TakeOutline()) sidebar.SetOutlineRows(FlattenOutline(*outline));
+    if (auto outline = document->TakeOutline()) {
+        sidebar.SetOutlineRows(FlattenOutline(*outline));
+        LogInfo("Outline: %zu top-level entries shown", outline->size());
+    }
     pageView.SyncPageSizes();
 }
 
