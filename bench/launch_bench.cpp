@@ -21,40 +21,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "BenchProcess.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace QuillmereBench;
 
 struct Run {
     std::optional<double> window, opened, complete; // milliseconds after spawn
 };
-
-pid_t Spawn(const std::vector<std::string>& args, const std::string& dir, int* stderrFd) {
-    int fds[2] = {-1, -1};
-    if (stderrFd && pipe(fds) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(stderrFd ? fds[1] : devnull, 2);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    if (stderrFd) {
-        close(fds[1]);
-        *stderrFd = fds[0];
-    }
-    return pid;
-}
-
-double Ms(Clock::time_point from) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
-}
 
 // One launch: reads the reader's standard error line by line until the complete frame (or a
 // 120-second limit), then stops the reader.
@@ -90,12 +65,6 @@ Run LaunchOnce(const std::string& reader, const std::string& pdf, const std::str
     return run;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
-}
-
 void Report(const char* what, const std::vector<Run>& runs, std::optional<double> Run::*field) {
     std::vector<double> values;
     std::printf("%-28s", what);
@@ -124,21 +93,8 @@ int main(int argc, char** argv) {
 
     pid_t xvfb = -1;
     if (!std::getenv("DISPLAY")) {
-        int n = 99;
-        while (n < 200 && (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-                           std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))))
-            ++n;
-        const std::string display = ":" + std::to_string(n);
-        // -noreset keeps the server up between runs: it would otherwise reset each time the
-        // reader, its only client, exits, and the next run could not connect during the reset.
-        xvfb =
-            Spawn({"Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"},
-                  "", nullptr);
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
-            usleep(50000);
-        usleep(200000);
-        setenv("DISPLAY", display.c_str(), 1);
+        std::string display;
+        xvfb = StartXvfb(&display);
         std::printf("Xvfb on %s\n", display.c_str());
     }
     setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -156,9 +112,6 @@ int main(int argc, char** argv) {
     Report("document opened", results, &Run::opened);
     Report("first complete frame", results, &Run::complete);
 
-    if (xvfb > 0) {
-        kill(xvfb, SIGTERM);
-        waitpid(xvfb, nullptr, 0);
-    }
+    Stop(xvfb);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "document/MuPdfAllocator.h"
 #include "document/MuPdfLocks.h"
 #include "document/MuPdfMessages.h"
+#include "document/PdfPageWalk.h"
 #include "document/SearchMatcher.h"
 
 #include <mupdf/fitz.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 namespace Quillmere {
 
@@ -84,8 +86,9 @@ std::size_t CompleteUtf8Length(const char* text, std::size_t length) {
 
 // The bounds of one page in points; 612 × 792 when MuPDF cannot load it. A PDF page is
 // measured from its page object alone (media box, crop box, rotation: what bounding the loaded
-// page gives), which is far cheaper than loading it; other formats load the page.
-PageSize MeasurePage(fz_context* c, fz_document* d, int index) {
+// page gives), which is far cheaper than loading it; other formats load the page. `object`,
+// when given, is the PDF page's object (from a PdfPageWalk), saving the lookup by number.
+PageSize MeasurePage(fz_context* c, fz_document* d, int index, pdf_obj* object = nullptr) {
     float width = kFallbackWidth, height = kFallbackHeight;
     fz_page* page = nullptr;
     fz_var(width);
@@ -94,7 +97,7 @@ PageSize MeasurePage(fz_context* c, fz_document* d, int index) {
     fz_try(c) {
         fz_rect r;
         if (pdf_document* pdf = pdf_document_from_fz_document(c, d)) {
-            pdf_obj* object = pdf_lookup_page_obj(c, pdf, index);
+            if (!object) object = pdf_lookup_page_obj(c, pdf, index);
             fz_rect mediabox;
             fz_matrix ctm;
             pdf_page_obj_transform(c, object, &mediabox, &ctm);
@@ -303,7 +306,7 @@ void Document::ReadTitle(fz_context* base, fz_document* opened) {
     if (title.empty()) title = FileStem(path);
 }
 
-void Document::MeasureBatch(fz_context* c, int from, int to) {
+void Document::MeasureBatch(fz_context* c, PdfPageWalk* walk, int from, int to) {
     std::shared_ptr<fz_document> measuredDoc;
     {
         std::lock_guard<std::mutex> lock(pageMutex);
@@ -314,8 +317,14 @@ void Document::MeasureBatch(fz_context* c, int from, int to) {
     batch.reserve(static_cast<std::size_t>(to - from));
     {
         std::lock_guard<std::mutex> docLock(DocumentLock);
-        for (int i = from; i < to; ++i)
-            batch.push_back(MeasurePage(c, measuredDoc.get(), i));
+        // The walk hands out pages in order; where it has stopped short (a broken tree), the
+        // pages are looked up by number.
+        while (walk && walk->Count() < from && walk->Next(c)) {
+        }
+        for (int i = from; i < to; ++i) {
+            pdf_obj* object = walk && walk->Count() == i ? walk->Next(c) : nullptr;
+            batch.push_back(MeasurePage(c, measuredDoc.get(), i, object));
+        }
     }
     {
         std::lock_guard<std::mutex> lock(pageMutex);
@@ -377,14 +386,24 @@ void Document::BackgroundLoop(std::stop_token stop, std::function<void()> onProg
         if (onProgress) onProgress();
     }
     auto lastNotice = std::chrono::steady_clock::now();
+    // One walk down a PDF's page tree finds every page's object; looking each up by number
+    // would walk the tree again for every page.
+    pdf_document* pdf = pdf_document_from_fz_document(own.get(), measuredDoc.get());
+    std::optional<PdfPageWalk> walk;
+    if (pdf) walk.emplace(pdf);
     for (int from = kPagesMeasuredAtOpen; from < count && !stop.stop_requested();
          from += kMeasureBatch) {
-        MeasureBatch(own.get(), from, std::min(from + kMeasureBatch, count));
+        MeasureBatch(own.get(), walk ? &*walk : nullptr, from,
+                     std::min(from + kMeasureBatch, count));
         const auto now = std::chrono::steady_clock::now();
         if (onProgress && now - lastNotice >= kProgressInterval) {
             lastNotice = now;
             onProgress();
         }
+    }
+    if (walk) {
+        std::lock_guard<std::mutex> docLock(DocumentLock);
+        walk->Release(own.get());
     }
     if (onProgress && !stop.stop_requested()) onProgress();
 }
@@ -452,7 +471,8 @@ std::shared_ptr<Page> Document::GetPage(int index) {
     // A page rendered before the background measuring reached it is measured now: its Page
     // must carry its real size.
     if (needsMeasuring) {
-        if (const ScopedContext own = CloneContext()) MeasureBatch(own.get(), index, index + 1);
+        if (const ScopedContext own = CloneContext())
+            MeasureBatch(own.get(), nullptr, index, index + 1);
     }
     {
         std::lock_guard<std::mutex> lock(pageMutex);
@@ -578,6 +598,11 @@ std::vector<TextChar> Document::GetPageText(int page) {
     UseText(page).text = text;
     TrimTextCache(page);
     return text;
+}
+
+bool Document::HasTextAndLinks(int page) {
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    return textCache.count(page) && linkCache.count(page);
 }
 
 std::vector<PageLink> Document::GetPageLinks(int page) {

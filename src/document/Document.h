@@ -32,6 +32,7 @@ struct fz_document;
 namespace Quillmere {
 
 class MuPdfMessages;
+class PdfPageWalk;
 
 // Polled by Search between pages; returning true abandons the search.
 using SearchCancelled = std::function<bool()>;
@@ -130,6 +131,9 @@ class Document {
     // Empty (and not cached) for a bad index or when nothing is open.
     std::vector<TextChar> GetPageText(int page);
     std::vector<PageLink> GetPageLinks(int page);
+    // True when both of the above would answer from their caches, without loading the page
+    // (and so without waiting for the document lock).
+    bool HasTextAndLinks(int page);
 
     // Every hit of `query` in page order, page by page: after each page is searched,
     // `onPage(page, pageCount, hits)` gets that page's hits (often none), so a caller can show
@@ -170,8 +174,9 @@ class Document {
     };
 
     void ReadTitle(fz_context* base, fz_document* opened);
-    // Measures pages [from, to) with `c` under DocumentLock and publishes them.
-    void MeasureBatch(fz_context* c, int from, int to);
+    // Measures pages [from, to) with `c` under DocumentLock (from the page objects `walk`
+    // hands out, where it has them) and publishes them.
+    void MeasureBatch(fz_context* c, PdfPageWalk* walk, int from, int to);
     void BackgroundLoop(std::stop_token stop, std::function<void()> onProgress, bool loadOutline);
     void StopMeasuring();
     // Drops least-recently-used pages beyond the budget into `dropped` (released by the caller

@@ -198,6 +198,7 @@ void PageView::SetDocument(std::shared_ptr<Document> doc) {
     hoveredLink = PageLink{};
     pressedLink = PageLink{};
     hoverPage = -1;
+    textWantedPage = -1;
     hoverLinks.clear();
     hoverChars.clear();
     completeFrameLogged = false;
@@ -321,7 +322,7 @@ bool PageView::OnLButtonDown(float x, float y) {
     }
     // What lies under the pointer is asked again: the pages may have moved under a pointer that
     // did not (a wheel scroll, a key), and a link hovered before is not under it any more.
-    if (!selecting) UpdateHover(x, y);
+    if (!selecting) Hover(x, y, true);
 
     // A note marker takes the press before the text under it.
     const float dpr = viewport.Dpr();
@@ -414,6 +415,16 @@ bool PageView::OnMouseMove(float x, float y) {
 }
 
 void PageView::UpdateHover(float x, float y) {
+    Hover(x, y, false);
+}
+
+void PageView::TextArrived() {
+    // The page stays asked for: a page whose text cannot be loaded is not asked for again and
+    // again while the pointer rests on it.
+    if (pointerInside && !selecting && hoverPage < 0) UpdateHover(hoverPoint.x, hoverPoint.y);
+}
+
+void PageView::Hover(float x, float y, bool wait) {
     pointerInside = true;
     hoverPoint = PointF{x, y};
     hoverScrollX = viewport.ScrollX();
@@ -425,7 +436,17 @@ void PageView::UpdateHover(float x, float y) {
     std::optional<PageHit> hit;
     if (document && hasPages) hit = viewport.HitTestPage(x, y);
     if (hit) {
-        if (hit->page != hoverPage) {
+        if (hit->page != hoverPage && !wait && onTextWanted &&
+            !document->HasTextAndLinks(hit->page)) {
+            // Nothing to hover until the page's text arrives.
+            hoverPage = -1;
+            hoverLinks.clear();
+            hoverChars.clear();
+            if (textWantedPage != hit->page) {
+                textWantedPage = hit->page;
+                onTextWanted(hit->page);
+            }
+        } else if (hit->page != hoverPage) {
             hoverPage = hit->page;
             hoverLinks = document->GetPageLinks(hit->page);
             hoverChars = document->GetPageText(hit->page);
@@ -516,7 +537,15 @@ void PageView::Draw(DeviceContext* dc, const RectF& rect) {
     dc->PushAxisAlignedClip(rect, AntialiasMode::PerPrimitive);
     FrameRequest request;
     int firstVisible = -1, lastVisible = -1;
-    for (const PageLayout& page : viewport.Pages()) {
+    // Only the pages at the view's rows (and one on either side) are looked at: a long
+    // document's other pages cost the frame nothing.
+    const std::vector<PageLayout>& pages = viewport.Pages();
+    const PageRange rows =
+        viewport.PagesBetween(viewport.ScrollY(), viewport.ScrollY() + viewport.Rect().Height());
+    const int drawFrom = std::max(0, rows.first - 1);
+    const int drawEnd = std::min(static_cast<int>(pages.size()), rows.end + 1);
+    for (int i = drawFrom; i < drawEnd; ++i) {
+        const PageLayout& page = pages[static_cast<std::size_t>(i)];
         if (DrawPage(dc, page, request)) {
             if (firstVisible < 0) firstVisible = page.page;
             lastVisible = page.page;

@@ -183,14 +183,22 @@ class PageView {
     std::function<void(int)> onLinkPage;
     std::function<void(int)> onNoteMarker;
     std::function<void(PointerShape)> onSetCursor;
+    // A page's text and links are wanted for the hover: load them off the UI thread, then call
+    // TextArrived.
+    std::function<void(int)> onTextWanted;
     // A recent document of the start screen was clicked: its row.
     std::function<void(int)> onRecentChosen;
     // The scroll bars as they lie now.
     ScrollBars Bars() const;
     // True when the value changed (the window then repaints).
     bool SetHotBar(ScrollAxis bar);
-    // Link and text hover, and the cursor, for the pointer at (x, y) in view pixels.
+    // Link and text hover, and the cursor, for the pointer at (x, y) in view pixels. A page
+    // whose text and links are not loaded yet is handed to onTextWanted (when set) instead of
+    // being loaded here: loading waits for the document lock, which a worker may hold for a
+    // long page. TextArrived then hovers again.
     void UpdateHover(float x, float y);
+    // The text and links onTextWanted asked for are loaded.
+    void TextArrived();
 
     Viewport& GetViewport() { return viewport; }
     const Viewport& GetViewport() const { return viewport; }
@@ -211,6 +219,9 @@ class PageView {
     const StartScreen& GetStartScreen() const { return startScreen; }
 
   private:
+    // UpdateHover; `wait` loads a page's missing text and links here (a press must find the link
+    // under it) instead of handing the page to onTextWanted.
+    void Hover(float x, float y, bool wait);
     // Where a page's tiles of one render zoom lie on screen: content pixels per render pixel
     // (0 when the page has no size) and the page's top-left corner in view pixels.
     struct TilePlacement {
@@ -295,6 +306,7 @@ class PageView {
     // The page under the pointer when it last hovered, with its links and characters, so that
     // hover moves over one page do not copy them again and again.
     int hoverPage = -1;
+    int textWantedPage = -1; // the page last handed to onTextWanted
     // Where the pointer rests and the view it was last judged against.
     bool pointerInside = false;
     PointF hoverPoint;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 #include <unordered_set>
 
 namespace Quillmere {
@@ -222,7 +223,9 @@ void PageView::CollectPrefetch(FrameRequest& request) const {
         if (std::fabs(screenY - y) < 1.0f) continue; // the screen on view
         const float dy = std::round(view.top - screenY);
         const float dx = std::round(viewport.ToView({0.0f, 0.0f}).x);
-        for (const PageLayout& page : pages) {
+        const PageRange rows = viewport.PagesBetween(view.top - dy, view.bottom - dy);
+        const int from = std::max(0, rows.first - 1);
+        for (const PageLayout& page : std::ranges::subrange(pages.begin() + from, pages.end())) {
             if (page.bottom + dy <= view.top) continue;
             if (page.top + dy >= view.bottom) break;
             const RectF onScreen{page.left + dx, page.top + dy, page.right + dx, page.bottom + dy};

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <ranges>
 
 namespace Quillmere {
 
@@ -136,17 +137,27 @@ std::optional<float> Viewport::ModeZoom(const RectF& rect) const {
 }
 
 int Viewport::PageAtMiddle() const {
+    if (pages.empty()) return 0;
     const float middle = viewRect.Height() / 2.0f + scrollY;
-    float best = 1e9f;
-    int nearest = 0;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        const float distance = std::fabs((pages[i].top + pages[i].bottom) / 2.0f - middle);
-        if (distance < best) {
-            best = distance;
-            nearest = static_cast<int>(i);
-        }
-    }
-    return nearest;
+    const auto centre = [](const PageLayout& p) { return (p.top + p.bottom) / 2.0f; };
+    // Centres grow down the column: the nearest is the first at or below the middle or the one
+    // before it, which wins a tie.
+    const auto below = std::partition_point(
+        pages.begin(), pages.end(), [&](const PageLayout& p) { return centre(p) < middle; });
+    if (below == pages.end()) return static_cast<int>(pages.size()) - 1;
+    if (below == pages.begin()) return 0;
+    const auto above = below - 1;
+    const bool earlier = std::fabs(centre(*above) - middle) <= std::fabs(centre(*below) - middle);
+    return static_cast<int>((earlier ? above : below) - pages.begin());
+}
+
+PageRange Viewport::PagesBetween(float top, float bottom) const {
+    const auto first = std::partition_point(pages.begin(), pages.end(),
+                                            [&](const PageLayout& p) { return p.bottom <= top; });
+    const auto end = std::partition_point(first, pages.end(),
+                                          [&](const PageLayout& p) { return p.top < bottom; });
+    return PageRange{static_cast<int>(first - pages.begin()),
+                     static_cast<int>(end - pages.begin())};
 }
 
 void Viewport::FollowCurrentPage(const Sight& before) {
@@ -160,6 +171,7 @@ void Viewport::FollowCurrentPage(const Sight& before) {
 }
 
 void Viewport::Relayout(const RectF& rect) {
+    contentWidth = 0.0f;
     if (pages.empty()) return;
     const float viewWidth = rect.right - rect.left;
     const float margin = kMargin * dpr;
@@ -173,18 +185,12 @@ void Viewport::Relayout(const RectF& rect) {
         p.right = std::round(left + w);
         p.bottom = std::round(s * p.heightPt + y);
         y = p.bottom + kGap * dpr;
+        contentWidth = std::max(contentWidth, p.right + margin);
     }
 }
 
 float Viewport::ContentHeight() const {
     return pages.empty() ? 0.0f : pages.back().bottom + kMargin * dpr;
-}
-
-float Viewport::ContentWidth() const {
-    float width = 0.0f;
-    for (const PageLayout& p : pages)
-        width = std::max(width, p.right + kMargin * dpr);
-    return width;
 }
 
 void Viewport::ClampScroll() {
@@ -336,7 +342,12 @@ void Viewport::GoToSearchResult(int index) {
 
 std::optional<PageHit> Viewport::HitTestPage(float x, float y) const {
     const float s = Scale();
-    for (const PageLayout& p : pages) {
+    // The page at the point's row, and a neighbour on either side for rounding at the edges.
+    const float row = ToContent({x, y}).y;
+    const PageRange near = PagesBetween(row - 1.0f, row + 1.0f);
+    const auto from = pages.begin() + std::max(0, near.first - 1);
+    const auto to = pages.begin() + std::min(static_cast<int>(pages.size()), near.end + 1);
+    for (const PageLayout& p : std::ranges::subrange(from, to)) {
         const auto [left, top] = ToView({p.left, p.top});
         const auto [right, bottom] = ToView({p.right, p.bottom});
         if (x >= left && x < right && y >= top && y < bottom && s > 0.001f)

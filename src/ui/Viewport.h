@@ -26,6 +26,12 @@ struct PageLayout {
     float widthPt = 0, heightPt = 0;
 };
 
+// Pages [first, end) by index.
+struct PageRange {
+    int first = 0;
+    int end = 0;
+};
+
 // A page and a point relative to its top-left corner, in page points.
 struct PageHit {
     int page = 0;
@@ -87,8 +93,13 @@ class Viewport {
     void GoToSearchResult(int index);
     std::optional<PageHit> HitTestPage(float x, float y) const;
     float ContentHeight() const;
-    // The widest page plus its margins; horizontal scrolling is bounded by it.
-    float ContentWidth() const;
+    // The widest page plus its margins; horizontal scrolling is bounded by it. Kept from the
+    // last layout.
+    float ContentWidth() const { return contentWidth; }
+    // The pages that reach into the content rows [top, bottom) (content pixels), found by
+    // binary search: the column is in page order, so a frame or a hit test looks at the few
+    // pages near the view, not at every page of a long document.
+    PageRange PagesBetween(float top, float bottom) const;
 
     void SetSearchResults(std::vector<SearchResult> results);
     // More hits of the same search (page order continues), the current one kept.
@@ -155,6 +166,7 @@ class Viewport {
     float zoom = 1.0f;
     int currentPage = 0;
     std::vector<PageLayout> pages;
+    float contentWidth = 0; // ContentWidth of the last layout
     ZoomMode zoomMode = ZoomMode::Fixed;
     std::vector<SearchResult> searchResults;
     int selectedResult = -1;

@@ -410,6 +410,8 @@ void Window::OnMessage(std::uint32_t message) {
         OnSearchReady();
     else if (message == WM_DOCUMENT_PROGRESS)
         OnDocumentProgress();
+    else if (message == WM_TEXT_READY)
+        pageView.TextArrived();
 }
 
 void Window::RunSearch(const std::u16string& query) {
@@ -472,7 +474,10 @@ void Window::StartDocumentBackgroundWork() {
 
 void Window::OnDocumentProgress() {
     if (!document) return;
-    if (auto outline = document->TakeOutline()) sidebar.SetOutlineRows(FlattenOutline(*outline));
+    if (auto outline = document->TakeOutline()) {
+        sidebar.SetOutlineRows(FlattenOutline(*outline));
+        LogInfo("Outline: %zu top-level entries shown", outline->size());
+    }
     pageView.SyncPageSizes();
 }
 

@@ -80,6 +80,9 @@ inline constexpr std::uint32_t WM_SEARCH_READY = 0x8067;
 // Posted by the open document's background thread when its outline is loaded or more page
 // sizes are known (WM_APP + 0x68).
 inline constexpr std::uint32_t WM_DOCUMENT_PROGRESS = 0x8068;
+// Posted by a worker when the text and links of the page under the pointer are loaded
+// (WM_APP + 0x69).
+inline constexpr std::uint32_t WM_TEXT_READY = 0x8069;
 
 // Caption of the open-failure box; its text names the file and the reason (OpenFailedText).
 inline constexpr char16_t kOpenFailedCaption[] =
@@ -128,7 +131,8 @@ class Window final : public RenderHost {
     void OnPaint(const RectF& updateRect);
     void OnTimer(int id);
     void OnActivate();
-    // The messages posted by workers (WM_TILES_READY, WM_THUMBNAIL_READY, WM_SEARCH_READY).
+    // The messages posted by workers (WM_TILES_READY, WM_THUMBNAIL_READY, WM_SEARCH_READY,
+    // WM_DOCUMENT_PROGRESS, WM_TEXT_READY).
     void OnMessage(std::uint32_t message);
     // Files dropped on the window: the first is opened, the others ignored.
     void OnDropFiles(const std::vector<std::filesystem::path>& paths);

@@ -7,6 +7,7 @@
 #include "base/Logger.h"
 #include "render/D2DContext.h"
 #include "render/RenderCoordinator.h"
+#include "window/FrameTrace.h"
 #include "window/NativePath_qt.h"
 #include "window/PaletteHost_qt.h"
 #include "window/PrintHost_qt.h"
@@ -137,6 +138,7 @@ class WindowHost::Widget final : public QWidget {
         setWindowIcon(ApplicationIcon());
         // Below this the chrome no longer fits beside a readable page.
         setMinimumSize(kMinimumWidth, kMinimumHeight);
+        if (FrameTrace::EnabledByEnvironment()) StartTrace();
         QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, this,
                          [this](const QString&) { FileOrFolderChanged(); });
         QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, this,
@@ -159,6 +161,22 @@ class WindowHost::Widget final : public QWidget {
     // of the watch; the folder's change brings it back once it exists again.
     QFileSystemWatcher watcher;
     QString watchedFile;
+    // The timing trace and its heartbeat, only while QUILLMERE_FRAME_TRACE is set.
+    std::optional<FrameTrace> trace;
+    QTimer heartbeat;
+
+    void StartTrace() {
+        trace.emplace();
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(FrameTrace::kHeartbeatMs);
+        QObject::connect(&heartbeat, &QTimer::timeout, this, [this] { trace->Heartbeat(); });
+        heartbeat.start();
+        LogInfo("Trace: on, heartbeat every %d ms", FrameTrace::kHeartbeatMs);
+    }
+
+    void TraceInput(const char* kind, const QInputEvent* e) {
+        if (trace) trace->Input(kind, e->timestamp());
+    }
 
     void FileOrFolderChanged() {
         if (closed || watchedFile.isEmpty()) return;
@@ -194,7 +212,8 @@ class WindowHost::Widget final : public QWidget {
   protected:
     bool event(QEvent* e) override {
         const auto type = static_cast<std::uint32_t>(e->type());
-        if (type == WM_TILES_READY || type == WM_THUMBNAIL_READY || type == WM_SEARCH_READY) {
+        if (type == WM_TILES_READY || type == WM_THUMBNAIL_READY || type == WM_SEARCH_READY ||
+            type == WM_DOCUMENT_PROGRESS || type == WM_TEXT_READY) {
             if (!closed) window.OnMessage(type);
             return true;
         }
@@ -209,9 +228,11 @@ class WindowHost::Widget final : public QWidget {
         CheckRatio();
         const float r = Ratio();
         const QRect u = e->rect();
+        if (trace) trace->FrameStarted();
         window.OnPaint(RectF{static_cast<float>(u.left()) * r, static_cast<float>(u.top()) * r,
                              static_cast<float>(u.right() + 1) * r,
                              static_cast<float>(u.bottom() + 1) * r});
+        if (trace) trace->FrameEnded();
     }
 
     void resizeEvent(QResizeEvent*) override {
@@ -239,6 +260,7 @@ class WindowHost::Widget final : public QWidget {
 
     void keyPressEvent(QKeyEvent* e) override {
         if (closed) return;
+        TraceInput("key", e);
         const KeyModifiers mods = TranslateModifiers(e->modifiers());
         const int key = TranslateKey(e->key(), e->modifiers());
         // The key, then its text, routed together by the window.
@@ -269,6 +291,7 @@ class WindowHost::Widget final : public QWidget {
 
     void wheelEvent(QWheelEvent* e) override {
         if (closed) return;
+        TraceInput("wheel", e);
         const PointF p = Physical(e->position());
         const KeyModifiers mods = TranslateModifiers(e->modifiers());
         const QPoint delta = e->angleDelta();

@@ -4,6 +4,8 @@
 // thread.
 #include "window/Window.h"
 
+#include "base/Logger.h"
+
 #include <algorithm>
 
 namespace Quillmere {
@@ -79,6 +81,19 @@ void Window::InstallCallbacks() {
 
     // Page view: repaints, links and note markers.
     pageView.onInvalidate = [this] { Invalidate(); };
+    // The hover's text and links are loaded on a worker: loading waits for the document lock,
+    // which a worker making a long page's display list holds.
+    pageView.onTextWanted = [this](int page) {
+        if (!threadPool || !document) return;
+        const auto loaded = threadPool->TrySubmit(
+            [this, doc = document, page] {
+                doc->GetPageLinks(page);
+                doc->GetPageText(page);
+                PostMessage(WM_TEXT_READY);
+            },
+            false);
+        if (!loaded) LogWarn("The pool's queue is full; the text under the pointer waits");
+    };
     pageView.onOpenUri = [this](const std::u16string& uri) { OpenUri(uri); };
     pageView.onLinkPage = [this](int page) {
         RecordJump();

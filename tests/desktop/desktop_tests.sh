@@ -246,6 +246,8 @@ echo "== book"
 if start_reader "$work/book" "$book"; then
     pass "window appears with a document"
     expect "every visible tile rendered" wait_log "$work/book" "PageView: first complete frame" 120
+    # The document's own thread posts its outline to the window once the first screen is done.
+    expect "the outline reaches the window" wait_log "$work/book" "Outline: " 10
     sleep 0.5
     shot book
     # The page spans the view's width less the 28-pixel margins: (335 .. 1508) in the window.

@@ -513,3 +513,44 @@ TEST_F(PageViewPointer, HoverChoosesHandIBeamOrArrowAndTracksTheScrollBarEdge) {
     EXPECT_EQ(cursors, std::vector<PointerShape>{PointerShape::Arrow});
     EXPECT_FALSE(view.IsLinkHovered());
 }
+
+// With onTextWanted set, a move onto a page whose text and links are not loaded hands the page
+// over (once, even when an arrival brings nothing for it) instead of loading it on the UI
+// thread; the hover follows when they arrive. A press loads them at once: a click must find
+// the link under it.
+TEST_F(PageViewPointer, HoverAsksForAPagesTextOnceAndFollowsWhenItArrivesWhileAPressWaits) {
+    std::vector<int> wanted;
+    view.onTextWanted = [&](int page) { wanted.push_back(page); };
+    for (const bool press : {false, true}) {
+        SCOPED_TRACE(press ? "press" : "move");
+        Open("links.pdf"); // a fresh document: nothing loaded
+        wanted.clear();
+        const std::vector<PageLink> links = doc->GetPageLinks(0); // the text is still missing
+        ASSERT_FALSE(links.empty());
+        const PageRect& r = links[0].rect;
+        const PointF link = ToView(0, (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+        cursors.clear();
+        if (press) {
+            EXPECT_TRUE(view.OnLButtonDown(link.x, link.y));
+            EXPECT_TRUE(view.IsLinkHovered());
+            EXPECT_TRUE(wanted.empty());
+            view.OnLButtonUp(link.x + 100, link.y); // moved away: no link followed
+            continue;
+        }
+        view.OnMouseMove(link.x, link.y);
+        view.OnMouseMove(link.x + 0.5f, link.y);
+        EXPECT_EQ(wanted, std::vector<int>{0});
+        EXPECT_FALSE(view.IsLinkHovered());
+        EXPECT_EQ(cursors.back(), PointerShape::Arrow);
+        // An arrival that brought nothing for the page (it could not be loaded) does not ask
+        // for it again while the pointer rests there.
+        view.TextArrived();
+        EXPECT_EQ(wanted, std::vector<int>{0});
+        EXPECT_FALSE(view.IsLinkHovered());
+        doc->GetPageText(0); // what the worker does
+        view.TextArrived();
+        EXPECT_TRUE(view.IsLinkHovered());
+        EXPECT_EQ(cursors.back(), PointerShape::Hand);
+        EXPECT_EQ(wanted, std::vector<int>{0});
+    }
+}

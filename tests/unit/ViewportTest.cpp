@@ -492,3 +492,73 @@ TEST(Viewport, PositionRoundTripsThroughGoToPosition) {
     v.GoToPosition(PageHit{9, 0, 0}); // no such page: nothing moves
     EXPECT_EQ(v.Position()->page, 3);
 }
+
+// The few pages a frame, a hit test or the current page look at are found by binary search;
+// across the whole column, in the margins and gaps too, they are exactly what a scan of every
+// page finds, for mixed page sizes, several zooms and device pixel ratios.
+TEST(Viewport, PagesNearTheViewAreWhatAScanOfEveryPageFinds) {
+    std::vector<PageSize> mixed;
+    for (int i = 0; i < 200; ++i) {
+        const bool landscape = i % 7 == 3, tiny = i % 11 == 5;
+        mixed.push_back({i,
+                         tiny        ? 100.0f
+                         : landscape ? 792.0f
+                                     : 612.0f,
+                         tiny        ? 50.0f
+                         : landscape ? 612.0f
+                                     : 792.0f});
+    }
+    struct Case {
+        float dpr, zoom;
+    };
+    for (const Case c : {Case{1.0f, 1.0f}, Case{1.0f, 0.1f}, Case{1.5f, 2.5f}, Case{2.0f, 0.35f}}) {
+        SCOPED_TRACE("dpr " + std::to_string(c.dpr) + " zoom " + std::to_string(c.zoom));
+        Viewport v;
+        v.Resize({280, 92, 1280, 892}, c.dpr);
+        v.SetPages(mixed);
+        v.SetZoom(c.zoom);
+        const std::vector<PageLayout>& pages = v.Pages();
+        float widest = 0;
+        for (const PageLayout& p : pages)
+            widest = std::max(widest, p.right + Viewport::kMargin * c.dpr);
+        EXPECT_FLOAT_EQ(v.ContentWidth(), widest);
+
+        const float h = v.Rect().Height();
+        const float step = std::max(7.0f, (v.ContentHeight() - h) / 300.0f);
+        for (float y = 0; y <= v.ContentHeight(); y += step) {
+            v.ScrollBy(0, y - v.ScrollY());
+            const float top = v.ScrollY(), bottom = top + h;
+            int first = static_cast<int>(pages.size()), end = 0;
+            for (const PageLayout& p : pages)
+                if (p.bottom > top && p.top < bottom) {
+                    first = std::min(first, p.page);
+                    end = std::max(end, p.page + 1);
+                }
+            const PageRange found = v.PagesBetween(top, bottom);
+            if (end > 0) {
+                EXPECT_EQ(found.first, first) << "scroll " << top;
+                EXPECT_EQ(found.end, end) << "scroll " << top;
+            } else {
+                EXPECT_EQ(found.first, found.end) << "scroll " << top;
+            }
+            EXPECT_EQ(v.CurrentPage(), QuillmereTest::PageAtMiddleOf(v)) << "scroll " << top;
+
+            // Points down the view's middle column and near the left edge of the pages.
+            for (float py = 92; py < 892; py += 37.5f)
+                for (const float px : {300.0f, 280 + pages[0].left - v.ScrollX() + 1, 780.0f}) {
+                    std::optional<int> scanned;
+                    for (const PageLayout& p : pages) {
+                        const PointF tl = v.ToView({p.left, p.top});
+                        const PointF br = v.ToView({p.right, p.bottom});
+                        if (px >= tl.x && px < br.x && py >= tl.y && py < br.y) {
+                            scanned = p.page;
+                            break;
+                        }
+                    }
+                    const std::optional<PageHit> hit = v.HitTestPage(px, py);
+                    ASSERT_EQ(hit.has_value(), scanned.has_value()) << px << ", " << py;
+                    if (hit) EXPECT_EQ(hit->page, *scanned) << px << ", " << py;
+                }
+        }
+    }
+}

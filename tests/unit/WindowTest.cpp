@@ -1386,7 +1386,8 @@ TEST_F(WindowPanelsTest, AClickAfterAWheelScrollFollowsOnlyWhatIsUnderThePointer
     const PointF onLink{v.Rect().left + first.left - v.ScrollX() + 172.0f * s,
                         v.Rect().top + first.top - v.ScrollY() + 90.0f * s};
     window.OnMouseMove(onLink);
-    ASSERT_TRUE(window.GetPageView().IsLinkHovered());
+    // The page's text and links are loaded on a worker; the hover follows their arrival.
+    ASSERT_TRUE(fake.Pump([&] { return window.GetPageView().IsLinkHovered(); }));
     window.OnMouseWheel(-120, kModNone, onLink); // the page moves up under the resting pointer
     fake.Paint();
     EXPECT_FALSE(window.GetPageView().IsLinkHovered());

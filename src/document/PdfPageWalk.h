@@ -1,0 +1,50 @@
+// PdfPageWalk: the page objects of a PDF in page order, from one walk down its page tree.
+// Looking a page up by its number walks the tree from the root every time, so a flat tree of
+// 10,000 kids costs thousands of steps per page and measuring every page that way grows with
+// the square of the page count; this walk visits each node once, and can stop and go on
+// between batches. It descends into a kid the way MuPDF's own lookup does (a /Pages node, or a
+// node without /Type that has /Kids and no /MediaBox); every other kid is a page. Holds
+// references to the /Kids arrays on its path: the caller holds DocumentLock around every call,
+// and calls Release before the document goes.
+#pragma once
+
+#include <vector>
+
+struct fz_context;
+typedef struct pdf_document pdf_document;
+typedef struct pdf_obj pdf_obj;
+
+namespace Quillmere {
+
+class PdfPageWalk {
+  public:
+    // Deeper trees are taken as broken (a loop in the tree would otherwise never end).
+    static constexpr int kMaxDepth = 64;
+
+    explicit PdfPageWalk(pdf_document* doc) : doc(doc) {}
+    PdfPageWalk(const PdfPageWalk&) = delete;
+    PdfPageWalk& operator=(const PdfPageWalk&) = delete;
+
+    // The next page's object, borrowed (valid while the walk holds its /Kids array, at least
+    // until the next call), or null once the tree is walked or found broken.
+    pdf_obj* Next(fz_context* ctx);
+    // Pages handed out so far.
+    int Count() const { return count; }
+    // Drops the references the walk holds; it then hands out nothing more.
+    void Release(fz_context* ctx);
+
+  private:
+    struct Level {
+        pdf_obj* kids = nullptr;
+        int next = 0;
+    };
+    bool Descend(fz_context* ctx, pdf_obj* kids);
+
+    pdf_document* doc = nullptr;
+    std::vector<Level> path;
+    bool started = false;
+    bool done = false;
+    int count = 0;
+};
+
+} // namespace Quillmere

@@ -1,0 +1,195 @@
+// PdfPageWalk: one walk down a page tree hands out the same page objects, in the same order, as
+// looking each page up by its number, whatever the tree's shape (flat, nested, empty nodes,
+// nodes without /Type, deeper than the walk goes); and the sizes measured in the background
+// from the walk's objects, with media boxes and rotations inherited from the tree's nodes.
+#include "document/PdfPageWalk.h"
+
+#include "document/Document.h"
+#include "support/TestSupport.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace Quillmere;
+using namespace QuillmereTest;
+
+namespace {
+
+// A node of a page tree to write: a page (no kids, `page` set) or an intermediate node, with
+// extra dictionary entries.
+struct TreeNode {
+    bool page = false;
+    bool typed = true; // an intermediate node with /Type /Pages
+    std::string extra;
+    std::vector<TreeNode> kids;
+};
+
+TreeNode Leaf(std::string extra = {}) {
+    return TreeNode{true, true, std::move(extra), {}};
+}
+TreeNode Node(std::vector<TreeNode> kids, std::string extra = {}, bool typed = true) {
+    return TreeNode{false, typed, std::move(extra), std::move(kids)};
+}
+
+int LeafCount(const TreeNode& n) {
+    if (n.page) return 1;
+    int count = 0;
+    for (const TreeNode& k : n.kids)
+        count += LeafCount(k);
+    return count;
+}
+
+// Writes a PDF whose page tree is `root` (object 2; the catalog is object 1).
+std::string WriteTree(const TreeNode& root) {
+    std::vector<std::string> bodies(2);
+    auto emit = [&](auto& self, const TreeNode& n, int parent) -> int {
+        const int number = parent == 0 ? 2 : static_cast<int>(bodies.size()) + 1;
+        if (parent != 0) bodies.emplace_back();
+        std::string body;
+        const std::string parentRef =
+            parent ? " /Parent " + std::to_string(parent) + " 0 R" : std::string();
+        if (n.page) {
+            body = "<< /Type /Page" + parentRef + " " + n.extra + " >>";
+        } else {
+            std::string kids;
+            for (const TreeNode& k : n.kids)
+                kids += std::to_string(self(self, k, number)) + " 0 R ";
+            body = std::string("<< ") + (n.typed ? "/Type /Pages " : "") + "/Kids [" + kids +
+                   "] /Count " + std::to_string(LeafCount(n)) + parentRef + " " + n.extra + " >>";
+        }
+        bodies[static_cast<std::size_t>(number - 1)] = body;
+        return number;
+    };
+    bodies[0] = "<< /Type /Catalog /Pages 2 0 R >>";
+    emit(emit, root, 0);
+    std::string out = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+    }
+    const std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t o : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// A chain of intermediate nodes `depth` deep, each holding a page and the next node.
+TreeNode Chain(int depth) {
+    TreeNode n = Node({Leaf()});
+    for (int d = 1; d < depth; ++d)
+        n = Node({Leaf(), n});
+    return n;
+}
+
+} // namespace
+
+TEST(PdfPageWalk, HandsOutThePagesLookupFindsInTheSameOrder) {
+    struct Case {
+        const char* name;
+        TreeNode root;
+        int walked; // pages the walk hands out before it ends
+    };
+    const Case cases[] = {
+        {"flat", Node({Leaf(), Leaf(), Leaf(), Leaf(), Leaf()}), 5},
+        {"nested, an empty node, a node without /Type",
+         Node({Leaf(), Node({Leaf(), Leaf()}), Node({}), Node({Leaf(), Leaf()}, {}, false),
+               Node({Node({Leaf()})}), Leaf()}),
+         7},
+        {"deeper than the walk goes", Chain(PdfPageWalk::kMaxDepth + 6), PdfPageWalk::kMaxDepth},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = WriteTree(c.root);
+        fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+        ASSERT_TRUE(ctx);
+        fz_buffer* buffer = fz_new_buffer_from_copied_data(
+            ctx, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        fz_stream* stream = fz_open_buffer(ctx, buffer);
+        pdf_document* doc = pdf_open_document_with_stream(ctx, stream);
+        const int pages = pdf_count_pages(ctx, doc);
+        EXPECT_EQ(pages, LeafCount(c.root));
+
+        PdfPageWalk walk(doc);
+        int handed = 0;
+        while (pdf_obj* page = walk.Next(ctx)) {
+            ASSERT_LT(handed, pages);
+            EXPECT_EQ(pdf_to_num(ctx, page), pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, handed)))
+                << "page " << handed;
+            ++handed;
+        }
+        EXPECT_EQ(handed, c.walked);
+        EXPECT_EQ(walk.Count(), c.walked);
+        EXPECT_EQ(walk.Next(ctx), nullptr); // ended for good
+        walk.Release(ctx);
+
+        pdf_drop_document(ctx, doc);
+        fz_drop_stream(ctx, stream);
+        fz_drop_buffer(ctx, buffer);
+        fz_drop_context(ctx);
+    }
+}
+
+// Past the pages measured at open, the sizes come from the walk's objects: media boxes and
+// rotations inherited from nodes, a node without /Type, a crop box, and a tree too deep for
+// the walk, whose deeper pages are then looked up by number.
+TEST(PdfPageWalk, BackgroundSizesFollowTheTree) {
+    struct Expected {
+        int first, last;
+        float width, height;
+    };
+    struct Case {
+        const char* name;
+        TreeNode root;
+        std::vector<Expected> sizes;
+    };
+    std::vector<TreeNode> rotated(20, Leaf());
+    std::vector<TreeNode> wide(10, Leaf("/MediaBox [0 0 500 200]"));
+    std::vector<TreeNode> letter(10, Leaf("/MediaBox [0 0 612 792]"));
+    letter[5] = Leaf("/MediaBox [0 0 612 792] /CropBox [10 10 210 110]");
+    TreeNode deep = Chain(PdfPageWalk::kMaxDepth + 6);
+    deep.extra = "/MediaBox [0 0 100 150]";
+    const Case cases[] = {
+        {"inherited, untyped, cropped",
+         Node({Node(rotated, "/MediaBox [0 0 300 400] /Rotate 90"), Node(wide, {}, false),
+               Node(letter)}),
+         {{0, 19, 400, 300},
+          {20, 29, 500, 200},
+          {30, 34, 612, 792},
+          {35, 35, 200, 100},
+          {36, 39, 612, 792}}},
+        {"deeper than the walk goes", deep, {{0, PdfPageWalk::kMaxDepth + 5, 100, 150}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::filesystem::path path = dir.path() / "tree.pdf";
+        std::ofstream(path, std::ios::binary) << WriteTree(c.root);
+        Document doc;
+        ASSERT_TRUE(doc.Open(path));
+        ASSERT_GT(doc.GetPageCount(), Document::kPagesMeasuredAtOpen);
+        doc.MeasureRemaining();
+        EXPECT_EQ(doc.MeasuredPageCount(), doc.GetPageCount());
+        const std::vector<PageSize> sizes = doc.GetPageSizes();
+        ASSERT_EQ(static_cast<int>(sizes.size()), c.sizes.back().last + 1);
+        for (const Expected& e : c.sizes)
+            for (int i = e.first; i <= e.last; ++i) {
+                EXPECT_FLOAT_EQ(sizes[static_cast<std::size_t>(i)].width, e.width) << "page " << i;
+                EXPECT_FLOAT_EQ(sizes[static_cast<std::size_t>(i)].height, e.height)
+                    << "page " << i;
+            }
+    }
+}
