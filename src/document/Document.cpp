@@ -602,7 +602,8 @@ std::vector<TextChar> Document::GetPageText(int page) {
 
 bool Document::HasTextAndLinks(int page) {
     std::lock_guard<std::mutex> lock(cacheMutex);
-    return textCache.count(page) && linkCache.count(page);
+    const auto found = textCache.find(page);
+    return found != textCache.end() && found->second.text && found->second.links;
 }
 
 std::vector<PageLink> Document::GetPageLinks(int page) {

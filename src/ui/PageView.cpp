@@ -588,7 +588,13 @@ void PageView::RequestFrameAhead() {
     FrameRequest request;
     int firstVisible = -1, lastVisible = -1;
     const float zoom = RenderZoom();
-    for (const PageLayout& page : viewport.Pages()) {
+    const std::vector<PageLayout>& pages = viewport.Pages();
+    const PageRange rows =
+        viewport.PagesBetween(viewport.ScrollY(), viewport.ScrollY() + viewport.Rect().Height());
+    const int from = std::max(0, rows.first - 1);
+    const int end = std::min(static_cast<int>(pages.size()), rows.end + 1);
+    for (int i = from; i < end; ++i) {
+        const PageLayout& page = pages[static_cast<std::size_t>(i)];
         const RectF onScreen = PageOnScreen(page);
         if (!InView(onScreen)) continue;
         if (firstVisible < 0) firstVisible = page.page;
