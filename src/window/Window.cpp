@@ -328,10 +328,10 @@ void Window::DrawAll(DeviceContext* dc) {
     const float width = static_cast<float>(d2d.PhysicalWidth());
     const float height = static_cast<float>(d2d.PhysicalHeight());
     if (!document && recentStale) RefreshRecent(); // the start screen lists them
-    pageView.Draw(dc, layout.pageViewRect);        // also requests the missing visible tiles
-    messageBar.Draw(dc, layout.pageViewRect);
-    const PageViewFrameStats& frame = pageView.LastFrame();
-    if (frame.visibleTiles > 0 && frame.tilesMissing == 0) StartDocumentBackgroundWork();
+    // The panels before the pages: on a document's first frame they pay the window's one-off
+    // drawing costs (fonts, glyphs) while the workers render the first screen, and the tiles
+    // finished meanwhile are taken in just before the pages are drawn, so that the first
+    // frame can already be whole. The panels and the page view do not overlap.
     if (sidebarVisible) sidebar.Draw(dc, layout.sidebarRect);
     if (notesPanel.IsVisible()) notesPanel.Draw(dc, layout.notesRect);
     const bool chromeShown = !fullscreen || chromeRevealed;
@@ -342,6 +342,11 @@ void Window::DrawAll(DeviceContext* dc) {
         statusBar.Draw(dc, layout.statusBarRect.top, statusInfo);
     }
     if (!fullscreen) titleBar.Draw(dc, width);
+    OnTilesReady();
+    pageView.Draw(dc, layout.pageViewRect); // also requests the missing visible tiles
+    messageBar.Draw(dc, layout.pageViewRect);
+    const PageViewFrameStats& frame = pageView.LastFrame();
+    if (frame.visibleTiles > 0 && frame.tilesMissing == 0) StartDocumentBackgroundWork();
     if (commandPalette.IsOpen()) commandPalette.Draw(dc, width, height);
     if (modePicker.IsOpen()) modePicker.Draw(dc);
     if (keyHelp.IsOpen()) keyHelp.Draw(dc, width, height);
