@@ -537,15 +537,9 @@ void PageView::Draw(DeviceContext* dc, const RectF& rect) {
     dc->PushAxisAlignedClip(rect, AntialiasMode::PerPrimitive);
     FrameRequest request;
     int firstVisible = -1, lastVisible = -1;
-    // Only the pages at the view's rows (and one on either side) are looked at: a long
-    // document's other pages cost the frame nothing.
-    const std::vector<PageLayout>& pages = viewport.Pages();
-    const PageRange rows =
-        viewport.PagesBetween(viewport.ScrollY(), viewport.ScrollY() + viewport.Rect().Height());
-    const int drawFrom = std::max(0, rows.first - 1);
-    const int drawEnd = std::min(static_cast<int>(pages.size()), rows.end + 1);
-    for (int i = drawFrom; i < drawEnd; ++i) {
-        const PageLayout& page = pages[static_cast<std::size_t>(i)];
+    const PageRange near = PagesNearView();
+    for (int i = near.first; i < near.end; ++i) {
+        const PageLayout& page = viewport.Pages()[static_cast<std::size_t>(i)];
         if (DrawPage(dc, page, request)) {
             if (firstVisible < 0) firstVisible = page.page;
             lastVisible = page.page;
@@ -582,19 +576,24 @@ bool PageView::InView(const RectF& onScreen) const {
            onScreen.top < view.bottom;
 }
 
+PageRange PageView::PagesNearView() const {
+    // Only the pages at the view's rows (and one on either side) are looked at: a long
+    // document's other pages cost a frame nothing.
+    const PageRange rows =
+        viewport.PagesBetween(viewport.ScrollY(), viewport.ScrollY() + viewport.Rect().Height());
+    return {std::max(0, rows.first - 1),
+            std::min(static_cast<int>(viewport.Pages().size()), rows.end + 1)};
+}
+
 void PageView::RequestFrameAhead() {
     if (!context || !coordinator || !hasPages || viewport.Pages().empty()) return;
     SyncPageSizes();
     FrameRequest request;
     int firstVisible = -1, lastVisible = -1;
     const float zoom = RenderZoom();
-    const std::vector<PageLayout>& pages = viewport.Pages();
-    const PageRange rows =
-        viewport.PagesBetween(viewport.ScrollY(), viewport.ScrollY() + viewport.Rect().Height());
-    const int from = std::max(0, rows.first - 1);
-    const int end = std::min(static_cast<int>(pages.size()), rows.end + 1);
-    for (int i = from; i < end; ++i) {
-        const PageLayout& page = pages[static_cast<std::size_t>(i)];
+    const PageRange near = PagesNearView();
+    for (int i = near.first; i < near.end; ++i) {
+        const PageLayout& page = viewport.Pages()[static_cast<std::size_t>(i)];
         const RectF onScreen = PageOnScreen(page);
         if (!InView(onScreen)) continue;
         if (firstVisible < 0) firstVisible = page.page;

@@ -244,6 +244,8 @@ class PageView {
     bool CollectTiles(const PageLayout& page, const TilePlacement& place, float zoom,
                       FrameRequest& request,
                       std::vector<std::pair<RectF, std::shared_ptr<Bitmap>>>* found);
+    // The pages a frame looks at: those at the view's rows and one on either side.
+    PageRange PagesNearView() const;
     // Whether a page at `onScreen` shows in the view at all.
     bool InView(const RectF& onScreen) const;
     // The page's preview, then its cached tiles of the nearest other zoom, scaled, then its

@@ -239,27 +239,30 @@ TEST_F(PageViewFrame, CachedTilesAreDrawnAtRoundedEdgesWithoutPlaceholderOrReque
     EXPECT_EQ(label, 0);
 }
 
+// A tile cache and a coordinator on one worker that waits until the pipeline goes, so every
+// request stays in flight; the worker is let go and joined before the coordinator goes.
+struct HeldPipeline {
+    HeldPipeline(const std::shared_ptr<Document>& doc, PageView& view) {
+        pool->Submit([gate = release.get_future().share()] { gate.wait(); }, false);
+        coordinator.SetDocument(doc);
+        view.SetRenderPipeline(&coordinator, &cache);
+    }
+    ~HeldPipeline() {
+        release.set_value();
+        pool.reset();
+    }
+    std::promise<void> release;
+    std::unique_ptr<ThreadPool> pool = std::make_unique<ThreadPool>(1);
+    TileCache cache;
+    RenderCoordinator coordinator{nullptr, pool.get(), &cache};
+};
+
 TEST_F(PageViewFrame, MissingTileIsRequestedOncePerFrameAndKeepsThePlaceholder) {
     const RectF rect{0, 0, 800, 600};
     Open("report.pdf", rect);
-    TileCache cache;
-    auto pool = std::make_unique<ThreadPool>(1);
-    // The only worker waits until the test lets it go, so the request stays in flight.
-    std::promise<void> release;
-    std::shared_future<void> gate = release.get_future().share();
-    pool->Submit([gate] { gate.wait(); }, false);
-    RenderCoordinator coordinator(nullptr, pool.get(), &cache);
-    // Whatever happens below, the worker is let go and joined before the coordinator goes.
-    struct Drain {
-        std::promise<void>& release;
-        std::unique_ptr<ThreadPool>& pool;
-        ~Drain() {
-            release.set_value();
-            pool.reset();
-        }
-    } drain{release, pool};
-    coordinator.SetDocument(doc);
-    view.SetRenderPipeline(&coordinator, &cache);
+    HeldPipeline held(doc, view); // requests stay in flight
+    TileCache& cache = held.cache;
+    RenderCoordinator& coordinator = held.coordinator;
     CacheAllTiles(
         cache, 0, [](int, int) { return Argb(255, 90, 90, 90); }, 1, 0);
 
@@ -283,22 +286,9 @@ TEST_F(PageViewFrame, MissingTileIsRequestedOncePerFrameAndKeepsThePlaceholder) 
 TEST_F(PageViewFrame, TheFirstScreenIsAskedForBeforeAnyFrameAndNotAgainByTheFrame) {
     const RectF rect{0, 0, 800, 600};
     Open("report.pdf", rect);
-    TileCache cache;
-    auto pool = std::make_unique<ThreadPool>(1);
-    std::promise<void> release;
-    std::shared_future<void> gate = release.get_future().share();
-    pool->Submit([gate] { gate.wait(); }, false);
-    RenderCoordinator coordinator(nullptr, pool.get(), &cache);
-    struct Drain {
-        std::promise<void>& release;
-        std::unique_ptr<ThreadPool>& pool;
-        ~Drain() {
-            release.set_value();
-            pool.reset();
-        }
-    } drain{release, pool};
-    coordinator.SetDocument(doc);
-    view.SetRenderPipeline(&coordinator, &cache);
+    HeldPipeline held(doc, view);
+    TileCache& cache = held.cache;
+    RenderCoordinator& coordinator = held.coordinator;
     // One cached tile: only the others are asked for.
     const PageLayout& first = view.GetViewport().Pages()[0];
     const float zoom = view.RenderZoom();
