@@ -326,11 +326,19 @@ bool Sidebar::SetThumbnailBitmap(int page, std::shared_ptr<Bitmap> bitmap) {
     if (slot->bitmap) thumbnailBytes -= slot->bitmap->ByteSize();
     if (bitmap) thumbnailBytes += bitmap->ByteSize();
     slot->bitmap = std::move(bitmap);
+    slot->stale = false;
     // Most thumbnails arrive for rows out of sight (those near the view, then the rest in the
     // background): only one on view redraws.
     const int row = static_cast<int>(slot - thumbnails.data());
     if (row >= shownFirst && row <= shownLast) Invalidate();
     return true;
+}
+
+void Sidebar::ThumbnailsOutOfDate() {
+    for (ThumbnailSlot& slot : thumbnails)
+        slot.stale = slot.bitmap != nullptr;
+    wantedFirst = -1; // the next frame asks again
+    Invalidate();
 }
 
 void Sidebar::SetOutlineRows(std::vector<OutlineRow> rows) {
@@ -607,7 +615,8 @@ void Sidebar::WantThumbnails(int first, int last, int width, int height) {
     std::vector<int> wanted;
     for (const int page : held) {
         const auto& bitmap = thumbnails[static_cast<std::size_t>(page)].bitmap;
-        if (!bitmap || bitmap->Width() != width || bitmap->Height() != height)
+        if (!bitmap || bitmap->Width() != width || bitmap->Height() != height ||
+            thumbnails[static_cast<std::size_t>(page)].stale)
             wanted.push_back(thumbnails[static_cast<std::size_t>(page)].page);
     }
     if (onThumbnailsWanted) onThumbnailsWanted(std::move(wanted), width, height);

@@ -46,6 +46,9 @@ class DeviceContext;
 struct ThumbnailSlot {
     int page = 0;
     std::shared_ptr<Bitmap> bitmap;
+    // Made in colours no longer shown (another reading mode or picture rule): still drawn
+    // until its replacement arrives, and asked for again.
+    bool stale = false;
 };
 
 // One search hit as the result list shows it: page, snippet, and the hit's box in page points.
@@ -137,6 +140,9 @@ class Sidebar {
     // The slot of `page` takes the bitmap, dropping the one it held; without such a slot the
     // bitmap is dropped here (the document changed meanwhile). Returns whether a slot took it.
     bool SetThumbnailBitmap(int page, std::shared_ptr<Bitmap> bitmap);
+    // The reading mode or the picture rule changed: every thumbnail held is made again, the
+    // rows on view first, each drawn in its old colours until its new one arrives.
+    void ThumbnailsOutOfDate();
     const std::vector<ThumbnailSlot>& ThumbnailSlots() const { return thumbnails; }
     void SetOutlineRows(std::vector<OutlineRow> rows);
     const std::vector<OutlineRow>& OutlineRows() const { return outlineRows; }

@@ -652,6 +652,7 @@ void Window::ApplyReadingModeChoice(ReadingMode mode) {
     // During a peek the view keeps showing the original colours; the new mode's tiles are
     // made meanwhile and shown on release.
     if (renderCoordinator) renderCoordinator->SetReadingMode(mode);
+    sidebar.ThumbnailsOutOfDate(); // made again in the new mode
     pageView.SetFallbackMode(mode);
     statusInfo.modeName = GetReadingModeInfo(mode).name;
     Invalidate();
@@ -678,7 +679,7 @@ void Window::TogglePictureRule() {
     if (renderCoordinator) renderCoordinator->SetPictureRule(pictureRule);
     commandPalette.SetCommandLabel(kRecolourPicturesCommand, RecolourPicturesLabel(pictureRule));
     // Thumbnails follow the same rule as the pages.
-    if (document) RequestThumbnails(document->GetPageCount());
+    sidebar.ThumbnailsOutOfDate();
     std::string error;
     if (!settings.SetBool(kRecolourPicturesKey, recolour, &error))
         ShowFailure(

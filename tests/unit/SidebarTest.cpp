@@ -904,6 +904,41 @@ TEST_F(SidebarFrameTest, OnlyAThumbnailOnViewRepaints) {
     EXPECT_EQ(invalidations, before);
 }
 
+TEST_F(SidebarFrameTest, ThumbnailsOutOfDateAreAskedForAgainAndDrawnUntilReplaced) {
+    // After a mode change the thumbnails on view are made again in the new mode; until each
+    // arrives its old one stays on screen instead of a blank placeholder.
+    std::vector<int> asked;
+    int askedWidth = 0, askedHeight = 0;
+    sidebar.onThumbnailsWanted = [&](std::vector<int> pages, int width, int height) {
+        asked = std::move(pages);
+        askedWidth = width;
+        askedHeight = height;
+    };
+    sidebar.SetThumbnailSlots(40);
+    Frame("stale-first");
+    ASSERT_FALSE(asked.empty());
+    const std::vector<int> first = asked;
+    auto make = [&] {
+        return std::make_shared<Bitmap>(
+            askedWidth, askedHeight, askedWidth * 4,
+            std::vector<std::uint8_t>(static_cast<std::size_t>(askedWidth) * askedHeight * 4, 200));
+    };
+    for (const int page : first)
+        sidebar.SetThumbnailBitmap(page, make());
+    asked = {1000};
+    Frame("stale-made");                      // the same rows, all made: nothing asked again
+    EXPECT_EQ(asked, std::vector<int>{1000}); // not raised again for the same rows
+
+    const Bitmap* before = sidebar.ThumbnailSlots()[0].bitmap.get();
+    sidebar.ThumbnailsOutOfDate();
+    Frame("stale-after-mode");
+    EXPECT_EQ(asked, first); // every held thumbnail again, the rows on view first
+    EXPECT_EQ(sidebar.ThumbnailSlots()[0].bitmap.get(), before); // still drawn meanwhile
+    sidebar.SetThumbnailBitmap(0, make());
+    EXPECT_FALSE(sidebar.ThumbnailSlots()[0].stale);
+    EXPECT_TRUE(sidebar.ThumbnailSlots()[1].stale);
+}
+
 TEST_F(SidebarFrameTest, TheCurrentPagesThumbnailIsScrolledIntoView) {
     sidebar.SetThumbnailSlots(40);
     Frame("follow-start");
