@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -100,6 +102,19 @@ inline pid_t StartXvfb(std::string* displayOut) {
     usleep(200000);
     setenv("DISPLAY", display.c_str(), 1);
     if (displayOut) *displayOut = display;
+    return xvfb;
+}
+
+// The X server the reader is shown on: DISPLAY when it is set, else an Xvfb of its own (its
+// process returned for Stop, -1 when none was started); the reader is told to use X.
+inline pid_t EnsureDisplay() {
+    pid_t xvfb = -1;
+    if (!std::getenv("DISPLAY")) {
+        std::string display;
+        xvfb = StartXvfb(&display);
+        std::printf("Xvfb on %s\n", display.c_str());
+    }
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
     return xvfb;
 }
 

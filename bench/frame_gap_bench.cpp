@@ -351,13 +351,7 @@ int main(int argc, char** argv) {
     std::printf("documents written in %.0f ms (%.1f MB for 10,000 pages)\n", Ms(made),
                 static_cast<double>(fs::file_size(large)) / 1e6);
 
-    pid_t xvfb = -1;
-    if (!std::getenv("DISPLAY")) {
-        std::string display;
-        xvfb = StartXvfb(&display);
-        std::printf("Xvfb on %s\n", display.c_str());
-    }
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const pid_t xvfb = EnsureDisplay();
     setenv("QUILLMERE_FRAME_TRACE", "1", 1);
 
     std::printf("load average before: %s\n", LoadAverage().c_str());

@@ -91,13 +91,7 @@ int main(int argc, char** argv) {
     const std::string pdf = std::filesystem::absolute(argv[2]).string();
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
 
-    pid_t xvfb = -1;
-    if (!std::getenv("DISPLAY")) {
-        std::string display;
-        xvfb = StartXvfb(&display);
-        std::printf("Xvfb on %s\n", display.c_str());
-    }
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const pid_t xvfb = EnsureDisplay();
 
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("quillmere-launch-" + std::to_string(getpid()));

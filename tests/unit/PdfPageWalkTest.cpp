@@ -5,6 +5,7 @@
 #include "document/PdfPageWalk.h"
 
 #include "document/Document.h"
+#include "support/PdfObjects.h"
 #include "support/TestSupport.h"
 
 #include <mupdf/fitz.h>
@@ -69,22 +70,7 @@ std::string WriteTree(const TreeNode& root) {
     };
     bodies[0] = "<< /Type /Catalog /Pages 2 0 R >>";
     emit(emit, root, 0);
-    std::string out = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t o : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return PdfFromObjects(bodies);
 }
 
 // A chain of intermediate nodes `depth` deep, each holding a page and the next node.
