@@ -8,13 +8,15 @@
 
 namespace Quillmere {
 
-bool PdfPageWalk::Descend(fz_context* ctx, pdf_obj* kids) {
-    if (static_cast<int>(path.size()) >= kMaxDepth) {
-        LogWarn("The page tree is deeper than %d levels; the pages below are looked up one by one",
-                kMaxDepth);
+bool PdfPageWalk::Descend(fz_context* ctx, pdf_obj* node, pdf_obj* kids) {
+    const int number = pdf_is_indirect(ctx, node) ? pdf_to_num(ctx, node) : 0;
+    if (number != 0 && !onPath.insert(number).second) {
+        LogWarn("The page tree loops back to object %d; the pages after it are looked up one by "
+                "one",
+                number);
         return false;
     }
-    path.push_back(Level{pdf_keep_obj(ctx, kids), 0});
+    path.push_back(Level{pdf_keep_obj(ctx, kids), 0, number});
     return true;
 }
 
@@ -29,12 +31,13 @@ pdf_obj* PdfPageWalk::Next(fz_context* ctx) {
             started = true;
             pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
             pdf_obj* kids = pdf_dict_get(ctx, root, PDF_NAME(Kids));
-            if (!pdf_is_array(ctx, kids) || !Descend(ctx, kids)) broken = true;
+            if (!pdf_is_array(ctx, kids) || !Descend(ctx, root, kids)) broken = true;
         }
         while (!broken && !page && !path.empty()) {
             Level& top = path.back();
             if (top.next >= pdf_array_len(ctx, top.kids)) {
                 pdf_drop_obj(ctx, top.kids);
+                onPath.erase(top.node);
                 path.pop_back();
                 continue;
             }
@@ -45,7 +48,7 @@ pdf_obj* PdfPageWalk::Next(fz_context* ctx) {
                                    : kids && !pdf_dict_get(ctx, kid, PDF_NAME(MediaBox));
             if (!node) {
                 page = kid;
-            } else if (pdf_is_array(ctx, kids) && !Descend(ctx, kids)) {
+            } else if (pdf_is_array(ctx, kids) && !Descend(ctx, kid, kids)) {
                 broken = true;
             }
         }
@@ -68,6 +71,7 @@ void PdfPageWalk::Release(fz_context* ctx) {
     for (Level& level : path)
         pdf_drop_obj(ctx, level.kids);
     path.clear();
+    onPath.clear();
 }
 
 } // namespace Quillmere
