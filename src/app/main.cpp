@@ -1,11 +1,12 @@
-// Entry point of the reader: start-up in its fixed order (crash reporter, command line, windowing
-// system, banner, Window, native window, show, animation timer, command-line document), the
-// event loop,
-// and shutdown (the native window, then the Window, whose pool is joined before its coordinator
+// Entry point of the reader: start-up in its fixed order (crash reporter, command line, the
+// command-line document opened on a thread of its own, windowing system, banner, Window, native
+// window, show, animation timer, the document taken over by the window), the event loop, and
+// shutdown (the native window, then the Window, whose pool is joined before its coordinator
 // and cache go, then the host widget). Main thread only; the window is sized in the screen's
 // logical pixels.
 #include "app/CommandLine.h"
 #include "app/CrashReporter.h"
+#include "app/DocumentWarmup.h"
 #include "app/MemoryTuning.h"
 #include "base/Logger.h"
 #include "base/PathText.h"
@@ -97,6 +98,10 @@ int main(int argc, char** argv) {
     }
     previousQtHandler = qInstallMessageHandler(OnQtMessage);
 
+    // The command line's document is opened while the window system starts.
+    std::optional<DocumentWarmup> warmup;
+    if (!options.paths.empty()) warmup.emplace(options.paths.front(), options.page.value_or(1));
+
     // The windowing system. Qt takes its own options out of argv here; per-monitor pixel
     // ratios are its default.
     QApplication app(argc, argv);
@@ -173,7 +178,7 @@ int main(int argc, char** argv) {
             LogInfo("Startup time: %.1f ms", ElapsedMs(PerfCounter() - startCounter));
 
             if (!options.paths.empty()) {
-                window.OpenFile(options.paths.front());
+                window.OpenFile(options.paths.front(), warmup->Take());
                 const auto& document = window.GetDocument();
                 if (options.page && document && window.CurrentPath() == options.paths.front()) {
                     const int index = StartPageIndex(*options.page, document->GetPageCount());

@@ -524,6 +524,15 @@ void Window::OpenFile(const std::filesystem::path& path) {
     AdoptDocument(std::move(opened), path);
 }
 
+void Window::OpenFile(const std::filesystem::path& path, std::shared_ptr<Document> opened) {
+    if (!opened) {
+        OpenFile(path);
+        return;
+    }
+    LogInfo("Opening file: %s (opened while the window started)", PathTextUtf8(path).c_str());
+    AdoptDocument(std::move(opened), path);
+}
+
 std::u16string Window::OpenFailedText(const std::filesystem::path& path, OpenFailure failure) {
     return DocumentFileName(PathText(path)) + u" could not be opened: " + OpenFailureText(failure) +
            u".";

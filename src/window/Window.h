@@ -181,6 +181,9 @@ class Window final : public RenderHost {
     // Escape cancels); the current document stays until it opens.
     // `path` is the file system's own bytes, shown as text only in the title and messages.
     void OpenFile(const std::filesystem::path& path);
+    // The same with `opened`, the document already opened from `path` elsewhere (the command
+    // line's, opened while the window system started); null: opened here as above.
+    void OpenFile(const std::filesystem::path& path, std::shared_ptr<Document> opened);
     // "<file name> could not be opened: <reason>."
     static std::u16string OpenFailedText(const std::filesystem::path& path, OpenFailure failure);
     void SetFullscreen(bool on);
