@@ -90,6 +90,9 @@ class PageView {
   public:
     static constexpr float kPreviewWidth = 320.0f; // DIPs: the width of a page's preview
     static constexpr int kPreviewNeighbours = 2;   // pages either side of the view with previews
+    // The zoom keys' factors (Ctrl++, Ctrl+-): their views are prefetched like the next screen.
+    static constexpr float kZoomInStep = 1.25f;
+    static constexpr float kZoomOutStep = 0.8f;
 
     PageView();
     ~PageView();
@@ -261,9 +264,9 @@ class PageView {
     // last pages; those already cached are only kept.
     void CollectPreviews(int firstVisible, int lastVisible, FrameRequest& request) const;
     // The missing tiles of the screens one key away (next and previous page, next and previous
-    // screen, End, Home), as long as everything wanted fits half the tile cache's hot tier; asked
-    // for only when no visible tile is missing (`request.visible` empty), and their keys listed
-    // as on view either way.
+    // screen, zoom in, End, Home, zoom out), as long as everything wanted fits half the tile
+    // cache's hot tier; asked for only when no visible tile is missing (`request.visible`
+    // empty), and their keys listed as near the view (the zoomed views' only then).
     void CollectPrefetch(FrameRequest& request) const;
     void DrawSelection(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
                        const HighlightPalette& palette);

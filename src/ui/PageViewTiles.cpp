@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <ranges>
 #include <unordered_set>
 
@@ -199,33 +200,57 @@ void PageView::CollectPrefetch(FrameRequest& request) const {
     auto pageTop = [&](int i) {
         return std::clamp(pages[static_cast<std::size_t>(i)].top - margin, 0.0f, maxScroll);
     };
+    const bool viewComplete = request.visible.empty();
+    // The view one zoom key away, laid out on a copy of the viewport that tells nobody.
+    auto zoomed = [&](float factor) -> std::optional<Viewport> {
+        if (!viewComplete) return std::nullopt; // only rendered once the view is complete
+        Viewport next = viewport;
+        next.onPageChanged = nullptr;
+        next.onZoomChanged = nullptr;
+        next.onInvalidate = nullptr;
+        next.ZoomAboutCentre(factor);
+        if (std::fabs(next.Zoom() - viewport.Zoom()) < 1e-4f) return std::nullopt; // at a limit
+        return next;
+    };
+    const std::optional<Viewport> zoomedIn = zoomed(kZoomInStep);
+    const std::optional<Viewport> zoomedOut = zoomed(kZoomOutStep);
+
     // The screens the reader reaches with one key: Page Down / Space (next page), the next
-    // screen (wheel, arrows), their backward twins, then End and Home.
+    // screen (wheel, arrows), their backward twins, zoom in, End and Home, zoom out.
+    struct Screen {
+        const Viewport* layout;
+        float scrollY;
+    };
     const float y = viewport.ScrollY();
-    std::vector<float> screens;
-    if (current + 1 < count) screens.push_back(pageTop(current + 1));
-    if (y < maxScroll) screens.push_back(std::min(y + h, maxScroll));
-    if (current > 0) screens.push_back(pageTop(current - 1));
-    if (y > 0.0f) screens.push_back(std::max(y - h, 0.0f));
-    screens.push_back(maxScroll);
-    screens.push_back(0.0f);
+    std::vector<Screen> screens;
+    if (current + 1 < count) screens.push_back({&viewport, pageTop(current + 1)});
+    if (y < maxScroll) screens.push_back({&viewport, std::min(y + h, maxScroll)});
+    if (current > 0) screens.push_back({&viewport, pageTop(current - 1)});
+    if (y > 0.0f) screens.push_back({&viewport, std::max(y - h, 0.0f)});
+    if (zoomedIn) screens.push_back({&*zoomedIn, zoomedIn->ScrollY()});
+    screens.push_back({&viewport, maxScroll});
+    screens.push_back({&viewport, 0.0f});
+    if (zoomedOut) screens.push_back({&*zoomedOut, zoomedOut->ScrollY()});
 
     // Everything wanted must fit the tile cache's hot tier at once, or prefetched tiles would
     // push each other out and be rendered again and again.
-    const float zoom = RenderZoom();
-    const bool viewComplete = request.visible.empty();
     std::uint64_t bytes = 0;
     const std::uint64_t room = cache->HotBudget() / 2;
     for (const TileInfo& t : request.visible)
         bytes += static_cast<std::uint64_t>((t.right - t.left) * (t.bottom - t.top) * 4.0f);
     std::unordered_set<TileKey, TileKeyHash> seen;
-    for (const float screenY : screens) {
-        if (std::fabs(screenY - y) < 1.0f) continue; // the screen on view
-        const float dy = std::round(view.top - screenY);
-        const float dx = std::round(viewport.ToView({0.0f, 0.0f}).x);
-        const PageRange rows = viewport.PagesBetween(view.top - dy, view.bottom - dy);
+    for (const Screen& screen : screens) {
+        const Viewport& layout = *screen.layout;
+        if (&layout == &viewport && std::fabs(screen.scrollY - y) < 1.0f)
+            continue; // the screen on view
+        const float zoom = RenderZoomFor(layout.Zoom(), layout.Dpr(), oversample);
+        const float dy = std::round(view.top - screen.scrollY);
+        const float dx = std::round(layout.ToView({0.0f, 0.0f}).x);
+        const auto& laidOut = layout.Pages();
+        const PageRange rows = layout.PagesBetween(view.top - dy, view.bottom - dy);
         const int from = std::max(0, rows.first - 1);
-        for (const PageLayout& page : std::ranges::subrange(pages.begin() + from, pages.end())) {
+        for (const PageLayout& page :
+             std::ranges::subrange(laidOut.begin() + from, laidOut.end())) {
             if (page.bottom + dy <= view.top) continue;
             if (page.top + dy >= view.bottom) break;
             const RectF onScreen{page.left + dx, page.top + dy, page.right + dx, page.bottom + dy};

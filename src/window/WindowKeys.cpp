@@ -11,9 +11,9 @@ namespace Quillmere {
 
 namespace {
 
-constexpr float kArrowStep = 80.0f;     // DIPs per arrow key press
-constexpr float kPaletteZoomIn = 1.25f; // "zoom_in" and Ctrl++
-constexpr float kPaletteZoomOut = 0.8f; // "zoom_out" and Ctrl+-
+constexpr float kArrowStep = 80.0f;                       // DIPs per arrow key press
+constexpr float kPaletteZoomIn = PageView::kZoomInStep;   // "zoom_in" and Ctrl++
+constexpr float kPaletteZoomOut = PageView::kZoomOutStep; // "zoom_out" and Ctrl+-
 
 } // namespace
 

@@ -30,7 +30,7 @@ TEST(DocumentWarmup, HandsOverTheDocumentWithTheFirstPageShownReady) {
         EXPECT_EQ(document->GetPageCount(), 12);
         EXPECT_EQ(document->CachedPageCount(), 1u);
         EXPECT_GT(document->GetPage(c.expected)->MemoryBytes(), 0u); // its list is built
-        EXPECT_EQ(warmup.Take(), nullptr); // handed over once
+        EXPECT_EQ(warmup.Take(), nullptr);                           // handed over once
     }
 }
 

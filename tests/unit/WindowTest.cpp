@@ -365,6 +365,34 @@ TEST_F(WindowTest, WheelScrollsZoomsAboutThePointerAndScrollsSideways) {
     EXPECT_FLOAT_EQ(v.ScrollX(), std::min(360.0f, v.ContentWidth() - v.Rect().Width()));
 }
 
+// The views one zoom key away are prefetched like the next screen once the view is complete:
+// Ctrl++ and Ctrl+- then show every tile of their zoom on their first frame, rendering nothing
+// more.
+TEST_F(WindowTest, TheZoomKeysViewsArePrefetchedSoTheirFirstFrameIsComplete) {
+    Create();
+    window.OpenFile(FixturePath("text.pdf")); // two Letter pages
+    RenderCoordinator* coordinator = window.Coordinator();
+    const auto idle = [&] {
+        return coordinator->TilesInFlight() == 0 && coordinator->PreviewsInFlight() == 0;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const int key : {kKeyPlus, kKeyMinus}) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << ", key " << key);
+            ASSERT_TRUE(PaintUntilComplete());
+            ASSERT_TRUE(fake.Pump(idle));
+            const float zoom = window.GetPageView().GetViewport().Zoom();
+            const RenderStats before = coordinator->Stats();
+            ASSERT_TRUE(window.OnKeyDown(key, kModCtrl));
+            EXPECT_NE(window.GetPageView().GetViewport().Zoom(), zoom);
+            fake.Paint();
+            const PageViewFrameStats& frame = window.GetPageView().LastFrame();
+            EXPECT_GT(frame.visibleTiles, 0);
+            EXPECT_EQ(frame.tilesMissing, 0);
+            EXPECT_EQ(coordinator->Stats().tilesRendered, before.tilesRendered);
+        }
+    }
+}
+
 TEST_F(WindowTest, AZoomTheWheelPassesThroughAsksOnlyForItsVisibleTiles) {
     Create();
     window.OpenFile(FixturePath("text.pdf")); // two Letter pages
