@@ -298,7 +298,8 @@ RenderedTile Page::RenderThumbnail(fz_context* wctx, float maxSize, ReadingMode 
 }
 
 RenderedTile Page::RenderPageImage(fz_context* wctx, int pixelWidth, int pixelHeight,
-                                   ReadingMode mode, PictureRule pictures) {
+                                   ReadingMode mode, PictureRule pictures,
+                                   std::vector<std::uint8_t>* original, RecolourPlan* plan) {
     RenderedTile result;
     result.page = index;
     if (!wctx || !doc || pixelWidth < 1 || pixelHeight < 1 || !(width > 0.0f) || !(height > 0.0f))
@@ -311,8 +312,10 @@ RenderedTile Page::RenderPageImage(fz_context* wctx, int pixelWidth, int pixelHe
     result.stride = pixelWidth * 4;
     const fz_matrix ctm =
         fz_scale(static_cast<float>(pixelWidth) / width, static_cast<float>(pixelHeight) / height);
-    if (!DrawDisplayList(wctx, list, ctm, pixelWidth, pixelHeight, mode, pictures, tone, result)) {
+    if (!DrawDisplayList(wctx, list, ctm, pixelWidth, pixelHeight, mode, pictures, tone, result,
+                         original, plan)) {
         result.pixels.clear();
+        if (original) original->clear();
         LogError("Failed to render the image of page %d", index);
     }
     return result;

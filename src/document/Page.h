@@ -68,9 +68,12 @@ class Page {
                                  PictureRule pictures = PictureRule::Natural);
     // The whole page scaled into exactly `pixelWidth` × `pixelHeight` pixels (each side scaled
     // on its own, so an image drawn into a box of that size is drawn 1:1), recoloured as a tile
-    // is: page previews and sidebar thumbnails. Empty pixels for a size below 1.
+    // is: page previews and sidebar thumbnails. Empty pixels for a size below 1. `original`
+    // and `plan` as for RenderTile.
     RenderedTile RenderPageImage(fz_context* wctx, int pixelWidth, int pixelHeight,
-                                 ReadingMode mode, PictureRule pictures = PictureRule::Natural);
+                                 ReadingMode mode, PictureRule pictures = PictureRule::Natural,
+                                 std::vector<std::uint8_t>* original = nullptr,
+                                 RecolourPlan* plan = nullptr);
     // Rows [top, top + rows) of the page drawn at `scale` pixels per point and turned
     // `quarterTurns` × 90° clockwise (0 or 1), the whole turned page being `width` pixels wide,
     // into `rgb`: `rows` rows of `stride` bytes (at least `width` × 3), red, green and blue per

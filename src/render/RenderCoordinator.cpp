@@ -182,15 +182,31 @@ void RenderCoordinator::FeedThumbnails() {
     const std::uint64_t gen = generation.load(std::memory_order_relaxed);
     while (thumbnailCursor < thumbnailWishes.size()) {
         const int page = thumbnailWishes[thumbnailCursor];
+        // Kept in its original colours at this size: recoloured, a matter of a millisecond, so
+        // not counted among the renders fed a few at a time.
+        std::vector<OriginalTile> kept = thumbnailOriginals.Find({ThumbnailKey(page)});
+        const bool recolour = !kept.empty() && kept.front().width == thumbnailWidth &&
+                              kept.front().height == thumbnailHeight;
         std::lock_guard lock(thumbnailsMutex);
-        if (thumbnailsInFlight.size() >= static_cast<std::size_t>(kThumbnailJobsAtOnce)) return;
+        if (!recolour &&
+            thumbnailsInFlight.size() >= static_cast<std::size_t>(kThumbnailJobsAtOnce))
+            return;
         ++thumbnailCursor;
         if (thumbnailsInFlight.count(page)) continue;
-        auto control =
-            pool->TrySubmit([this, doc = document, page, w = thumbnailWidth, h = thumbnailHeight,
-                             mode = readingMode, pictures = pictureRule,
-                             gen] { RunThumbnailJob(doc, page, 0.0f, w, h, mode, pictures, gen); },
-                            true);
+        std::shared_ptr<TaskControl> control;
+        if (recolour)
+            control = pool->TrySubmit(
+                [this, original = std::move(kept.front()), mode = readingMode,
+                 pictures = pictureRule, gen]() mutable {
+                    RunThumbnailRecolourJob(std::move(original), mode, pictures, gen);
+                },
+                true);
+        else
+            control = pool->TrySubmit(
+                [this, doc = document, page, w = thumbnailWidth, h = thumbnailHeight,
+                 mode = readingMode, pictures = pictureRule,
+                 gen] { RunThumbnailJob(doc, page, 0.0f, w, h, mode, pictures, gen); },
+                true);
         if (!control) {
             // Asked for again when a running thumbnail ends or the sidebar asks anew.
             --thumbnailCursor;
@@ -356,14 +372,24 @@ void RenderCoordinator::RunThumbnailJob(const std::shared_ptr<Document>& doc, in
     if (const ScopedContext own = doc->CloneContext()) {
         fz_context* wctx = own.get();
         if (std::shared_ptr<Page> page = doc->GetPage(pageIndex)) {
-            RenderedTile thumb = width > 0
-                                     ? page->RenderPageImage(wctx, width, height, mode, pictures)
-                                     : page->RenderThumbnail(wctx, size, mode, pictures);
+            // A sidebar thumbnail (of a given size) keeps its pixels as drawn for the next mode
+            // change.
+            std::vector<std::uint8_t> original;
+            RecolourPlan plan;
+            RenderedTile thumb = width > 0 ? page->RenderPageImage(wctx, width, height, mode,
+                                                                   pictures, &original, &plan)
+                                           : page->RenderThumbnail(wctx, size, mode, pictures);
             thumbnailsRendered.fetch_add(1, std::memory_order_relaxed);
             if (!thumb.pixels.empty()) {
+                std::shared_ptr<const std::vector<std::uint8_t>> kept;
+                std::shared_ptr<const RecolourPlan> keptPlan;
+                if (!original.empty()) {
+                    kept = std::make_shared<const std::vector<std::uint8_t>>(std::move(original));
+                    keptPlan = std::make_shared<const RecolourPlan>(std::move(plan));
+                }
                 std::lock_guard lock(thumbnailsMutex);
-                completedThumbnails.push_back(
-                    Result{std::move(thumb), gen, ResultKind::Tile, nullptr, nullptr});
+                completedThumbnails.push_back(Result{std::move(thumb), gen, ResultKind::Tile,
+                                                     std::move(kept), std::move(keptPlan)});
             }
         }
     } else {
@@ -371,6 +397,30 @@ void RenderCoordinator::RunThumbnailJob(const std::shared_ptr<Document>& doc, in
     }
     FinishThumbnail(pageIndex, gen);
     // Posted whether or not there is a picture: the UI thread feeds the next thumbnail then.
+    if (host) host->PostMessage(WM_THUMBNAIL_READY);
+}
+
+void RenderCoordinator::RunThumbnailRecolourJob(OriginalTile original, ReadingMode mode,
+                                                PictureRule pictures, std::uint64_t gen) {
+    const int page = original.key.page;
+    if (generation.load(std::memory_order_relaxed) != gen) return;
+    RenderedTile thumb;
+    thumb.page = page;
+    thumb.width = original.width;
+    thumb.height = original.height;
+    thumb.stride = original.stride;
+    thumb.pixels = *original.pixels;
+    // The colour step a fresh render of the thumbnail takes.
+    if (original.plan)
+        ApplyRecolour(thumb.pixels.data(), thumb.width, thumb.height, thumb.stride, mode, pictures,
+                      *original.plan);
+    thumbnailsRecoloured.fetch_add(1, std::memory_order_relaxed);
+    {
+        std::lock_guard lock(thumbnailsMutex);
+        completedThumbnails.push_back(Result{std::move(thumb), gen, ResultKind::Tile,
+                                             std::move(original.pixels), std::move(original.plan)});
+    }
+    FinishThumbnail(page, gen);
     if (host) host->PostMessage(WM_THUMBNAIL_READY);
 }
 
@@ -464,10 +514,16 @@ RenderCoordinator::ProcessCompletedThumbnails(D2DContext* context) {
     }
     const std::uint64_t gen = generation.load(std::memory_order_relaxed);
     for (Result& r : results) {
-        if (r.generation != gen) continue;
         const int page = r.tile.page;
+        // The original pixels are the same whatever the mode they were recoloured for.
+        if (r.original)
+            thumbnailOriginals.Store(OriginalTile{ThumbnailKey(page), r.tile.width, r.tile.height,
+                                                  r.tile.stride, std::move(r.original),
+                                                  std::move(r.plan)});
+        if (r.generation != gen) continue;
         if (auto bitmap = MakeBitmap(dc, r.tile)) out.emplace_back(page, std::move(bitmap));
     }
+    thumbnailOriginals.Evict({});
     FeedThumbnails();
     return out;
 }
@@ -519,8 +575,9 @@ void RenderCoordinator::SetPictureRule(PictureRule rule) {
 }
 
 void RenderCoordinator::RecolourEverything() {
-    // Thumbnails keep the colours they were made in; the ones still wanted (in flight, whose
-    // results are now stale, and not yet fed) are made in the new mode.
+    // The thumbnails already made are the sidebar's to ask for again (it marks them out of
+    // date); the ones still wanted (in flight, whose results are now stale, and not yet fed)
+    // are made in the new mode, from their original pixels where those are kept.
     std::vector<int> stillWanted;
     {
         std::lock_guard lock(thumbnailsMutex);
@@ -545,6 +602,7 @@ void RenderCoordinator::SetDocument(std::shared_ptr<Document> doc) {
     peekTiles.Clear();
     previews.Clear();
     originals.Clear();
+    thumbnailOriginals.Clear();
     lastWanted.clear();
     lastShown.clear();
     lastMissingPages.clear();
@@ -619,6 +677,7 @@ RenderStats RenderCoordinator::Stats() const {
     s.previewsRendered = previewsRendered.load(std::memory_order_relaxed);
     s.thumbnailsRendered = thumbnailsRendered.load(std::memory_order_relaxed);
     s.tilesRecoloured = tilesRecoloured.load(std::memory_order_relaxed);
+    s.thumbnailsRecoloured = thumbnailsRecoloured.load(std::memory_order_relaxed);
     s.cancelled = cancelled;
     s.refused = refused;
     return s;

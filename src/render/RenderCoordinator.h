@@ -106,15 +106,19 @@ struct RenderStats {
     std::uint64_t tilesRendered = 0; // tile jobs that ran to a result (or a failure)
     std::uint64_t previewsRendered = 0;
     std::uint64_t thumbnailsRendered = 0;
-    std::uint64_t tilesRecoloured = 0; // tiles made from kept original pixels
-    std::uint64_t cancelled = 0;       // queued jobs cancelled before they started
-    std::uint64_t refused = 0;         // requests the pool had no room for
+    std::uint64_t tilesRecoloured = 0;      // tiles made from kept original pixels
+    std::uint64_t thumbnailsRecoloured = 0; // thumbnails made from kept original pixels
+    std::uint64_t cancelled = 0;            // queued jobs cancelled before they started
+    std::uint64_t refused = 0;              // requests the pool had no room for
 };
 
 class RenderCoordinator {
   public:
     // Thumbnail jobs waiting in or running on the pool at any time.
     static constexpr int kThumbnailJobsAtOnce = 2;
+    // Bytes of sidebar thumbnails kept in their original colours (a few screens of rows), so
+    // that a mode change recolours them instead of drawing them again.
+    static constexpr std::uint64_t kThumbnailOriginalsBudget = std::uint64_t{4} << 20;
     // Bytes of bitmaps and kept pixels the caches drop between two hand-overs of the
     // allocator's free memory to the system (ReleaseFreeMemory). Paging on, the workers' heaps
     // would otherwise keep as much free memory resident as the caches ever dropped in them.
@@ -135,7 +139,8 @@ class RenderCoordinator {
     void RequestTiles(const std::vector<TileInfo>& tiles, float dpr);
     // The thumbnails the sidebar wants, in the order it wants them, each page's image
     // `width` × `height` pixels; replaces the earlier list (queued thumbnail jobs of pages no
-    // longer in it are cancelled). Fed to the pool kThumbnailJobsAtOnce at a time.
+    // longer in it are cancelled). Fed to the pool kThumbnailJobsAtOnce at a time; a page whose
+    // thumbnail of this size is kept in its original colours is recoloured from those at once.
     void RequestThumbnails(std::vector<int> pages, int width, int height);
     // One page's thumbnail with its longer side `size` pixels, submitted at once.
     void RequestThumbnail(int page, float size);
@@ -212,6 +217,11 @@ class RenderCoordinator {
     void RunThumbnailJob(const std::shared_ptr<Document>& doc, int page, float size, int width,
                          int height, ReadingMode mode, PictureRule pictures,
                          std::uint64_t generation);
+    // A sidebar thumbnail made from its kept original pixels in `mode`.
+    void RunThumbnailRecolourJob(OriginalTile original, ReadingMode mode, PictureRule pictures,
+                                 std::uint64_t generation);
+    // The key a page's sidebar thumbnail is kept under among thumbnailOriginals.
+    static TileKey ThumbnailKey(int page) { return TileKey{page, 0, 0, 0.0f}; }
     void FinishTile(const TileKey& key, std::uint64_t generation);
     void FinishPreview(int page, std::uint64_t generation);
     void FinishThumbnail(int page, std::uint64_t generation);
@@ -227,6 +237,9 @@ class RenderCoordinator {
     TileCache* cache;
     PreviewCache previews;
     OriginalTileStore originals;
+    // The sidebar thumbnails' original pixels, each under ThumbnailKey of its page (its size is
+    // in the entry: only a thumbnail of the size asked for now is recoloured).
+    OriginalTileStore thumbnailOriginals{kThumbnailOriginalsBudget};
     // While peeking: bitmaps of original-colour tiles, made from the kept originals or
     // rendered in Original for the peek. Empty otherwise.
     TileCache peekTiles;
@@ -264,6 +277,7 @@ class RenderCoordinator {
     std::atomic<std::uint64_t> previewsRendered{0};
     std::atomic<std::uint64_t> thumbnailsRendered{0};
     std::atomic<std::uint64_t> tilesRecoloured{0};
+    std::atomic<std::uint64_t> thumbnailsRecoloured{0};
     std::uint64_t cancelled = 0;           // UI thread
     std::uint64_t refused = 0;             // UI thread
     std::uint64_t droppedSinceRelease = 0; // UI thread, see ReleaseWhenDue

@@ -474,6 +474,63 @@ TEST(RenderCoordinator, ThumbnailsCutShortByAModeChangeAllArriveInTheNewMode) {
     EXPECT_EQ(f.coordinator.ThumbnailsInFlight(), 0u);
 }
 
+// The sidebar's thumbnails keep their pixels as drawn: after a mode change the thumbnails it
+// asks for again are recoloured from those, nothing drawn, each exactly what a fresh render
+// in the new mode gives (a page of text, and a page with a photo whose picture keeps its own
+// look); a thumbnail of another size is drawn.
+TEST(RenderCoordinator, ThumbnailsAskedForAgainAfterAModeChangeAreRecolouredFromTheirOriginals) {
+    TempDir dir;
+    const std::string pictures = (dir.path() / "pictures.pdf").string();
+    ASSERT_TRUE(WritePictureFixture(pictures));
+    for (const std::u16string& path : {FixturePath("search.pdf"), FromUtf8(pictures)}) {
+        SCOPED_TRACE(ToUtf8(path));
+        auto doc = std::make_shared<Document>();
+        ASSERT_TRUE(doc->Open(path));
+        std::vector<int> pages(static_cast<std::size_t>(doc->GetPageCount()));
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            pages[i] = static_cast<int>(i);
+        Fixture f;
+        f.coordinator.SetDocument(doc);
+        const ScopedContext own = doc->CloneContext();
+        int posts = 0;
+        // Asks for every page's thumbnail and checks each against a fresh render.
+        const auto askAndCheck = [&](ReadingMode mode, int width, int height) {
+            f.coordinator.RequestThumbnails(pages, width, height);
+            std::vector<int> arrived;
+            for (int round = 0; round < 40 && arrived.size() < pages.size(); ++round) {
+                ASSERT_TRUE(f.host.WaitFor(0, posts + 1));
+                Drain(f.pool);
+                for (auto& [page, bitmap] : f.coordinator.ProcessCompletedThumbnails(&f.d2d)) {
+                    ++posts;
+                    arrived.push_back(page);
+                    const RenderedTile want = doc->GetPage(page)->RenderPageImage(
+                        own.get(), width, height, mode, PictureRule::Natural);
+                    ASSERT_EQ(bitmap->ByteSize(), want.pixels.size()) << page;
+                    EXPECT_EQ(std::memcmp(bitmap->Pixels(), want.pixels.data(), want.pixels.size()),
+                              0)
+                        << "page " << page << ", mode " << static_cast<int>(mode);
+                }
+            }
+            EXPECT_EQ(arrived.size(), pages.size());
+        };
+        const auto count = static_cast<std::uint64_t>(pages.size());
+        askAndCheck(ReadingMode::SmartInvert, 30, 40);
+        EXPECT_EQ(f.coordinator.Stats().thumbnailsRendered, count);
+        for (const ReadingMode mode :
+             {ReadingMode::Sepia, ReadingMode::FullInvert, ReadingMode::Original}) {
+            const RenderStats before = f.coordinator.Stats();
+            f.coordinator.SetReadingMode(mode);
+            askAndCheck(mode, 30, 40);
+            EXPECT_EQ(f.coordinator.Stats().thumbnailsRendered, before.thumbnailsRendered);
+            EXPECT_EQ(f.coordinator.Stats().thumbnailsRecoloured,
+                      before.thumbnailsRecoloured + count);
+        }
+        const RenderStats before = f.coordinator.Stats();
+        askAndCheck(ReadingMode::Original, 36, 48);
+        EXPECT_EQ(f.coordinator.Stats().thumbnailsRendered, before.thumbnailsRendered + count);
+    }
+}
+
 TEST(RenderCoordinator, TilesAndThumbnailsCarryThePictureRule) {
     // Both rules on a page with a photo: each job's pixels equal the page rendered directly
     // with the rule the coordinator held when the job was requested.
