@@ -279,25 +279,31 @@ void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey
     if (!queued) FinishTile(key, gen);
 }
 
+RenderedTile RenderCoordinator::RecolouredCopy(const OriginalTile& original, ReadingMode mode,
+                                               PictureRule pictures) {
+    RenderedTile out;
+    out.page = original.key.page;
+    out.width = original.width;
+    out.height = original.height;
+    out.stride = original.stride;
+    out.pixels = *original.pixels;
+    // The same colour step a fresh render takes (the plan holds its dark page and pictures).
+    if (original.plan)
+        ApplyRecolour(out.pixels.data(), out.width, out.height, out.stride, mode, pictures,
+                      *original.plan);
+    else
+        ApplyReadingMode(out.pixels.data(), out.width, out.height, out.stride,
+                         &GetReadingModeInfo(mode), mode);
+    return out;
+}
+
 void RenderCoordinator::RunRecolourJob(OriginalTile original, ReadingMode mode,
                                        PictureRule pictures, std::uint64_t gen) {
     if (generation.load(std::memory_order_relaxed) != gen) return;
-    RenderedTile tile;
-    tile.page = original.key.page;
+    RenderedTile tile = RecolouredCopy(original, mode, pictures);
     tile.tileX = original.key.tileX;
     tile.tileY = original.key.tileY;
     tile.zoom = original.key.zoom;
-    tile.width = original.width;
-    tile.height = original.height;
-    tile.stride = original.stride;
-    tile.pixels = *original.pixels;
-    // The same colour step a fresh render takes (the plan holds its dark page and pictures).
-    if (original.plan)
-        ApplyRecolour(tile.pixels.data(), tile.width, tile.height, tile.stride, mode, pictures,
-                      *original.plan);
-    else
-        ApplyReadingMode(tile.pixels.data(), tile.width, tile.height, tile.stride,
-                         &GetReadingModeInfo(mode), mode);
     tilesRecoloured.fetch_add(1, std::memory_order_relaxed);
     {
         std::lock_guard lock(completedTilesMutex);
@@ -404,16 +410,7 @@ void RenderCoordinator::RunThumbnailRecolourJob(OriginalTile original, ReadingMo
                                                 PictureRule pictures, std::uint64_t gen) {
     const int page = original.key.page;
     if (generation.load(std::memory_order_relaxed) != gen) return;
-    RenderedTile thumb;
-    thumb.page = page;
-    thumb.width = original.width;
-    thumb.height = original.height;
-    thumb.stride = original.stride;
-    thumb.pixels = *original.pixels;
-    // The colour step a fresh render of the thumbnail takes.
-    if (original.plan)
-        ApplyRecolour(thumb.pixels.data(), thumb.width, thumb.height, thumb.stride, mode, pictures,
-                      *original.plan);
+    RenderedTile thumb = RecolouredCopy(original, mode, pictures);
     thumbnailsRecoloured.fetch_add(1, std::memory_order_relaxed);
     {
         std::lock_guard lock(thumbnailsMutex);

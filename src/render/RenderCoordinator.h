@@ -206,6 +206,10 @@ class RenderCoordinator {
                     PictureRule pictures, std::uint64_t generation, bool forPeek);
     void RunRecolourJob(OriginalTile original, ReadingMode mode, PictureRule pictures,
                         std::uint64_t generation);
+    // The kept pixels copied and recoloured for `mode` (tile or thumbnail; the page set, the
+    // tile's place left to the caller).
+    static RenderedTile RecolouredCopy(const OriginalTile& original, ReadingMode mode,
+                                       PictureRule pictures);
     void RecolourKeptTiles();
     // A mode or picture rule changed: kept tiles recoloured, previews and thumbnails again.
     void RecolourEverything();

@@ -201,14 +201,10 @@ void PageView::CollectPrefetch(FrameRequest& request) const {
         return std::clamp(pages[static_cast<std::size_t>(i)].top - margin, 0.0f, maxScroll);
     };
     const bool viewComplete = request.visible.empty();
-    // The view one zoom key away, laid out on a copy of the viewport that tells nobody.
+    // The view one zoom key away.
     auto zoomed = [&](float factor) -> std::optional<Viewport> {
         if (!viewComplete) return std::nullopt; // only rendered once the view is complete
-        Viewport next = viewport;
-        next.onPageChanged = nullptr;
-        next.onZoomChanged = nullptr;
-        next.onInvalidate = nullptr;
-        next.ZoomAboutCentre(factor);
+        Viewport next = viewport.ZoomedCopy(factor);
         if (std::fabs(next.Zoom() - viewport.Zoom()) < 1e-4f) return std::nullopt; // at a limit
         return next;
     };

@@ -239,6 +239,21 @@ void Viewport::ZoomAboutCentre(float factor) {
     ZoomBy(factor, scrollX + viewRect.Width() * 0.5f, scrollY + viewRect.Height() * 0.5f);
 }
 
+Viewport Viewport::ZoomedCopy(float factor) const {
+    Viewport next;
+    next.dpr = dpr;
+    next.viewRect = viewRect;
+    next.scrollX = scrollX;
+    next.scrollY = scrollY;
+    next.zoom = zoom;
+    next.currentPage = currentPage;
+    next.pages = pages;
+    next.contentWidth = contentWidth;
+    next.zoomMode = zoomMode;
+    next.ZoomAboutCentre(factor);
+    return next;
+}
+
 void Viewport::SetZoom(float z) {
     if (z < 0.0f) {
         FitWidth(viewRect);

@@ -75,6 +75,9 @@ class Viewport {
     void ZoomBy(float factor, float anchorX, float anchorY);
     // ZoomBy anchored at the centre of the view (the zoom keys and commands).
     void ZoomAboutCentre(float factor);
+    // This view as ZoomAboutCentre(factor) would leave it, laid out on a copy that tells
+    // nobody and holds no search hits (what the page view prefetches for the zoom keys).
+    Viewport ZoomedCopy(float factor) const;
     // A chosen zoom (negative: fit width). The page point at the view's centre stays at the
     // same height; horizontally the view starts again from the left edge.
     void SetZoom(float z);
