@@ -119,10 +119,22 @@ void RenderCoordinator::SubmitTiles(const std::vector<TileInfo>& tiles, bool low
         // once it has arrived.
         std::lock_guard lock(tilesInFlightMutex);
         if (tilesInFlight.count(key)) continue;
-        auto control = pool->TrySubmit(
-            [this, doc = document, key, mode = ShownMode(), pictures = pictureRule, gen,
-             forPeek = peeking] { RunTileJob(doc, key, mode, pictures, gen, forPeek); },
-            lowPriority);
+        // A tile whose original pixels are kept (a mode change since, its recolour job
+        // cancelled or never asked for) is recoloured from them, not drawn again. During a
+        // peek those pixels were shown already; the rest is drawn in Original.
+        std::vector<OriginalTile> kept;
+        if (!peeking) kept = originals.Find({key});
+        auto control =
+            kept.empty()
+                ? pool->TrySubmit(
+                      [this, doc = document, key, mode = ShownMode(), pictures = pictureRule, gen,
+                       forPeek = peeking] { RunTileJob(doc, key, mode, pictures, gen, forPeek); },
+                      lowPriority)
+                : pool->TrySubmit(
+                      [this, original = std::move(kept.front()), mode = readingMode,
+                       pictures = pictureRule,
+                       gen]() mutable { RunRecolourJob(std::move(original), mode, pictures, gen); },
+                      lowPriority);
         if (!control) {
             ++refusedNow;
             continue;

@@ -306,6 +306,70 @@ TEST(RenderCoordinator, ModeChangeRecoloursKeptPixelsExactlyAsAFreshRenderWould)
     }
 }
 
+// After a mode change, the recolour jobs of the tiles near the view wait on the low queue; a
+// frame that does not want them yet (its own tiles still missing) cancels them. Asked for later
+// (prefetched once the view is complete), those tiles are recoloured from their kept original
+// pixels, exactly as a fresh render, not drawn again.
+TEST(RenderCoordinator, ATileWhoseRecolourWasCancelledIsRecolouredWhenAskedForAgain) {
+    Fixture f;
+    auto doc = OpenFixture("text.pdf");
+    f.coordinator.SetDocument(doc);
+    const auto onView = TilesOfPage(0, 0.25f, 2, 1);
+    std::vector<TileInfo> near;
+    for (const TileInfo& t : TilesOfPage(0, 0.25f, 2, 2))
+        if (t.tileY == 1) near.push_back(t);
+    FrameRequest first;
+    first.visible = onView;
+    first.prefetch = near;
+    f.coordinator.RequestFrame(first, 1.0f);
+    ASSERT_TRUE(f.host.WaitFor(4, 0));
+    Drain(f.pool);
+    f.coordinator.ProcessCompletedTiles(&f.d2d);
+    FrameRequest complete; // the view complete, its next screen prefetched and cached
+    for (const TileInfo& t : onView)
+        complete.onView.push_back({t.page, t.tileX, t.tileY, t.zoom});
+    for (const TileInfo& t : near)
+        complete.nearView.push_back({t.page, t.tileX, t.tileY, t.zoom});
+    f.coordinator.RequestFrame(complete, 1.0f);
+    ASSERT_EQ(f.coordinator.Originals().Count(), 4u);
+
+    const RenderStats before = f.coordinator.Stats();
+    {
+        Gate gate(f.pool); // the recolour jobs wait behind it
+        f.coordinator.SetReadingMode(ReadingMode::Sepia);
+        EXPECT_EQ(f.coordinator.TilesInFlight(), 4u);
+        // The next frame lacks its own tiles (stale now): it wants nothing near the view.
+        FrameRequest incomplete;
+        incomplete.visible = onView;
+        f.coordinator.RequestFrame(incomplete, 1.0f);
+        EXPECT_EQ(f.coordinator.TilesInFlight(), 2u);
+        EXPECT_EQ(f.coordinator.Stats().cancelled, before.cancelled + 2);
+    }
+    ASSERT_TRUE(f.host.WaitFor(6, 0));
+    Drain(f.pool);
+    f.coordinator.ProcessCompletedTiles(&f.d2d);
+    // Complete again: the next screen is asked for, in the new mode.
+    FrameRequest again = complete;
+    again.prefetch = near;
+    f.coordinator.RequestFrame(again, 1.0f);
+    ASSERT_TRUE(f.host.WaitFor(8, 0));
+    Drain(f.pool);
+    f.coordinator.ProcessCompletedTiles(&f.d2d);
+    const RenderStats after = f.coordinator.Stats();
+    EXPECT_EQ(after.tilesRendered, before.tilesRendered);
+    EXPECT_EQ(after.tilesRecoloured, before.tilesRecoloured + 4);
+    const ScopedContext ctx = doc->CloneContext();
+    for (const TileInfo& t : near) {
+        const auto bitmap = f.cache.LookupExact({0, t.tileX, t.tileY, 0.25f});
+        ASSERT_TRUE(bitmap);
+        const RenderedTile fresh =
+            doc->GetPage(0)->RenderTile(ctx.get(), t.tileX, t.tileY, 0.25f, ReadingMode::Sepia);
+        ASSERT_EQ(bitmap->ByteSize(), fresh.pixels.size());
+        EXPECT_EQ(std::memcmp(bitmap->Pixels(), fresh.pixels.data(), fresh.pixels.size()), 0)
+            << "tile " << t.tileX << "," << t.tileY;
+    }
+}
+
 TEST(RenderCoordinator, WorkNoFrameWantsIsCancelledUnrenderedAndLeavesNoMark) {
     Fixture f;
     f.coordinator.SetDocument(OpenFixture("text.pdf"));
