@@ -194,8 +194,9 @@ void RenderCoordinator::FeedThumbnails() {
     const std::uint64_t gen = generation.load(std::memory_order_relaxed);
     while (thumbnailCursor < thumbnailWishes.size()) {
         const int page = thumbnailWishes[thumbnailCursor];
-        // Kept in its original colours at this size: recoloured, a matter of a millisecond, so
-        // not counted among the renders fed a few at a time.
+        // Kept in its original colours at this size: recoloured, a fraction of a millisecond,
+        // so not counted among the renders fed a few at a time, and on the high queue, beside
+        // the tiles on view (the rows on view are the first wishes).
         std::vector<OriginalTile> kept = thumbnailOriginals.Find({ThumbnailKey(page)});
         const bool recolour = !kept.empty() && kept.front().width == thumbnailWidth &&
                               kept.front().height == thumbnailHeight;
@@ -212,7 +213,7 @@ void RenderCoordinator::FeedThumbnails() {
                  pictures = pictureRule, gen]() mutable {
                     RunThumbnailRecolourJob(std::move(original), mode, pictures, gen);
                 },
-                true);
+                false);
         else
             control = pool->TrySubmit(
                 [this, doc = document, page, w = thumbnailWidth, h = thumbnailHeight,
