@@ -307,6 +307,11 @@ void Window::OnPaint(const RectF& updateRect) {
             Whole(updateRect.left), Whole(updateRect.top), Whole(updateRect.right),
             Whole(updateRect.bottom));
     if (!dc) return;
+    // This frame draws the thumbnails that arrived: their own repaint is not needed any more.
+    if (thumbnailRepaintPending && services) {
+        services->StopTimer(kThumbnailRepaintTimerId);
+        thumbnailRepaintPending = false;
+    }
 
     const std::int64_t now = PerfCounter();
     const double dt = ClampTimeStep(ElapsedMs(now - paintCounter) / 1000.0);
@@ -360,6 +365,12 @@ void Window::OnTimer(int id) {
     }
     if (id == kBackgroundWorkTimerId) {
         StartDocumentBackgroundWork(); // the first screen took too long to wait for
+        return;
+    }
+    if (id == kThumbnailRepaintTimerId) {
+        if (services) services->StopTimer(kThumbnailRepaintTimerId);
+        thumbnailRepaintPending = false;
+        Invalidate();
         return;
     }
     if (id == kTooltipTimerId) {
@@ -488,10 +499,12 @@ void Window::OnDocumentProgress() {
 
 void Window::OnThumbnailReady() {
     if (!renderCoordinator) return;
+    thumbnailArrivals = true; // the sidebar's repaint for them waits for the rest of the burst
     for (auto& [page, bitmap] : renderCoordinator->ProcessCompletedThumbnails(&d2d)) {
         // A bitmap for a page without a slot is released by the sidebar.
         sidebar.SetThumbnailBitmap(page, std::move(bitmap));
     }
+    thumbnailArrivals = false;
 }
 
 // --- Files -----------------------------------------------------------------------------------

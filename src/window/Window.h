@@ -73,6 +73,11 @@ inline constexpr int kBackgroundWorkDelayMs = 1000;
 // ReloadDebounce), then reloads it.
 inline constexpr int kReloadTimerId = 6;
 inline constexpr int kReloadPollMs = 100;
+// Thumbnails on view arrive in bursts (two renders at a time, or many recolours at once after
+// a mode change): their repaint waits this long (single shot) so that a burst is drawn in one
+// frame rather than one frame each. A frame painted meanwhile draws them and cancels it.
+inline constexpr int kThumbnailRepaintTimerId = 7;
+inline constexpr int kThumbnailRepaintDelayMs = 16;
 
 // Posted by the search runner's thread when the results of the last query are ready; taken on
 // the UI thread (WM_APP + 0x67).
@@ -442,9 +447,11 @@ class Window final : public RenderHost {
     ToolbarState toolbarState;
     StatusInfo statusInfo;
     bool sidebarVisible = true;
-    float sidebarWidth = 0.0f;          // DIPs the reader dragged it to; 0: a share of the window
-    bool draggingSidebarEdge = false;   // a press on the sidebar's edge is held
-    bool backgroundWorkPending = false; // the open document's background work not started yet
+    float sidebarWidth = 0.0f;            // DIPs the reader dragged it to; 0: a share of the window
+    bool draggingSidebarEdge = false;     // a press on the sidebar's edge is held
+    bool backgroundWorkPending = false;   // the open document's background work not started yet
+    bool thumbnailArrivals = false;       // inside OnThumbnailReady: see kThumbnailRepaintTimerId
+    bool thumbnailRepaintPending = false; // kThumbnailRepaintTimerId running
     bool notesVisible = false;
     bool fullscreen = false;
     bool chromeRevealed = false; // fullscreen: toolbar and status bar shown

@@ -48,7 +48,16 @@ void Window::InstallCallbacks() {
     };
     sidebar.onQueryChanged = [this](const std::u16string& query) { RunSearch(query); };
     sidebar.onBookmarksChanged = [this] { SaveNotes(); };
-    sidebar.onInvalidate = [this] { Invalidate(); };
+    sidebar.onInvalidate = [this] {
+        // A thumbnail arriving for a row on view: drawn with the others of its burst.
+        if (thumbnailArrivals && services) {
+            if (!thumbnailRepaintPending)
+                services->StartTimer(kThumbnailRepaintTimerId, kThumbnailRepaintDelayMs);
+            thumbnailRepaintPending = true;
+            return;
+        }
+        Invalidate();
+    };
     sidebar.onThumbnailsWanted = [this](std::vector<int> pages, int width, int height) {
         if (renderCoordinator)
             renderCoordinator->RequestThumbnails(std::move(pages), width, height);

@@ -19,11 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 
 using namespace Quillmere;
 using namespace QuillmereTest;
@@ -184,6 +186,54 @@ TEST_F(WindowTest, OpeningShowsRecolouredPagesFittedToTheWidth) {
     // The thumbnail arrives in its slot.
     ASSERT_TRUE(fake.Pump([&] { return window.Thumbnails()[0].bitmap != nullptr; }));
     EXPECT_GT(window.Thumbnails()[0].bitmap->Width(), 100);
+}
+
+// Thumbnails on view arrive in bursts (after a mode change, all the rows on view recoloured at
+// once): the burst is drawn by one repaint a frame period later, not one frame each; a frame
+// painted meanwhile draws them and cancels that repaint.
+TEST_F(WindowTest, ThumbnailsOnViewAreRepaintedOncePerBurst) {
+    Create();
+    window.OpenFile(FixturePath("search.pdf")); // six pages, every row on view
+    ASSERT_TRUE(PaintUntilComplete());
+    ASSERT_TRUE(fake.Pump([&] {
+        for (const ThumbnailSlot& t : window.Thumbnails())
+            if (!t.bitmap) return false;
+        return true;
+    }));
+    RenderCoordinator* coordinator = window.Coordinator();
+    const auto waitForThumbnails = [&] {
+        for (int i = 0; i < 2000 && coordinator->ThumbnailsInFlight() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return coordinator->ThumbnailsInFlight() == 0;
+    };
+    const auto stale = [&] {
+        int count = 0;
+        for (const ThumbnailSlot& t : window.Thumbnails())
+            count += t.stale ? 1 : 0;
+        return count;
+    };
+    for (const bool paintMeanwhile : {false, true}) {
+        SCOPED_TRACE(paintMeanwhile ? "a frame painted meanwhile" : "the repaint's turn");
+        ASSERT_TRUE(window.OnKeyDown('D', kModCtrl)); // the next mode: every thumbnail stale
+        fake.Paint();                                 // the sidebar asks for the rows on view again
+        ASSERT_EQ(stale(), 6);
+        ASSERT_TRUE(waitForThumbnails());
+        const int before = fake.invalidations;
+        window.OnMessage(WM_THUMBNAIL_READY); // the burst, handed over at once
+        EXPECT_LT(stale(), 5);                // several thumbnails in it
+        EXPECT_EQ(fake.invalidations, before);
+        ASSERT_EQ(fake.timers.count(kThumbnailRepaintTimerId), 1u);
+        EXPECT_EQ(fake.timers[kThumbnailRepaintTimerId], kThumbnailRepaintDelayMs);
+        if (paintMeanwhile) {
+            fake.Paint();
+            EXPECT_EQ(fake.timers.count(kThumbnailRepaintTimerId), 0u);
+        } else {
+            window.OnTimer(kThumbnailRepaintTimerId);
+            EXPECT_EQ(fake.invalidations, before + 1);
+            EXPECT_EQ(fake.timers.count(kThumbnailRepaintTimerId), 0u);
+        }
+        ASSERT_TRUE(fake.Pump([&] { return stale() == 0; }));
+    }
 }
 
 TEST_F(WindowTest, FailedOpenKeepsDocumentTitleAndPath) {
@@ -366,8 +416,7 @@ TEST_F(WindowTest, WheelScrollsZoomsAboutThePointerAndScrollsSideways) {
 }
 
 // The views one zoom key away are prefetched like the next screen once the view is complete:
-// Ctrl++ and Ctrl+- then show every tile of their zoom on their first frame, rendering nothing
-// more.
+// Ctrl++ and Ctrl+- then show every tile of their zoom on their first frame.
 TEST_F(WindowTest, TheZoomKeysViewsArePrefetchedSoTheirFirstFrameIsComplete) {
     Create();
     window.OpenFile(FixturePath("text.pdf")); // two Letter pages
@@ -381,14 +430,14 @@ TEST_F(WindowTest, TheZoomKeysViewsArePrefetchedSoTheirFirstFrameIsComplete) {
             ASSERT_TRUE(PaintUntilComplete());
             ASSERT_TRUE(fake.Pump(idle));
             const float zoom = window.GetPageView().GetViewport().Zoom();
-            const RenderStats before = coordinator->Stats();
             ASSERT_TRUE(window.OnKeyDown(key, kModCtrl));
             EXPECT_NE(window.GetPageView().GetViewport().Zoom(), zoom);
             fake.Paint();
+            // Every visible tile of the new zoom was in the cache: none asked for. (The workers
+            // go on with that zoom's own next screens meanwhile.)
             const PageViewFrameStats& frame = window.GetPageView().LastFrame();
             EXPECT_GT(frame.visibleTiles, 0);
             EXPECT_EQ(frame.tilesMissing, 0);
-            EXPECT_EQ(coordinator->Stats().tilesRendered, before.tilesRendered);
         }
     }
 }
