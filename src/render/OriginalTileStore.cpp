@@ -40,13 +40,16 @@ void OriginalTileStore::Evict(const std::unordered_set<TileKey, TileKeyHash>& ke
 std::vector<OriginalTile>
 OriginalTileStore::Find(const std::unordered_set<TileKey, TileKeyHash>& wanted) const {
     std::vector<OriginalTile> found;
-    for (const TileKey& key : wanted) {
-        const auto it = tiles.find(key);
-        // Keys count zooms less than 0.01 apart as equal: only the tile of this zoom itself.
-        if (it != tiles.end() && it->second.tile.key.zoom == key.zoom)
-            found.push_back(it->second.tile);
-    }
+    for (const TileKey& key : wanted)
+        if (std::optional<OriginalTile> tile = FindOne(key)) found.push_back(std::move(*tile));
     return found;
+}
+
+std::optional<OriginalTile> OriginalTileStore::FindOne(const TileKey& key) const {
+    const auto it = tiles.find(key);
+    // Keys count zooms less than 0.01 apart as equal: only the tile of this zoom itself.
+    if (it == tiles.end() || it->second.tile.key.zoom != key.zoom) return std::nullopt;
+    return it->second.tile;
 }
 
 void OriginalTileStore::Clear() {

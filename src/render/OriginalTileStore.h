@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -43,6 +44,8 @@ class OriginalTileStore {
     void Evict(const std::unordered_set<TileKey, TileKeyHash>& keep);
     // The tiles whose keys are in `wanted`, in no particular order.
     std::vector<OriginalTile> Find(const std::unordered_set<TileKey, TileKeyHash>& wanted) const;
+    // The tile of `key` (of that zoom itself), if kept.
+    std::optional<OriginalTile> FindOne(const TileKey& key) const;
     void Clear();
 
     std::size_t Count() const { return tiles.size(); }

@@ -122,19 +122,19 @@ void RenderCoordinator::SubmitTiles(const std::vector<TileInfo>& tiles, bool low
         // A tile whose original pixels are kept (a mode change since, its recolour job
         // cancelled or never asked for) is recoloured from them, not drawn again. During a
         // peek those pixels were shown already; the rest is drawn in Original.
-        std::vector<OriginalTile> kept;
-        if (!peeking) kept = originals.Find({key});
+        std::optional<OriginalTile> kept;
+        if (!peeking) kept = originals.FindOne(key);
         auto control =
-            kept.empty()
-                ? pool->TrySubmit(
-                      [this, doc = document, key, mode = ShownMode(), pictures = pictureRule, gen,
-                       forPeek = peeking] { RunTileJob(doc, key, mode, pictures, gen, forPeek); },
-                      lowPriority)
-                : pool->TrySubmit(
-                      [this, original = std::move(kept.front()), mode = readingMode,
-                       pictures = pictureRule,
-                       gen]() mutable { RunRecolourJob(std::move(original), mode, pictures, gen); },
-                      lowPriority);
+            !kept ? pool->TrySubmit(
+                        [this, doc = document, key, mode = ShownMode(), pictures = pictureRule, gen,
+                         forPeek = peeking] { RunTileJob(doc, key, mode, pictures, gen, forPeek); },
+                        lowPriority)
+                  : pool->TrySubmit(
+                        [this, original = std::move(*kept), mode = readingMode,
+                         pictures = pictureRule, gen]() mutable {
+                            RunRecolourJob(std::move(original), mode, pictures, gen);
+                        },
+                        lowPriority);
         if (!control) {
             ++refusedNow;
             continue;
@@ -197,9 +197,9 @@ void RenderCoordinator::FeedThumbnails() {
         // Kept in its original colours at this size: recoloured, a fraction of a millisecond,
         // so not counted among the renders fed a few at a time, and on the high queue, beside
         // the tiles on view (the rows on view are the first wishes).
-        std::vector<OriginalTile> kept = thumbnailOriginals.Find({ThumbnailKey(page)});
-        const bool recolour = !kept.empty() && kept.front().width == thumbnailWidth &&
-                              kept.front().height == thumbnailHeight;
+        std::optional<OriginalTile> kept = thumbnailOriginals.FindOne(ThumbnailKey(page));
+        const bool recolour =
+            kept && kept->width == thumbnailWidth && kept->height == thumbnailHeight;
         std::lock_guard lock(thumbnailsMutex);
         if (!recolour &&
             thumbnailsInFlight.size() >= static_cast<std::size_t>(kThumbnailJobsAtOnce))
@@ -209,8 +209,8 @@ void RenderCoordinator::FeedThumbnails() {
         std::shared_ptr<TaskControl> control;
         if (recolour)
             control = pool->TrySubmit(
-                [this, original = std::move(kept.front()), mode = readingMode,
-                 pictures = pictureRule, gen]() mutable {
+                [this, original = std::move(*kept), mode = readingMode, pictures = pictureRule,
+                 gen]() mutable {
                     RunThumbnailRecolourJob(std::move(original), mode, pictures, gen);
                 },
                 false);
