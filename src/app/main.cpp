@@ -1,6 +1,7 @@
 // Entry point of the reader: start-up in its fixed order (crash reporter, command line, the
-// command-line document opened on a thread of its own, windowing system, banner, Window, native
-// window, show, animation timer, the document taken over by the window), the event loop, and
+// command-line document opened on a thread of its own, windowing system, the icon font's file,
+// banner, Window, native window, the document taken over by the window when it opened early,
+// show, animation timer, else the document opened by the window), the event loop, and
 // shutdown (the native window, then the Window, whose pool is joined before its coordinator
 // and cache go, then the host widget). Main thread only; the window is sized in the screen's
 // logical pixels.
@@ -10,6 +11,7 @@
 #include "app/MemoryTuning.h"
 #include "base/Logger.h"
 #include "base/PathText.h"
+#include "render/IconFontFile_qt.h"
 #include "render/ThreadPlatform.h"
 #include "window/TerminationSignals.h"
 #include "window/Window.h"
@@ -76,6 +78,21 @@ std::optional<int> AnswerWithoutWindow(const Quillmere::CommandLineOptions& opti
     return std::nullopt;
 }
 
+// Opens the command line's document in the window (`opened` when it was opened early, else
+// null) at the page the command line asks for.
+void OpenCommandLineDocument(Quillmere::Window& window,
+                             const Quillmere::CommandLineOptions& options,
+                             std::shared_ptr<Quillmere::Document> opened) {
+    using namespace Quillmere;
+    window.OpenFile(options.paths.front(), std::move(opened));
+    const auto& document = window.GetDocument();
+    if (options.page && document && window.CurrentPath() == options.paths.front()) {
+        const int index = StartPageIndex(*options.page, document->GetPageCount());
+        window.GetPageView().GetViewport().GoToPage(index);
+        LogInfo("Command line: page %d of %d shown", index + 1, document->GetPageCount());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +130,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));
     // The loop ends only through the Window's destruction handler, with its exit code.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    PreferUncompressedIconFont(); // before the first icon is drawn
 
     LogInfo("Quillmere PDF Reader starting (build: %s %s)", __DATE__, __TIME__);
     const std::int64_t startCounter = PerfCounter();
@@ -169,24 +187,26 @@ int main(int argc, char** argv) {
             LogError("CreateWindowExW failed: %lu", 0ul);
             LogError("Window creation failed");
         } else {
+            // A document opened while the window system started is handed over before the
+            // window is shown: its first screen renders on the workers while the window maps,
+            // and the first frame finds it done. A document that did not open early (a failure
+            // to tell, a password to ask for), or a window about to be maximised (its size not
+            // yet final), waits until the window is up.
+            const bool maximize = placement && placement->maximized;
+            std::shared_ptr<Document> early =
+                (warmup && !maximize) ? warmup->Take() : std::shared_ptr<Document>();
+            const bool openedEarly = early != nullptr;
+            if (openedEarly) OpenCommandLineDocument(window, options, std::move(early));
             host->Show(); // shown and painted once
-            if (placement && placement->maximized) host->ToggleMaximize();
+            if (maximize) host->ToggleMaximize();
             host->StartTimer(kAnimationTimerId, kAnimationTimerPeriodMs);
             // Logout, Ctrl+C and a closed terminal end the reader as its close button does.
             WatchTerminationSignals([&host](int signo) { host->CloseForSignal(signo); });
             LogInfo("Window created: %p (%dx%d)", host->NativeHandle(), width, height);
             LogInfo("Startup time: %.1f ms", ElapsedMs(PerfCounter() - startCounter));
 
-            if (!options.paths.empty()) {
-                window.OpenFile(options.paths.front(), warmup->Take());
-                const auto& document = window.GetDocument();
-                if (options.page && document && window.CurrentPath() == options.paths.front()) {
-                    const int index = StartPageIndex(*options.page, document->GetPageCount());
-                    window.GetPageView().GetViewport().GoToPage(index);
-                    LogInfo("Command line: page %d of %d shown", index + 1,
-                            document->GetPageCount());
-                }
-            }
+            if (!options.paths.empty() && !openedEarly)
+                OpenCommandLineDocument(window, options, warmup->Take());
 
             exitCode = QApplication::exec();
             std::string error;

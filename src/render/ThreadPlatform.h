@@ -27,6 +27,14 @@ std::size_t CurrentThreadProcessorCount();
 // the system refuses.
 bool SetCurrentThreadName(const std::u16string& name);
 
+// Makes the calling thread yield to the program's other threads when the processors are all
+// busy: its scheduling weight drops by `steps` nice levels (about 10 % a level). A thread cannot
+// take that back. Returns false when the system refuses.
+bool LowerCurrentThreadPriority(int steps);
+
+// The calling thread's nice level (0 for a normal thread); 0 when the system cannot tell.
+int CurrentThreadNiceLevel();
+
 // The calling thread's name as the system stores it (UTF-8, possibly cut); empty on failure.
 std::string CurrentThreadName();
 

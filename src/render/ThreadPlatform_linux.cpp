@@ -1,5 +1,6 @@
 // Linux twin of the thread services: sched_getaffinity/sched_setaffinity for pinning,
-// pthread_setname_np for names (15 bytes at most), clock_gettime for CPU time. Each call acts
+// pthread_setname_np for names (15 bytes at most), setpriority on the thread's own id for its
+// weight, clock_gettime for CPU time. Each call acts
 // on the calling thread; none allocates beyond the name conversion.
 #include "render/ThreadPlatform.h"
 
@@ -7,8 +8,11 @@
 
 #include "base/StringConv.h"
 
+#include <cerrno>
+
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -31,6 +35,22 @@ std::int64_t ClockNs(clockid_t clock) {
 }
 
 } // namespace
+
+bool LowerCurrentThreadPriority(int steps) {
+    if (steps <= 0) return true;
+    // On Linux a nice level belongs to the thread whose id is given, not to the process.
+    const id_t self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, self);
+    if (current == -1 && errno != 0) return false;
+    return setpriority(PRIO_PROCESS, self, current + steps) == 0;
+}
+
+int CurrentThreadNiceLevel() {
+    errno = 0;
+    const int level = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    return (level == -1 && errno != 0) ? 0 : level;
+}
 
 std::size_t LogicalProcessorCount() {
     cpu_set_t set;

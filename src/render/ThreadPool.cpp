@@ -86,6 +86,9 @@ void ThreadPool::WorkerLoop(std::size_t index) {
     // Neither failure matters: an unpinned or unnamed worker works just the same.
     if (index < kMaxPinnedWorkers) PinCurrentThreadToProcessor(index);
     SetCurrentThreadName(kWorkerThreadName);
+    // Rendering yields to the UI thread (and to the display server that shows its frames)
+    // when every processor is busy, so that input and painting are never starved by it.
+    LowerCurrentThreadPriority(kWorkerNiceSteps);
     // What the application asks of every thread (a stack of its own for the crash handler, so
     // even a stack overflow in a render job is reported).
     RunThreadStartHook();

@@ -24,6 +24,9 @@ class alignas(64) ThreadPool {
   public:
     // Workers pinned one per processor; later workers keep the default affinity.
     static constexpr std::size_t kMaxPinnedWorkers = 64;
+    // Nice levels a worker lowers itself by: its scheduling weight is then about a third of
+    // the UI thread's when both want the same processor.
+    static constexpr int kWorkerNiceSteps = 5;
     // Polls of an idle worker (one spin-wait hint each) before it goes to sleep.
     static constexpr int kIdlePollsBeforeSleep = 64;
 

@@ -527,6 +527,36 @@ RectF Sidebar::FitInside(const RectF& box, const Bitmap& bitmap) {
     return RectF{left, top, left + w, top + h};
 }
 
+Sidebar::RowsShown Sidebar::ThumbnailRowsOnView(const SidebarLayout& layout) const {
+    RowsShown rows;
+    const RectF content = layout.Content();
+    // Whole pixels, so that a thumbnail made at the box's size is drawn 1:1.
+    const RectF firstBox = layout.ThumbBox(0);
+    rows.width = static_cast<int>(std::lround(firstBox.Width()));
+    rows.height = static_cast<int>(std::lround(firstBox.Height()));
+    const float step = layout.ThumbStep();
+    std::size_t start = 0;
+    if (step > 0.0f && content.top > firstBox.bottom)
+        start = static_cast<std::size_t>((content.top - firstBox.bottom) / step);
+    for (std::size_t i = start; i < thumbnails.size(); ++i) {
+        const RectF exact = layout.ThumbBox(static_cast<int>(i));
+        if (exact.bottom < content.top) continue;
+        if (exact.top > content.bottom) break;
+        if (rows.first < 0) rows.first = static_cast<int>(i);
+        rows.last = static_cast<int>(i);
+    }
+    return rows;
+}
+
+void Sidebar::AskForThumbnailsAhead(const RectF& rect) {
+    if (activeTab != SidebarTab::Pages || thumbnails.empty() || rect.IsEmpty()) return;
+    FollowCurrentPage(rect);
+    ClampScroll(SidebarLayout(rect, dpr, scroll));
+    const RowsShown rows = ThumbnailRowsOnView(SidebarLayout(rect, dpr, scroll));
+    if (rows.first >= 0 && rows.width > 0 && rows.height > 0)
+        WantThumbnails(rows.first, rows.last, rows.width, rows.height);
+}
+
 void Sidebar::DrawPages(DeviceContext* dc, const SidebarLayout& layout) {
     const RectF content = layout.Content();
     if (thumbnails.empty()) {
@@ -535,25 +565,14 @@ void Sidebar::DrawPages(DeviceContext* dc, const SidebarLayout& layout) {
     }
     const float s = layout.S();
     dc->PushAxisAlignedClip(content, AntialiasMode::Aliased);
-    // Whole pixels, so that a thumbnail made at the box's size is drawn 1:1.
-    const RectF firstBox = layout.ThumbBox(0);
-    const int width = static_cast<int>(std::lround(firstBox.Width()));
-    const int height = static_cast<int>(std::lround(firstBox.Height()));
-    const float step = layout.ThumbStep();
-    std::size_t start = 0;
-    if (step > 0.0f && content.top > firstBox.bottom)
-        start = static_cast<std::size_t>((content.top - firstBox.bottom) / step);
-    int first = -1, last = -1;
-    for (std::size_t i = start; i < thumbnails.size(); ++i) {
-        const RectF exact = layout.ThumbBox(static_cast<int>(i));
-        if (exact.bottom < content.top) continue;
-        if (exact.top > content.bottom) break;
+    const RowsShown rows = ThumbnailRowsOnView(layout);
+    const int width = rows.width, height = rows.height;
+    for (int i = std::max(rows.first, 0); rows.first >= 0 && i <= rows.last; ++i) {
+        const RectF exact = layout.ThumbBox(i);
         const RectF box{std::round(exact.left), std::round(exact.top),
                         std::round(exact.left) + static_cast<float>(width),
                         std::round(exact.top) + static_cast<float>(height)};
-        if (first < 0) first = static_cast<int>(i);
-        last = static_cast<int>(i);
-        const ThumbnailSlot& slot = thumbnails[i];
+        const ThumbnailSlot& slot = thumbnails[static_cast<std::size_t>(i)];
         if (slot.page == currentPage) {
             dc->FillRoundedRectangle(RoundedRectF{Inset(box, -3.0f * s), 4.0f * s, 4.0f * s},
                                      Paint(context->AccentTintColor()));
@@ -570,9 +589,10 @@ void Sidebar::DrawPages(DeviceContext* dc, const SidebarLayout& layout) {
                      Paint(context->MutedTextColor()));
     }
     dc->PopAxisAlignedClip();
-    shownFirst = first;
-    shownLast = last;
-    if (first >= 0 && width > 0 && height > 0) WantThumbnails(first, last, width, height);
+    shownFirst = rows.first;
+    shownLast = rows.last;
+    if (rows.first >= 0 && width > 0 && height > 0)
+        WantThumbnails(rows.first, rows.last, width, height);
 }
 
 void Sidebar::WantThumbnails(int first, int last, int width, int height) {

@@ -86,6 +86,10 @@ class Sidebar {
     // tab's content, which may have shrunk (fewer results, a narrower window) since the last
     // frame. Skips everything without a context.
     void Draw(DeviceContext* dc, const RectF& rect);
+    // Raises onThumbnailsWanted for the rows the Pages tab will show in `rect`, as its next
+    // draw would, so that a document's first thumbnails render while the window's first
+    // frame is still to come. Nothing when another tab is active.
+    void AskForThumbnailsAhead(const RectF& rect);
 
     // --- Input ------------------------------------------------------------------------------
     // True when consumed; false outside `rect`, outside every row and on empty lists.
@@ -219,6 +223,13 @@ class Sidebar {
     void DrawEmptyState(DeviceContext* dc, const RectF& rect, char16_t glyph,
                         std::u16string_view message);
     void DrawPages(DeviceContext* dc, const SidebarLayout& layout);
+    // The thumbnail rows `layout` shows (first = last = -1 when none) and the whole-pixel size
+    // of a thumbnail box.
+    struct RowsShown {
+        int first = -1, last = -1;
+        int width = 0, height = 0;
+    };
+    RowsShown ThumbnailRowsOnView(const SidebarLayout& layout) const;
     // Works out, for the rows first..last on view and thumbnails of width × height, which
     // thumbnails to hold, drops the others when over budget, and raises onThumbnailsWanted.
     void WantThumbnails(int first, int last, int width, int height);

@@ -617,7 +617,10 @@ void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::filesyst
     toolbarState.zoom = pageView.GetViewport().Zoom();
     RestoreReadingState(); // back where the reader left it last time
     WatchOpenFile();
-    pageView.RequestFrameAhead(); // rendered while the first paint is still to come
+    // Rendered while the first paint is still to come: the thumbnails on view first, so that
+    // they go to the workers before the screens the page view prefetches.
+    if (sidebarVisible) sidebar.AskForThumbnailsAhead(layout.sidebarRect);
+    pageView.RequestFrameAhead();
     Invalidate();
 }
 

@@ -135,7 +135,9 @@ class WindowHost::Widget final : public QWidget {
         setFocusPolicy(Qt::StrongFocus);
         setAcceptDrops(true);
         setWindowTitle(ToQString(kProductName));
-        setWindowIcon(ApplicationIcon());
+        // The icon is set after the first frame (see paintEvent): looking it up in the icon
+        // theme and handing every size of it to the window system takes some 20 ms, which
+        // would otherwise stand between the launch and the first screen.
         // Below this the chrome no longer fits beside a readable page.
         setMinimumSize(kMinimumWidth, kMinimumHeight);
         if (FrameTrace::EnabledByEnvironment()) StartTrace();
@@ -148,7 +150,8 @@ class WindowHost::Widget final : public QWidget {
     Window& window;
     WindowHost& host;
     std::map<int, std::unique_ptr<QTimer>> timers;
-    float ratio = 1.0f; // the ratio the Window was last told about
+    float ratio = 1.0f;   // the ratio the Window was last told about
+    bool iconSet = false; // the window's icon is set once the first frame is painted
     bool closed = false;
     bool overFrame = false; // the pointer is over the resize border (resize cursor shown)
     // A press in the caption band not yet handed to the window manager as a move.
@@ -233,6 +236,10 @@ class WindowHost::Widget final : public QWidget {
                              static_cast<float>(u.right() + 1) * r,
                              static_cast<float>(u.bottom() + 1) * r});
         if (trace) trace->FrameEnded();
+        if (!iconSet) {
+            iconSet = true;
+            QTimer::singleShot(0, this, [this] { setWindowIcon(ApplicationIcon()); });
+        }
     }
 
     void resizeEvent(QResizeEvent*) override {
@@ -409,7 +416,12 @@ bool WindowHost::Create(int x, int y, int width, int height) {
         Widget* w = widget.get();
         QObject::connect(handle, &QWindow::screenChanged, w, [w](QScreen*) { w->CheckRatio(); });
     }
-    return widget->window.OnCreate() == 0;
+    if (widget->window.OnCreate() != 0) return false;
+    // A hidden widget is sent its size only when shown; the Window is told now, so that a
+    // document handed over before the window shows is laid out (and its first screen asked
+    // for) at once. The resize sent at show repeats the same size.
+    widget->window.OnSize(widget->PhysicalWidth(), widget->PhysicalHeight());
+    return true;
 }
 
 void WindowHost::Show() {

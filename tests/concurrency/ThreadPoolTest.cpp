@@ -103,7 +103,7 @@ std::string LastLogLine() {
 
 } // namespace
 
-TEST(ThreadPool, StartsOneNamedWorkerPerProcessorPinnedOnePerProcessor) {
+TEST(ThreadPool, StartsOneNamedLowerPriorityWorkerPerProcessorPinnedOnePerProcessor) {
     static_assert(alignof(ThreadPool) == 64);
     auto pool = std::make_unique<ThreadPool>();
     EXPECT_EQ(LastLogLine(),
@@ -118,6 +118,7 @@ TEST(ThreadPool, StartsOneNamedWorkerPerProcessorPinnedOnePerProcessor) {
     std::mutex mutex;
     std::set<std::thread::id> threads;
     std::vector<std::string> names;
+    std::vector<int> niceLevels;
     std::size_t pinned = 0;
     for (std::ptrdiff_t i = 0; i < workers; ++i)
         pool->Submit(
@@ -126,6 +127,7 @@ TEST(ThreadPool, StartsOneNamedWorkerPerProcessorPinnedOnePerProcessor) {
                 std::lock_guard lock(mutex);
                 threads.insert(std::this_thread::get_id());
                 names.push_back(CurrentThreadName());
+                niceLevels.push_back(CurrentThreadNiceLevel());
                 if (CurrentThreadProcessorCount() == 1) ++pinned;
             },
             false);
@@ -136,6 +138,12 @@ TEST(ThreadPool, StartsOneNamedWorkerPerProcessorPinnedOnePerProcessor) {
     // Linux keeps 15 bytes of "Quillmere-Worker".
     for (const std::string& name : names)
         EXPECT_EQ(name, "Quillmere-Worke");
+    // Rendering yields to the thread that started the pool (the UI thread) when the processors
+    // are all busy; the caller's own level is left as it was (19 is the lowest there is).
+    const int own = CurrentThreadNiceLevel();
+    for (const int level : niceLevels)
+        EXPECT_EQ(level, std::min(own + ThreadPool::kWorkerNiceSteps, 19));
+    EXPECT_EQ(CurrentThreadNiceLevel(), own);
     // Workers beyond the processors this process may use keep their default affinity.
     EXPECT_EQ(pinned, std::min<std::size_t>(static_cast<std::size_t>(workers), processors));
 }

@@ -215,6 +215,10 @@ if start_reader "$work/welcome"; then
     wait_log "$work/welcome" "Window::OnPaint" 10
     sleep 0.5
     shot welcome
+    # The icon is handed to the window system once the first frame is up.
+    expect "the window has its icon (_NET_WM_ICON, 32 and 64 pixels among its sizes)" \
+        bash -c "xprop -id '$window' _NET_WM_ICON | grep -q 'Icon (32 x 32)' &&
+                 xprop -id '$window' _NET_WM_ICON | grep -q 'Icon (64 x 64)'"
     # Crescent: radius 0.08 × 763 = 61.04, centre (921.6, (92 + 855) / 2 - 1.5 × 61.04).
     cx=$((wx + 922))
     cy=$((wy + 382))

@@ -939,6 +939,71 @@ TEST_F(SidebarFrameTest, ThumbnailsOutOfDateAreAskedForAgainAndDrawnUntilReplace
     EXPECT_TRUE(sidebar.ThumbnailSlots()[1].stale);
 }
 
+TEST_F(SidebarFrameTest, ThumbnailsAskedForAheadAreWhatTheFirstDrawWouldAskFor) {
+    // A document's first thumbnails are asked for before the window's first frame, so that they
+    // render while it is still to come. The wish must be the one the draw makes (the same rows
+    // and size), or the first frame would ask again and the thumbnails on view would be late.
+    struct Wish {
+        std::vector<int> pages;
+        int width = 0, height = 0;
+        int raised = 0;
+    };
+    auto listen = [this](Wish& wish) {
+        sidebar.onThumbnailsWanted = [&wish](std::vector<int> pages, int width, int height) {
+            wish.pages = std::move(pages);
+            wish.width = width;
+            wish.height = height;
+            ++wish.raised;
+        };
+    };
+    struct Case {
+        const char* name;
+        int currentPage; // the page the document opens at (the list scrolls to it)
+    };
+    for (const Case c : {Case{"first page", 0}, Case{"page 30", 30}}) {
+        SCOPED_TRACE(c.name);
+        // What the first draw asks for, with nothing asked ahead.
+        Sidebar drawn;
+        drawn.Init(&ctx);
+        drawn.SetThumbnailSlots(40);
+        drawn.SetCurrentPage(c.currentPage);
+        Wish byDraw;
+        drawn.onThumbnailsWanted = [&byDraw](std::vector<int> pages, int width, int height) {
+            byDraw.pages = std::move(pages);
+            byDraw.width = width;
+            byDraw.height = height;
+            ++byDraw.raised;
+        };
+        ctx.BeginFrame();
+        drawn.Draw(ctx.GetDeviceContext(), rect);
+        ASSERT_EQ(ctx.EndFrame(), kOk);
+        ASSERT_EQ(byDraw.raised, 1);
+        ASSERT_FALSE(byDraw.pages.empty());
+
+        Wish ahead;
+        listen(ahead);
+        sidebar.SetThumbnailSlots(40);
+        sidebar.SetCurrentPage(c.currentPage);
+        sidebar.AskForThumbnailsAhead(rect);
+        EXPECT_EQ(ahead.raised, 1);
+        EXPECT_EQ(ahead.pages, byDraw.pages);
+        EXPECT_EQ(ahead.pages.front(), byDraw.pages.front());
+        EXPECT_EQ(ahead.width, byDraw.width);
+        EXPECT_EQ(ahead.height, byDraw.height);
+        // The first frame then shows those rows and does not ask again.
+        Frame("ahead");
+        EXPECT_EQ(ahead.raised, 1);
+    }
+
+    // Another tab on view: no thumbnail shows, none is asked for.
+    Wish other;
+    listen(other);
+    sidebar.SetThumbnailSlots(40);
+    sidebar.SelectTab(SidebarTab::Outline);
+    sidebar.AskForThumbnailsAhead(rect);
+    EXPECT_EQ(other.raised, 0);
+}
+
 TEST_F(SidebarFrameTest, TheCurrentPagesThumbnailIsScrolledIntoView) {
     sidebar.SetThumbnailSlots(40);
     Frame("follow-start");

@@ -168,6 +168,11 @@ TEST_F(WindowTest, OpeningShowsRecolouredPagesFittedToTheWidth) {
     EXPECT_EQ(window.GetStatusInfo().fileSize,
               std::filesystem::file_size(std::string(QM_FIXTURE_DIR) + "/report.pdf"));
     ASSERT_EQ(window.Thumbnails().size(), 1u);
+    // The thumbnail on view is asked for with the first screen, before the first paint, so
+    // that the first frame can already show it. (In flight, or already rendered: the count of
+    // renders goes up before a job leaves the in-flight set.)
+    const std::size_t thumbnailsInFlight = window.Coordinator()->ThumbnailsInFlight();
+    EXPECT_GT(thumbnailsInFlight + window.Coordinator()->Stats().thumbnailsRendered, 0u);
 
     ASSERT_TRUE(PaintUntilComplete());
     const PageViewFrameStats& frame = window.GetPageView().LastFrame();
