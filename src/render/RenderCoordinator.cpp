@@ -533,7 +533,16 @@ RenderCoordinator::ProcessCompletedThumbnails(D2DContext* context) {
         if (r.generation != gen) continue;
         if (auto bitmap = MakeBitmap(dc, r.tile)) out.emplace_back(page, std::move(bitmap));
     }
-    thumbnailOriginals.Evict({});
+    // The wishes come nearest the sidebar's view first: the originals of as many of those as
+    // the budget holds are kept, so that the rows on view are recoloured, not drawn again, at
+    // the next mode change (the oldest, which are the rows on view, went first before).
+    std::unordered_set<TileKey, TileKeyHash> nearest;
+    const std::uint64_t each = static_cast<std::uint64_t>(std::max(thumbnailWidth, 1)) *
+                               static_cast<std::uint64_t>(std::max(thumbnailHeight, 1)) * 4;
+    const std::size_t fit = static_cast<std::size_t>(kThumbnailOriginalsBudget / each);
+    for (std::size_t i = 0; i < thumbnailWishes.size() && i < fit; ++i)
+        nearest.insert(ThumbnailKey(thumbnailWishes[i]));
+    thumbnailOriginals.Evict(nearest);
     FeedThumbnails();
     return out;
 }

@@ -9,6 +9,7 @@
 #include "render/ThreadPool.h"
 #include "support/DocumentTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/ManyPagesPdf.h"
 #include "support/PictureFixture.h"
 #include "support/TestSupport.h"
 
@@ -593,6 +594,50 @@ TEST(RenderCoordinator, ThumbnailsAskedForAgainAfterAModeChangeAreRecolouredFrom
         askAndCheck(ReadingMode::Original, 36, 48);
         EXPECT_EQ(f.coordinator.Stats().thumbnailsRendered, before.thumbnailsRendered + count);
     }
+}
+
+TEST(RenderCoordinator, TheThumbnailsNearestTheViewKeepTheirOriginalsWhenTheBudgetIsFull) {
+    // The sidebar asks for the rows on view first, then outward. When more thumbnails are made
+    // than the kept originals' budget holds, the first wishes are the ones kept: after a mode
+    // change the rows on view are recoloured at once, not drawn again (the oldest originals,
+    // which were the rows on view, used to be the ones dropped).
+    TempDir dir;
+    const std::string file = (dir.path() / "ten.pdf").string();
+    ASSERT_TRUE(WriteManyPagesPdf(file, 10));
+    auto doc = std::make_shared<Document>();
+    ASSERT_TRUE(doc->Open(FromUtf8(file)));
+    Fixture f;
+    f.coordinator.SetDocument(doc);
+    // 500 × 640 thumbnails: the budget holds three.
+    constexpr int kWidth = 500, kHeight = 640;
+    const std::size_t fit = static_cast<std::size_t>(RenderCoordinator::kThumbnailOriginalsBudget /
+                                                     (std::uint64_t{kWidth} * kHeight * 4));
+    ASSERT_EQ(fit, 3u);
+    int posts = 0;
+    const auto ask = [&](const std::vector<int>& pages) {
+        f.coordinator.RequestThumbnails(pages, kWidth, kHeight);
+        std::size_t arrived = 0;
+        for (int round = 0; round < 40 && arrived < pages.size(); ++round) {
+            ASSERT_TRUE(f.host.WaitFor(0, posts + 1));
+            Drain(f.pool);
+            for (auto& arrival : f.coordinator.ProcessCompletedThumbnails(&f.d2d)) {
+                (void)arrival;
+                ++posts;
+                ++arrived;
+            }
+        }
+        EXPECT_EQ(arrived, pages.size());
+    };
+    // The view shows rows 4 and 5; the wishes go outward from there.
+    const std::vector<int> wishes{4, 5, 6, 3, 7, 2, 8, 1, 9, 0};
+    ask(wishes);
+    EXPECT_EQ(f.coordinator.Stats().thumbnailsRendered, wishes.size());
+
+    f.coordinator.SetReadingMode(ReadingMode::Sepia);
+    const RenderStats before = f.coordinator.Stats();
+    ask({4, 5, 6});
+    EXPECT_EQ(f.coordinator.Stats().thumbnailsRendered, before.thumbnailsRendered);
+    EXPECT_EQ(f.coordinator.Stats().thumbnailsRecoloured, before.thumbnailsRecoloured + 3);
 }
 
 TEST(RenderCoordinator, TilesAndThumbnailsCarryThePictureRule) {

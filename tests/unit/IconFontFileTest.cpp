@@ -15,7 +15,8 @@ namespace Quillmere {
 namespace {
 
 bool EndsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return s.size() >= suffix.size() &&
+           s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 TEST(IconFontFile, TheIconFamilysUncompressedFileIsFoundAndRegistered) {
