@@ -553,6 +553,34 @@ void RenderCoordinator::SetReadingMode(ReadingMode mode) {
     RecolourEverything();
 }
 
+bool RenderCoordinator::ShownTilesCurrent() {
+    if (!cache || peeking) return true;
+    for (const TileKey& key : lastShown)
+        if (!cache->Peek(key)) return false;
+    return true;
+}
+
+bool RenderCoordinator::ShownTilesCurrentOrComing() {
+    if (!cache || peeking) return true;
+    // A tile job stays in flight until its result is taken in on this thread.
+    std::lock_guard lock(tilesInFlightMutex);
+    for (const TileKey& key : lastShown)
+        if (!cache->Peek(key) && !tilesInFlight.count(key)) return false;
+    return true;
+}
+
+bool RenderCoordinator::ThumbnailComing(int page) {
+    for (std::size_t i = thumbnailCursor; i < thumbnailWishes.size(); ++i)
+        if (thumbnailWishes[i] == page) return true;
+    // A thumbnail job leaves the in-flight set when it ends, before its result is taken in:
+    // the results waiting count as coming (both are read under the same lock).
+    std::lock_guard lock(thumbnailsMutex);
+    if (thumbnailsInFlight.count(page)) return true;
+    for (const Result& r : completedThumbnails)
+        if (r.tile.page == page) return true;
+    return false;
+}
+
 void RenderCoordinator::SetPeek(bool on, D2DContext* context) {
     if (on == peeking) return;
     peeking = on;

@@ -155,6 +155,15 @@ class RenderCoordinator {
     ReadingMode ShownMode() const { return peeking ? ReadingMode::Original : readingMode; }
     // The tiles the page view draws: the peek's while peeking, else the tile cache.
     TileCache* ShownTiles() { return peeking ? &peekTiles : cache; }
+    // True when every tile the last frame showed (or asked for to show) is cached in the
+    // current colours: after a mode change, once the tiles on view are recoloured. Always true
+    // while peeking (the peek shows the original colours) and without a cache.
+    bool ShownTilesCurrent();
+    // True when every tile the last frame showed is current or has a job queued or running
+    // for it (a recolour after a mode change): what a frame waits for is on its way.
+    bool ShownTilesCurrentOrComing();
+    // True when a thumbnail job for `page` is queued or running, or waits to be fed.
+    bool ThumbnailComing(int page);
     // Whether pictures and dark pages keep their colours; a change recolours the kept tiles and
     // asks for the thumbnails again, as a mode change does.
     void SetPictureRule(PictureRule rule);

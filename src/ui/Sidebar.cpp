@@ -557,6 +557,16 @@ void Sidebar::AskForThumbnailsAhead(const RectF& rect) {
         WantThumbnails(rows.first, rows.last, rows.width, rows.height);
 }
 
+std::vector<int> Sidebar::OutOfDateThumbnailsOnView() const {
+    std::vector<int> pages;
+    for (int i = std::max(shownFirst, 0);
+         shownFirst >= 0 && i <= shownLast && i < static_cast<int>(thumbnails.size()); ++i) {
+        const ThumbnailSlot& slot = thumbnails[static_cast<std::size_t>(i)];
+        if (!slot.bitmap || slot.stale) pages.push_back(slot.page);
+    }
+    return pages;
+}
+
 void Sidebar::DrawPages(DeviceContext* dc, const SidebarLayout& layout) {
     const RectF content = layout.Content();
     if (thumbnails.empty()) {

@@ -90,6 +90,9 @@ class Sidebar {
     // draw would, so that a document's first thumbnails render while the window's first
     // frame is still to come. Nothing when another tab is active.
     void AskForThumbnailsAhead(const RectF& rect);
+    // The pages of the thumbnail rows the last frame showed whose thumbnails are missing or
+    // in colours since left (none when no thumbnails were drawn).
+    std::vector<int> OutOfDateThumbnailsOnView() const;
 
     // --- Input ------------------------------------------------------------------------------
     // True when consumed; false outside `rect`, outside every row and on empty lists.

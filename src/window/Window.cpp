@@ -254,6 +254,7 @@ void Window::SaveFromCommand() {
 void Window::OnSize(std::uint32_t width, std::uint32_t height) {
     DeviceContext* dc = d2d.GetDeviceContext();
     LogInfo("Window::OnSize(%u, %u) - d2d valid: %d", width, height, dc ? 1 : 0);
+    ReleaseHeldFrame();
     if (width == 0 || height == 0 || !dc) return;
     d2d.Resize(width, height);
     const float w = static_cast<float>(width);
@@ -307,6 +308,9 @@ void Window::OnPaint(const RectF& updateRect) {
             Whole(updateRect.left), Whole(updateRect.top), Whole(updateRect.right),
             Whole(updateRect.bottom));
     if (!dc) return;
+    // A repaint asked for before a frame was held (by the key that changed the colours) is not
+    // drawn: the window keeps showing its last frame until the view is recoloured.
+    if (frameHeldForRecolour) return;
     // This frame draws the thumbnails that arrived: their own repaint is not needed any more.
     if (thumbnailRepaintPending && services) {
         services->StopTimer(kThumbnailRepaintTimerId);
@@ -367,6 +371,12 @@ void Window::OnTimer(int id) {
         StartDocumentBackgroundWork(); // the first screen took too long to wait for
         return;
     }
+    if (id == kRecolourHoldTimerId) {
+        LogInfo("Recolour: the view was not recoloured within %d ms; drawn as it is",
+                kRecolourHoldMs);
+        ReleaseHeldFrame();
+        return;
+    }
     if (id == kThumbnailRepaintTimerId) {
         if (services) services->StopTimer(kThumbnailRepaintTimerId);
         thumbnailRepaintPending = false;
@@ -391,6 +401,7 @@ void Window::OnTimer(int id) {
         return;
     }
     if (id != kAnimationTimerId) return;
+    ReleaseHeldFrame(); // an animation keeps its pace
     Invalidate();
     if (services) services->PaintNow();
 }
@@ -408,6 +419,8 @@ void Window::OnActivate() {
 }
 
 void Window::Invalidate() {
+    // While a frame is held for recolours, what changes is drawn by the frame that ends it.
+    if (frameHeldForRecolour) return;
     if (services) services->Invalidate();
 }
 
@@ -479,6 +492,7 @@ void Window::OnSearchReady() {
 void Window::OnTilesReady() {
     if (!renderCoordinator || !d2d.GetDeviceContext() || !tileCache) return;
     renderCoordinator->ProcessCompletedTiles(&d2d); // invalidates when it stored any
+    if (frameHeldForRecolour && RecolouredViewReady()) ReleaseHeldFrame();
 }
 
 void Window::StartDocumentBackgroundWork() {
@@ -505,6 +519,7 @@ void Window::OnThumbnailReady() {
         sidebar.SetThumbnailBitmap(page, std::move(bitmap));
     }
     thumbnailArrivals = false;
+    if (frameHeldForRecolour && RecolouredViewReady()) ReleaseHeldFrame();
 }
 
 // --- Files -----------------------------------------------------------------------------------
@@ -680,6 +695,39 @@ void Window::ApplyReadingModeChoice(ReadingMode mode) {
     sidebar.ThumbnailsOutOfDate(); // made again in the new mode
     pageView.SetFallbackMode(mode);
     statusInfo.modeName = GetReadingModeInfo(mode).name;
+    ShowRecolouredView();
+}
+
+void Window::ShowRecolouredView() {
+    if (sidebarVisible) sidebar.AskForThumbnailsAhead(layout.sidebarRect);
+    if (RecolouredViewReady() || !RecolourComing()) {
+        ReleaseHeldFrame();
+        Invalidate();
+        return;
+    }
+    frameHeldForRecolour = true;
+    services->StartTimer(kRecolourHoldTimerId, kRecolourHoldMs);
+}
+
+bool Window::RecolouredViewReady() {
+    return (!renderCoordinator || renderCoordinator->ShownTilesCurrent()) &&
+           (!sidebarVisible || sidebar.OutOfDateThumbnailsOnView().empty());
+}
+
+bool Window::RecolourComing() {
+    // A peek keeps showing the original colours: nothing on the pages waits for the change.
+    if (!document || !renderCoordinator || !services || renderCoordinator->Peeking()) return false;
+    if (!renderCoordinator->ShownTilesCurrentOrComing()) return false;
+    if (sidebarVisible)
+        for (const int page : sidebar.OutOfDateThumbnailsOnView())
+            if (!renderCoordinator->ThumbnailComing(page)) return false;
+    return true;
+}
+
+void Window::ReleaseHeldFrame() {
+    if (!frameHeldForRecolour) return;
+    frameHeldForRecolour = false;
+    if (services) services->StopTimer(kRecolourHoldTimerId);
     Invalidate();
 }
 
@@ -710,7 +758,7 @@ void Window::TogglePictureRule() {
         ShowFailure(
             u"The choice to recolour pictures could not be remembered for the next start: " +
             FromUtf8(error) + u".");
-    Invalidate();
+    ShowRecolouredView();
 }
 
 void Window::CycleReadingMode() {

@@ -78,6 +78,12 @@ inline constexpr int kReloadPollMs = 100;
 // frame rather than one frame each. A frame painted meanwhile draws them and cancels it.
 inline constexpr int kThumbnailRepaintTimerId = 7;
 inline constexpr int kThumbnailRepaintDelayMs = 16;
+// After a change of colours (a reading mode, the picture rule) the next frame waits until the
+// tiles and thumbnails on view are recoloured, so that the whole window changes in one frame
+// instead of the chrome first and the pages a few frames later; at most this long (single
+// shot), and any input or animation ends the wait at once.
+inline constexpr int kRecolourHoldTimerId = 8;
+inline constexpr int kRecolourHoldMs = 100;
 
 // Posted by the search runner's thread when the results of the last query are ready; taken on
 // the UI thread (WM_APP + 0x67).
@@ -375,6 +381,16 @@ class Window final : public RenderHost {
     void OnPasswordEntered(const std::u16string& password);
     void ShowOpenFailure(const std::filesystem::path& path, OpenFailure failure);
     void RequestThumbnails(int pageCount);
+    // After the colours changed: asks for the thumbnails on view again at once and holds the
+    // next frame until the view is recoloured (see kRecolourHoldTimerId).
+    void ShowRecolouredView();
+    // The tiles and thumbnails on view are all in the current colours.
+    bool RecolouredViewReady();
+    // Whatever on view is not yet in the current colours has a job queued or running for it:
+    // a held frame would end with the view whole, not at the hold's time limit.
+    bool RecolourComing();
+    // Ends the hold (when there is one) and repaints.
+    void ReleaseHeldFrame();
     void OpenFromDialog();
     void OnTilesReady();
     void OnThumbnailReady();
@@ -452,6 +468,7 @@ class Window final : public RenderHost {
     bool backgroundWorkPending = false;   // the open document's background work not started yet
     bool thumbnailArrivals = false;       // inside OnThumbnailReady: see kThumbnailRepaintTimerId
     bool thumbnailRepaintPending = false; // kThumbnailRepaintTimerId running
+    bool frameHeldForRecolour = false;    // see kRecolourHoldTimerId
     bool notesVisible = false;
     bool fullscreen = false;
     bool chromeRevealed = false; // fullscreen: toolbar and status bar shown

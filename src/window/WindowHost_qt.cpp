@@ -242,6 +242,14 @@ class WindowHost::Widget final : public QWidget {
         }
     }
 
+    // The window draws every pixel in the reading mode's own colours; the application palette
+    // (which follows the mode for the toolkit's dialogs) changes nothing in it. Qt would repaint
+    // on that change, which would show a mode change before its pages are recoloured.
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::PaletteChange) return;
+        QWidget::changeEvent(e);
+    }
+
     void resizeEvent(QResizeEvent*) override {
         if (closed) return;
         CheckRatio();

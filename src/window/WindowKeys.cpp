@@ -39,6 +39,7 @@ Window::KeyFocus Window::CurrentKeyFocus() const {
 }
 
 bool Window::OnKeyPress(int key, KeyModifiers modifiers, std::u16string_view text) {
+    ReleaseHeldFrame(); // a key is answered at once, recoloured or not
     const KeyFocus before = CurrentKeyFocus();
     const Command command =
         key == kKeyNone ? Command::None : DecideKey(key, modifiers, HeldKeyFocus());
@@ -56,6 +57,7 @@ bool Window::OnKeyPress(int key, KeyModifiers modifiers, std::u16string_view tex
 }
 
 bool Window::OnKeyDown(int key, KeyModifiers modifiers) {
+    ReleaseHeldFrame();
     return RunCommand(DecideKey(key, modifiers, HeldKeyFocus()), key, modifiers);
 }
 

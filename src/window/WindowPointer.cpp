@@ -19,6 +19,7 @@ constexpr float kZoomOutFactor = 0.86956525f; // 1 / 1.15
 } // namespace
 
 void Window::OnMouseWheel(int delta, KeyModifiers modifiers, PointF p) {
+    ReleaseHeldFrame(); // input is answered at once, recoloured or not
     // Open picker with the pointer inside: its own list scrolls.
     if (modePicker.IsOpen() && modePicker.OnMouseWheel(p, static_cast<float>(delta))) {
         Invalidate();
@@ -49,6 +50,7 @@ void Window::OnMouseWheel(int delta, KeyModifiers modifiers, PointF p) {
 }
 
 void Window::OnMouseHWheel(int delta, KeyModifiers modifiers, PointF p) {
+    ReleaseHeldFrame(); // input is answered at once, recoloured or not
     (void)modifiers;
     Viewport& viewport = pageView.GetViewport();
     if (!viewport.Rect().Contains(p)) return;
@@ -103,6 +105,7 @@ void Window::OnMouseLeave() {
 }
 
 void Window::OnLButtonDown(PointF p) {
+    ReleaseHeldFrame(); // input is answered at once, recoloured or not
     LogInfo("Window::OnLButtonDown pt=(%ld, %ld)", std::lround(p.x), std::lround(p.y));
     const float width = static_cast<float>(d2d.PhysicalWidth());
     const float height = static_cast<float>(d2d.PhysicalHeight());
@@ -159,6 +162,7 @@ void Window::OnLButtonDown(PointF p) {
 }
 
 void Window::OnLButtonUp(PointF p) {
+    ReleaseHeldFrame(); // input is answered at once, recoloured or not
     if (draggingSidebarEdge) {
         draggingSidebarEdge = false;
         LogInfo("Sidebar width: %.0f DIPs", static_cast<double>(sidebarWidth));

@@ -220,7 +220,10 @@ TEST_F(WindowTest, ThumbnailsOnViewAreRepaintedOncePerBurst) {
     for (const bool paintMeanwhile : {false, true}) {
         SCOPED_TRACE(paintMeanwhile ? "a frame painted meanwhile" : "the repaint's turn");
         ASSERT_TRUE(window.OnKeyDown('D', kModCtrl)); // the next mode: every thumbnail stale
-        fake.Paint();                                 // the sidebar asks for the rows on view again
+        // The frame held for the recolours is let go at once (as at its time limit), so that
+        // the thumbnails arrive as they do while the sidebar scrolls: in bursts, frames on.
+        window.OnTimer(kRecolourHoldTimerId);
+        fake.Paint();
         ASSERT_EQ(stale(), 6);
         ASSERT_TRUE(waitForThumbnails());
         const int before = fake.invalidations;
@@ -239,6 +242,73 @@ TEST_F(WindowTest, ThumbnailsOnViewAreRepaintedOncePerBurst) {
         }
         ASSERT_TRUE(fake.Pump([&] { return stale() == 0; }));
     }
+}
+
+// A mode change is shown in one frame: the next frame waits until the tiles and thumbnails on
+// view are recoloured (from their kept original pixels), instead of the chrome changing first
+// and the pages and thumbnails a few frames later. Input ends the wait at once.
+TEST_F(WindowTest, AModeChangeIsShownInOneFrameOnceTheViewIsRecoloured) {
+    Create();
+    window.OpenFile(FixturePath("search.pdf")); // six pages
+    ASSERT_TRUE(PaintUntilComplete());
+    RenderCoordinator* coordinator = window.Coordinator();
+    ASSERT_TRUE(fake.Pump([&] {
+        for (const ThumbnailSlot& t : window.Thumbnails())
+            if (!t.bitmap) return false;
+        return coordinator->TilesInFlight() == 0 && coordinator->PreviewsInFlight() == 0 &&
+               coordinator->ThumbnailsInFlight() == 0;
+    }));
+    const RectF& view = window.Layout().pageViewRect;
+    const PointF paper{view.left + 200, view.bottom - 20}; // blank paper below the text
+    const auto paperOf = [](ReadingMode mode) {
+        const ColorF4 c = TransformColor({1, 1, 1, 1}, &GetReadingModeInfo(mode), mode);
+        return Opaque(Color{c.r, c.g, c.b, 1});
+    };
+    ASSERT_LE(Diff(Px(paper.x, paper.y), paperOf(ReadingMode::SmartInvert)), 2);
+    // Thumbnails out of date (or missing) in the sidebar, on view or not.
+    const auto stale = [&] {
+        int count = 0;
+        for (const ThumbnailSlot& t : window.Thumbnails())
+            count += (t.stale || !t.bitmap) ? 1 : 0;
+        return count;
+    };
+
+    const RenderStats before = coordinator->Stats();
+    ASSERT_TRUE(window.OnKeyDown('D', kModCtrl));
+    const int invalidations = fake.invalidations;
+    const ReadingMode next = window.GetToolbarState().mode;
+    ASSERT_NE(next, ReadingMode::SmartInvert);
+    // Held: the time limit running; a paint meanwhile (an expose, or the repaint the key asked
+    // for before the mode changed) leaves the last frame on screen.
+    ASSERT_EQ(fake.timers.count(kRecolourHoldTimerId), 1u);
+    EXPECT_EQ(fake.timers[kRecolourHoldTimerId], kRecolourHoldMs);
+    fake.Paint();
+    EXPECT_LE(Diff(Px(paper.x, paper.y), paperOf(ReadingMode::SmartInvert)), 2);
+
+    // The recolours arrive; the hold ends by itself (not at its time limit) and the one frame
+    // that follows has the pages and every thumbnail in the new mode.
+    ASSERT_TRUE(fake.Pump([&] { return fake.timers.count(kRecolourHoldTimerId) == 0; }));
+    EXPECT_GT(fake.invalidations, invalidations);
+    fake.Paint();
+    EXPECT_EQ(window.GetPageView().LastFrame().tilesMissing, 0);
+    EXPECT_LE(Diff(Px(paper.x, paper.y), paperOf(next)), 2);
+    EXPECT_TRUE(window.GetSidebar().OutOfDateThumbnailsOnView().empty());
+    // The rows below the sidebar's view follow (they changed nothing on screen).
+    ASSERT_TRUE(fake.Pump([&] { return stale() == 0; }));
+    // Recoloured from the kept pixels, nothing drawn again.
+    EXPECT_EQ(coordinator->Stats().tilesRendered, before.tilesRendered);
+    EXPECT_EQ(coordinator->Stats().thumbnailsRendered, before.thumbnailsRendered);
+
+    // A key during the hold is answered at once: the hold ends with it.
+    ASSERT_TRUE(fake.Pump([&] {
+        return coordinator->TilesInFlight() == 0 && coordinator->ThumbnailsInFlight() == 0;
+    }));
+    ASSERT_TRUE(window.OnKeyDown('D', kModCtrl));
+    ASSERT_EQ(fake.timers.count(kRecolourHoldTimerId), 1u);
+    const int held = fake.invalidations;
+    window.OnKeyDown(kKeyEnd, kModNone);
+    EXPECT_EQ(fake.timers.count(kRecolourHoldTimerId), 0u);
+    EXPECT_GT(fake.invalidations, held);
 }
 
 TEST_F(WindowTest, FailedOpenKeepsDocumentTitleAndPath) {
