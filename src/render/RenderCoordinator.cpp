@@ -125,16 +125,11 @@ void RenderCoordinator::SubmitTiles(const std::vector<TileInfo>& tiles, bool low
         std::optional<OriginalTile> kept;
         if (!peeking) kept = originals.FindOne(key);
         auto control =
-            !kept ? pool->TrySubmit(
-                        [this, doc = document, key, mode = ShownMode(), pictures = pictureRule, gen,
-                         forPeek = peeking] { RunTileJob(doc, key, mode, pictures, gen, forPeek); },
-                        lowPriority)
-                  : pool->TrySubmit(
-                        [this, original = std::move(*kept), mode = readingMode,
-                         pictures = pictureRule, gen]() mutable {
-                            RunRecolourJob(std::move(original), mode, pictures, gen);
-                        },
-                        lowPriority);
+            kept ? SubmitRecolour(std::move(*kept), lowPriority, gen)
+                 : pool->TrySubmit(
+                       [this, doc = document, key, mode = ShownMode(), pictures = pictureRule, gen,
+                        forPeek = peeking] { RunTileJob(doc, key, mode, pictures, gen, forPeek); },
+                       lowPriority);
         if (!control) {
             ++refusedNow;
             continue;
@@ -326,6 +321,14 @@ void RenderCoordinator::RunRecolourJob(OriginalTile original, ReadingMode mode,
     if (host) host->PostMessage(WM_TILES_READY);
 }
 
+std::shared_ptr<TaskControl>
+RenderCoordinator::SubmitRecolour(OriginalTile original, bool lowPriority, std::uint64_t gen) {
+    return pool->TrySubmit(
+        [this, original = std::move(original), mode = readingMode, pictures = pictureRule,
+         gen]() mutable { RunRecolourJob(std::move(original), mode, pictures, gen); },
+        lowPriority);
+}
+
 void RenderCoordinator::RecolourKeptTiles() {
     if (!pool || !cache) return;
     const std::uint64_t gen = generation.load(std::memory_order_relaxed);
@@ -339,10 +342,7 @@ void RenderCoordinator::RecolourKeptTiles() {
         const bool onView = lastShown.count(key) > 0;
         std::lock_guard lock(tilesInFlightMutex);
         if (tilesInFlight.count(key)) continue;
-        auto control = pool->TrySubmit(
-            [this, original = std::move(original), mode = readingMode, pictures = pictureRule,
-             gen]() mutable { RunRecolourJob(std::move(original), mode, pictures, gen); },
-            !onView);
+        auto control = SubmitRecolour(std::move(original), !onView, gen);
         if (!control) {
             ++refused;
             LogWarn("Mode change: the pool's queue is full; tile (%d, %d) on page %d is drawn "
@@ -523,26 +523,32 @@ RenderCoordinator::ProcessCompletedThumbnails(D2DContext* context) {
         results.swap(completedThumbnails);
     }
     const std::uint64_t gen = generation.load(std::memory_order_relaxed);
+    bool stored = false;
     for (Result& r : results) {
         const int page = r.tile.page;
         // The original pixels are the same whatever the mode they were recoloured for.
-        if (r.original)
+        if (r.original) {
+            stored = true;
             thumbnailOriginals.Store(OriginalTile{ThumbnailKey(page), r.tile.width, r.tile.height,
                                                   r.tile.stride, std::move(r.original),
                                                   std::move(r.plan)});
+        }
         if (r.generation != gen) continue;
         if (auto bitmap = MakeBitmap(dc, r.tile)) out.emplace_back(page, std::move(bitmap));
     }
-    // The wishes come nearest the sidebar's view first: the originals of as many of those as
-    // the budget holds are kept, so that the rows on view are recoloured, not drawn again, at
-    // the next mode change (the oldest, which are the rows on view, went first before).
-    std::unordered_set<TileKey, TileKeyHash> nearest;
-    const std::uint64_t each = static_cast<std::uint64_t>(std::max(thumbnailWidth, 1)) *
-                               static_cast<std::uint64_t>(std::max(thumbnailHeight, 1)) * 4;
-    const std::size_t fit = static_cast<std::size_t>(kThumbnailOriginalsBudget / each);
-    for (std::size_t i = 0; i < thumbnailWishes.size() && i < fit; ++i)
-        nearest.insert(ThumbnailKey(thumbnailWishes[i]));
-    thumbnailOriginals.Evict(nearest);
+    if (stored) {
+        // The wishes come nearest the sidebar's view first: the originals of as many of those
+        // as the budget holds are kept, so that the rows on view are recoloured, not drawn
+        // again, at the next mode change (the oldest, which are the rows on view, would go
+        // first otherwise).
+        std::unordered_set<TileKey, TileKeyHash> nearest;
+        const std::uint64_t each = static_cast<std::uint64_t>(std::max(thumbnailWidth, 1)) *
+                                   static_cast<std::uint64_t>(std::max(thumbnailHeight, 1)) * 4;
+        const std::size_t fit = static_cast<std::size_t>(kThumbnailOriginalsBudget / each);
+        for (std::size_t i = 0; i < thumbnailWishes.size() && i < fit; ++i)
+            nearest.insert(ThumbnailKey(thumbnailWishes[i]));
+        thumbnailOriginals.Evict(nearest);
+    }
     FeedThumbnails();
     return out;
 }
@@ -553,20 +559,17 @@ void RenderCoordinator::SetReadingMode(ReadingMode mode) {
     RecolourEverything();
 }
 
-bool RenderCoordinator::ShownTilesCurrent() {
-    if (!cache || peeking) return true;
-    for (const TileKey& key : lastShown)
-        if (!cache->Peek(key)) return false;
-    return true;
-}
-
-bool RenderCoordinator::ShownTilesCurrentOrComing() {
-    if (!cache || peeking) return true;
+RenderCoordinator::Progress RenderCoordinator::ShownTilesProgress() {
+    if (!cache || peeking) return Progress::Current;
     // A tile job stays in flight until its result is taken in on this thread.
     std::lock_guard lock(tilesInFlightMutex);
-    for (const TileKey& key : lastShown)
-        if (!cache->Peek(key) && !tilesInFlight.count(key)) return false;
-    return true;
+    Progress progress = Progress::Current;
+    for (const TileKey& key : lastShown) {
+        if (cache->Peek(key)) continue;
+        if (!tilesInFlight.count(key)) return Progress::Missing;
+        progress = Progress::Coming;
+    }
+    return progress;
 }
 
 bool RenderCoordinator::ThumbnailComing(int page) {

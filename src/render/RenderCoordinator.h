@@ -155,13 +155,12 @@ class RenderCoordinator {
     ReadingMode ShownMode() const { return peeking ? ReadingMode::Original : readingMode; }
     // The tiles the page view draws: the peek's while peeking, else the tile cache.
     TileCache* ShownTiles() { return peeking ? &peekTiles : cache; }
-    // True when every tile the last frame showed (or asked for to show) is cached in the
-    // current colours: after a mode change, once the tiles on view are recoloured. Always true
-    // while peeking (the peek shows the original colours) and without a cache.
-    bool ShownTilesCurrent();
-    // True when every tile the last frame showed is current or has a job queued or running
-    // for it (a recolour after a mode change): what a frame waits for is on its way.
-    bool ShownTilesCurrentOrComing();
+    // How far the tiles the last frame showed (or asked for to show) are from the current
+    // colours: all cached in them (Current; also while peeking, which shows the original
+    // colours, and without a cache), the rest with a job queued or running (Coming: a recolour
+    // after a mode change), or some with no job at all (Missing).
+    enum class Progress { Current, Coming, Missing };
+    Progress ShownTilesProgress();
     // True when a thumbnail job for `page` is queued or running, or waits to be fed.
     bool ThumbnailComing(int page);
     // Whether pictures and dark pages keep their colours; a change recolours the kept tiles and
@@ -215,6 +214,10 @@ class RenderCoordinator {
                     PictureRule pictures, std::uint64_t generation, bool forPeek);
     void RunRecolourJob(OriginalTile original, ReadingMode mode, PictureRule pictures,
                         std::uint64_t generation);
+    // A RunRecolourJob for the current mode and picture rule submitted to the pool; null when
+    // the queue is full. The caller marks it in flight.
+    std::shared_ptr<TaskControl> SubmitRecolour(OriginalTile original, bool lowPriority,
+                                                std::uint64_t generation);
     // The kept pixels copied and recoloured for `mode` (tile or thumbnail; the page set, the
     // tile's place left to the caller).
     static RenderedTile RecolouredCopy(const OriginalTile& original, ReadingMode mode,

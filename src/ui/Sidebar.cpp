@@ -448,10 +448,7 @@ Brush* Sidebar::Paint(const Color& colour) const {
 
 void Sidebar::Draw(DeviceContext* dc, const RectF& rect) {
     if (!context || !dc || rect.IsEmpty()) return;
-    FollowCurrentPage(rect);
-    FollowCurrentResult(rect);
-    ClampScroll(SidebarLayout(rect, dpr, scroll));
-    const SidebarLayout layout(rect, dpr, scroll);
+    const SidebarLayout layout = ScrolledLayout(rect);
     shownFirst = shownLast = -1; // set again when the thumbnails are drawn
 
     dc->FillRectangle(rect, Paint(context->BackgroundColor()));
@@ -472,6 +469,13 @@ void Sidebar::Draw(DeviceContext* dc, const RectF& rect) {
         DrawBookmarks(dc, layout);
         break;
     }
+}
+
+SidebarLayout Sidebar::ScrolledLayout(const RectF& rect) {
+    FollowCurrentPage(rect);
+    FollowCurrentResult(rect);
+    ClampScroll(SidebarLayout(rect, dpr, scroll));
+    return SidebarLayout(rect, dpr, scroll);
 }
 
 void Sidebar::DrawTabBar(DeviceContext* dc, const SidebarLayout& layout) {
@@ -550,9 +554,7 @@ Sidebar::RowsShown Sidebar::ThumbnailRowsOnView(const SidebarLayout& layout) con
 
 void Sidebar::AskForThumbnailsAhead(const RectF& rect) {
     if (activeTab != SidebarTab::Pages || thumbnails.empty() || rect.IsEmpty()) return;
-    FollowCurrentPage(rect);
-    ClampScroll(SidebarLayout(rect, dpr, scroll));
-    const RowsShown rows = ThumbnailRowsOnView(SidebarLayout(rect, dpr, scroll));
+    const RowsShown rows = ThumbnailRowsOnView(ScrolledLayout(rect));
     if (rows.first >= 0 && rows.width > 0 && rows.height > 0)
         WantThumbnails(rows.first, rows.last, rows.width, rows.height);
 }

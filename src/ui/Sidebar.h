@@ -211,6 +211,9 @@ class Sidebar {
     void SwitchTab(SidebarTab tab);
     int ItemCount(SidebarTab tab) const;
     void ClampScroll(const SidebarLayout& layout);
+    // The layout of `rect` at the scroll offset the next frame shows: the current page's
+    // thumbnail and the current search hit followed, the offset kept within the content.
+    SidebarLayout ScrolledLayout(const RectF& rect);
     // Scrolls the Pages list so that the current page's thumbnail shows, once per page change.
     void FollowCurrentPage(const RectF& rect);
     // Scrolls the result list so that the current hit's card shows, once per change.

@@ -493,7 +493,8 @@ void Window::OnSearchReady() {
 void Window::OnTilesReady() {
     if (!renderCoordinator || !d2d.GetDeviceContext() || !tileCache) return;
     renderCoordinator->ProcessCompletedTiles(&d2d); // invalidates when it stored any
-    if (frameHeldForRecolour && RecolouredViewReady()) ReleaseHeldFrame();
+    if (frameHeldForRecolour && RecolourProgress() == RenderCoordinator::Progress::Current)
+        ReleaseHeldFrame();
 }
 
 void Window::StartDocumentBackgroundWork() {
@@ -520,7 +521,8 @@ void Window::OnThumbnailReady() {
         sidebar.SetThumbnailBitmap(page, std::move(bitmap));
     }
     thumbnailArrivals = false;
-    if (frameHeldForRecolour && RecolouredViewReady()) ReleaseHeldFrame();
+    if (frameHeldForRecolour && RecolourProgress() == RenderCoordinator::Progress::Current)
+        ReleaseHeldFrame();
 }
 
 // --- Files -----------------------------------------------------------------------------------

@@ -384,11 +384,10 @@ class Window final : public RenderHost {
     // After the colours changed: asks for the thumbnails on view again at once and holds the
     // next frame until the view is recoloured (see kRecolourHoldTimerId).
     void ShowRecolouredView();
-    // The tiles and thumbnails on view are all in the current colours.
-    bool RecolouredViewReady();
-    // Whatever on view is not yet in the current colours has a job queued or running for it:
-    // a held frame would end with the view whole, not at the hold's time limit.
-    bool RecolourComing();
+    // How far the tiles and thumbnails on view are from the current colours: all in them, the
+    // rest on their way (a held frame would end with the view whole, not at the hold's time
+    // limit), or some with no job for them.
+    RenderCoordinator::Progress RecolourProgress();
     // Ends the hold (when there is one) and repaints.
     void ReleaseHeldFrame();
     void OpenFromDialog();

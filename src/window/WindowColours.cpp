@@ -23,7 +23,7 @@ void Window::ApplyReadingModeChoice(ReadingMode mode) {
 
 void Window::ShowRecolouredView() {
     if (sidebarVisible) sidebar.AskForThumbnailsAhead(layout.sidebarRect);
-    if (RecolouredViewReady() || !RecolourComing()) {
+    if (!services || RecolourProgress() != RenderCoordinator::Progress::Coming) {
         ReleaseHeldFrame();
         Invalidate();
         return;
@@ -32,19 +32,17 @@ void Window::ShowRecolouredView() {
     services->StartTimer(kRecolourHoldTimerId, kRecolourHoldMs);
 }
 
-bool Window::RecolouredViewReady() {
-    return (!renderCoordinator || renderCoordinator->ShownTilesCurrent()) &&
-           (!sidebarVisible || sidebar.OutOfDateThumbnailsOnView().empty());
-}
-
-bool Window::RecolourComing() {
-    // A peek keeps showing the original colours: nothing on the pages waits for the change.
-    if (!document || !renderCoordinator || !services || renderCoordinator->Peeking()) return false;
-    if (!renderCoordinator->ShownTilesCurrentOrComing()) return false;
-    if (sidebarVisible)
-        for (const int page : sidebar.OutOfDateThumbnailsOnView())
-            if (!renderCoordinator->ThumbnailComing(page)) return false;
-    return true;
+RenderCoordinator::Progress Window::RecolourProgress() {
+    using Progress = RenderCoordinator::Progress;
+    // Without a document nothing waits; a peek keeps showing the original colours.
+    if (!document || !renderCoordinator || renderCoordinator->Peeking()) return Progress::Current;
+    Progress progress = renderCoordinator->ShownTilesProgress();
+    if (progress == Progress::Missing || !sidebarVisible) return progress;
+    for (const int page : sidebar.OutOfDateThumbnailsOnView()) {
+        if (!renderCoordinator->ThumbnailComing(page)) return Progress::Missing;
+        progress = Progress::Coming;
+    }
+    return progress;
 }
 
 void Window::ReleaseHeldFrame() {
