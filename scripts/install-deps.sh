@@ -5,7 +5,7 @@ packages=(
     cmake ninja-build g++ pkg-config clang-format
     libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev
     zlib1g-dev libharfbuzz-dev libfreetype-dev
-    nlohmann-json3-dev qt6-base-dev libfontconfig-dev
+    nlohmann-json3-dev qt6-base-dev libfontconfig-dev libxcb1-dev
     fonts-material-design-icons-iconfont fonts-liberation2
     libgtest-dev libgmock-dev libbenchmark-dev
     libunwind-dev libdw-dev

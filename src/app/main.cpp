@@ -1,10 +1,10 @@
 // Entry point of the reader: start-up in its fixed order (crash reporter, command line, the
-// command-line document opened on a thread of its own, windowing system, the icon font's file,
-// banner, Window, native window, the document taken over by the window when it opened early,
-// show, animation timer, else the document opened by the window), the event loop, and
-// shutdown (the native window, then the Window, whose pool is joined before its coordinator
-// and cache go, then the host widget). Main thread only; the window is sized in the screen's
-// logical pixels.
+// command-line document and fontconfig's configuration read on threads of their own, windowing
+// system, the icon font's file, banner, Window, native window, the document taken over by the
+// window when it opened early, show, animation timer, else the document opened by the window),
+// the event loop, and shutdown (the native window, then the Window, whose pool is joined before
+// its coordinator and cache go, then the host widget). Main thread only; the window is sized in
+// the screen's logical pixels.
 #include "app/CommandLine.h"
 #include "app/CrashReporter.h"
 #include "app/DocumentWarmup.h"
@@ -25,6 +25,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -118,6 +120,16 @@ int main(int argc, char** argv) {
     // The command line's document is opened while the window system starts.
     std::optional<DocumentWarmup> warmup;
     if (!options.paths.empty()) warmup.emplace(options.paths.front(), options.page.value_or(1));
+    // So is fontconfig's configuration, which the font database reads through.
+    std::thread fontConfiguration;
+    try {
+        fontConfiguration = std::thread([] {
+            RunThreadStartHook();
+            LoadFontConfiguration();
+        });
+    } catch (const std::system_error&) {
+        // The font database reads it itself when it is first asked.
+    }
 
     // The windowing system. Qt takes its own options out of argv here; per-monitor pixel
     // ratios are its default.
@@ -130,6 +142,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));
     // The loop ends only through the Window's destruction handler, with its exit code.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    if (fontConfiguration.joinable()) fontConfiguration.join();
     PreferUncompressedIconFont(); // before the first icon is drawn
 
     LogInfo("Quillmere PDF Reader starting (build: %s %s)", __DATE__, __TIME__);

@@ -12,6 +12,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +21,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace Quillmere {
 
@@ -560,8 +564,33 @@ std::uint64_t DeviceContext::ResampleCount() const {
 }
 
 bool DeviceContext::HasFontFamily(std::u16string_view family) {
-    return QFontDatabase::hasFamily(
+    // Each text format asks, some forty at start-up, and the font database answers a family it
+    // lacks (the interface's own family usually) by running fontconfig's substitutions again,
+    // about 0.1 ms a time. The answers are kept until the application's fonts change (a font
+    // registered or removed, the system's fonts changed).
+    static std::mutex mutex;
+    static std::map<std::u16string, bool, std::less<>> answers;
+    static const QGuiApplication* watched = nullptr;
+    {
+        std::lock_guard lock(mutex);
+        if (qGuiApp != watched) {
+            answers.clear();
+            watched = qGuiApp;
+            if (watched)
+                QObject::connect(watched, &QGuiApplication::fontDatabaseChanged, watched, [] {
+                    std::lock_guard relock(mutex);
+                    answers.clear();
+                });
+        }
+        if (const auto known = answers.find(family); known != answers.end()) return known->second;
+    }
+    // Asked without the lock: the font database may announce a change while it reads the
+    // system's fonts.
+    const bool present = QFontDatabase::hasFamily(
         QString::fromUtf16(family.data(), static_cast<qsizetype>(family.size())));
+    std::lock_guard lock(mutex);
+    answers.emplace(std::u16string(family), present);
+    return present;
 }
 
 } // namespace Quillmere

@@ -1,6 +1,6 @@
 // PreferUncompressedIconFont: asks fontconfig for every file of the icon family and registers a
 // TrueType or OpenType one (not a web font) with Qt's font database, which then draws that
-// family's glyphs from it.
+// family's glyphs from it; and fontconfig's configuration read ahead.
 #include "render/IconFontFile_qt.h"
 
 #include "base/Logger.h"
@@ -71,6 +71,10 @@ bool PreferUncompressedIconFont() {
     }
     LogInfo("Icon font: drawn from %s", file.c_str());
     return true;
+}
+
+void LoadFontConfiguration() {
+    if (!FcInit()) LogWarn("Fonts: fontconfig's configuration could not be read");
 }
 
 } // namespace Quillmere

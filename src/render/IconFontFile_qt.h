@@ -2,6 +2,7 @@
 // TrueType and as WOFF and WOFF2 web fonts. When fontconfig hands Qt the WOFF2 copy, the first
 // icon drawn decompresses the whole font (about 10 ms, on the way to the first frame); the
 // TrueType copy of the same font opens at once. Main thread, after the application object.
+// Also fontconfig's configuration, read ahead on a thread of its own.
 #pragma once
 
 #include <string>
@@ -17,5 +18,10 @@ std::string UncompressedFontFile(const std::string& family);
 // (the panels then leave their icons out) or has no such file (logged), and the font
 // database's own choice stands.
 bool PreferUncompressedIconFont();
+
+// Reads fontconfig's configuration and font cache (about 8 ms), which the font database then
+// reads through. Any thread: the entry point runs it beside the application object's start,
+// before the first font is asked for.
+void LoadFontConfiguration();
 
 } // namespace Quillmere

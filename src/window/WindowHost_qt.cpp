@@ -16,6 +16,7 @@
 #include "window/KeyTranslation_qt.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -37,6 +38,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+#include <xcb/xcb.h>
 
 #include <cmath>
 #include <map>
@@ -231,6 +233,7 @@ class WindowHost::Widget final : public QWidget {
         CheckRatio();
         const float r = Ratio();
         const QRect u = e->rect();
+        SendQueuedRequests();
         if (trace) trace->FrameStarted();
         window.OnPaint(RectF{static_cast<float>(u.left()) * r, static_cast<float>(u.top()) * r,
                              static_cast<float>(u.right() + 1) * r,
@@ -240,6 +243,16 @@ class WindowHost::Widget final : public QWidget {
             iconSet = true;
             QTimer::singleShot(0, this, [this] { setWindowIcon(ApplicationIcon()); });
         }
+    }
+
+    // Requests the toolkit queued for the X server before this paint are sent now rather than
+    // with the frame. When the window's buffer was just made (the first frame, a resize), they
+    // include a window-sized pixmap that the server fills with zeros, some 30 ms on a slow
+    // machine: sent now, that runs while the frame is drawn; sent with the frame, the frame
+    // would be shown only after it.
+    static void SendQueuedRequests() {
+        if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
+            xcb_flush(x11->connection());
     }
 
     // The window draws every pixel in the reading mode's own colours; the application palette

@@ -1,6 +1,7 @@
 // Drawing surface: frames rendered into an offscreen image and checked at known pixels.
 // Shapes and their antialiasing, transform, clear, clips and layers, text layout and clipping,
-// icon glyphs, bitmaps wrapped without conversion and their area-filtered scaled copies.
+// icon glyphs, the font families' kept answers, bitmaps wrapped without conversion and their
+// area-filtered scaled copies.
 #include "render/DeviceContext.h"
 #include "render/Bitmap.h"
 #include "render/BitmapSurfaceData_qt.h"
@@ -16,9 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
+
+#include <mupdf/fitz.h>
 
 #include <cstring>
 #include <string>
@@ -608,6 +612,31 @@ TEST(IconFontTable, EveryMappedGlyphExistsInTheIconFont) {
     }
     EXPECT_EQ(MapIconText(u"a\uE000b\uE721c"), std::u16string(u"ab\uE8B6c"));
     EXPECT_FALSE(ContainsPrivateUse(u"\u2715 plain"));
+}
+
+// The answers about font families are kept, and asked again once the application's fonts
+// change: a family registered later is found, and is gone once removed. The family comes from
+// the document library's own copy of Noto Music, which systems seldom install.
+TEST(FontFamilies, AnswersFollowFontsRegisteredAndRemoved) {
+    const QString family = QStringLiteral("Noto Music");
+    if (QFontDatabase::hasFamily(family)) GTEST_SKIP() << "Noto Music is installed here";
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
+    ASSERT_NE(ctx, nullptr);
+    int length = 0;
+    const unsigned char* data = fz_lookup_noto_music_font(ctx, &length);
+    ASSERT_NE(data, nullptr);
+    const QByteArray bytes(reinterpret_cast<const char*>(data), length);
+    fz_drop_context(ctx);
+
+    EXPECT_FALSE(DeviceContext::HasFontFamily(u"Noto Music"));
+    EXPECT_FALSE(DeviceContext::HasFontFamily(u"Noto Music")); // the kept answer
+    const int id = QFontDatabase::addApplicationFontFromData(bytes);
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(QFontDatabase::applicationFontFamilies(id).contains(family));
+    EXPECT_TRUE(DeviceContext::HasFontFamily(u"Noto Music"));
+    EXPECT_TRUE(DeviceContext::HasFontFamily(kIconFontFamily)); // other answers unchanged
+    ASSERT_TRUE(QFontDatabase::removeApplicationFont(id));
+    EXPECT_FALSE(DeviceContext::HasFontFamily(u"Noto Music"));
 }
 
 // --- Bitmaps -----------------------------------------------------------------------------
