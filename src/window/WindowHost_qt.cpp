@@ -16,7 +16,6 @@
 #include "window/KeyTranslation_qt.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
