@@ -3,7 +3,11 @@
 // that the exact encoding (LinearToSrgb, scale, round) turns into that byte; a value is then
 // encoded by its bucket's first byte and at most one step up, which is exact because a bucket
 // (1/4096 of the linear range) never spans a whole output level (the steepest part of the
-// curve, its linear foot, is 0.8 levels per bucket).
+// curve, its linear foot, is 0.8 levels per bucket). Each bucket's byte and the place of its
+// step are packed in one 32-bit entry, so that eight values are encoded with one gather: every
+// bucket but the first lies within one binade, where floats order as their bit patterns do and
+// differ by less than 2^23 of them, so the step is kept as a distance in bit patterns from the
+// bucket's start.
 #include "document/PixelRecolourer.h"
 
 #include <algorithm>
@@ -20,6 +24,14 @@ namespace Quillmere {
 namespace {
 
 constexpr int kBuckets = 4096; // a power of two: value × kBuckets is exact in float
+// Larger than any distance within a bucket (at most 2^23 − 1 bit patterns, in [1, 2) / 4096).
+constexpr std::uint32_t kNoStep = 0xFFFFFFu;
+
+// The bit pattern of bucket i's first value, i / kBuckets (exact).
+inline std::uint32_t BucketStartBits(int bucket) {
+    return std::bit_cast<std::uint32_t>(static_cast<float>(bucket) *
+                                        (1.0f / static_cast<float>(kBuckets)));
+}
 
 std::uint32_t ExactByte(float c) {
     const float s = LinearToSrgb(std::clamp(c, 0.0f, 1.0f));
@@ -32,11 +44,12 @@ struct EncodeTable {
     // first[k]: the smallest float in [0, 1] that encodes to byte k or more (k = 1..255);
     // first[256] is +infinity so the step up never passes 255.
     std::array<float, 257> first{};
-    std::array<std::uint8_t, kBuckets + 1> bucketStart{};   // the byte of i / kBuckets
-    std::array<std::int32_t, kBuckets + 1> bucketStart32{}; // the same, for vector gathers
-    // first[bucketStart[i] + 1]: where the bucket's byte steps up (inside the bucket or past
-    // it), read beside the start so the two loads do not wait on each other.
-    std::array<float, kBuckets + 1> bucketNext{};
+    std::array<std::uint8_t, kBuckets + 1> bucketStart{}; // the byte of i / kBuckets
+    // Bucket i ≥ 1: its byte in the low 8 bits; above them, how many float bit patterns past
+    // i / kBuckets the byte steps up (kNoStep when it does not within the bucket).
+    std::array<std::uint32_t, kBuckets + 1> packed{};
+    // Where the first bucket's byte steps up (it spans many binades: compared as a float).
+    float firstBucketStep = 0.0f;
 };
 
 struct ByteTables {
@@ -68,9 +81,16 @@ const EncodeTable& Encoding() {
         for (int i = 0; i <= kBuckets; ++i) {
             t.bucketStart[i] = static_cast<std::uint8_t>(
                 ExactByte(static_cast<float>(i) / static_cast<float>(kBuckets)));
-            t.bucketStart32[i] = t.bucketStart[i];
-            t.bucketNext[i] = t.first[t.bucketStart[i] + 1u];
+            const float next = t.first[t.bucketStart[i] + 1u]; // above i / kBuckets
+            const std::uint64_t distance =
+                next == std::numeric_limits<float>::infinity()
+                    ? kNoStep
+                    : std::bit_cast<std::uint32_t>(next) - BucketStartBits(i);
+            t.packed[i] = static_cast<std::uint32_t>(std::min<std::uint64_t>(distance, kNoStep))
+                              << 8 |
+                          t.bucketStart[i];
         }
+        t.firstBucketStep = t.first[t.bucketStart[0] + 1u];
         return t;
     }();
     return table;
@@ -93,7 +113,11 @@ inline std::uint32_t Encode(const EncodeTable& t, float c) {
     if (!(c > 0.0f)) return t.bucketStart[0];
     if (c >= 1.0f) return 255;
     const int bucket = static_cast<int>(c * static_cast<float>(kBuckets));
-    return t.bucketStart[bucket] + (c >= t.bucketNext[bucket] ? 1u : 0u);
+    const std::uint32_t entry = t.packed[bucket];
+    const bool up = bucket == 0
+                        ? c >= t.firstBucketStep
+                        : std::bit_cast<std::uint32_t>(c) - BucketStartBits(bucket) >= entry >> 8;
+    return (entry & 0xFFu) + (up ? 1u : 0u);
 }
 
 #ifdef QM_RECOLOUR_AVX2
@@ -141,9 +165,21 @@ struct Vec {
     const __m256i bucket = _mm256_and_si256(
         _mm256_cvttps_epi32(_mm256_mul_ps(c, _mm256_set1_ps(static_cast<float>(kBuckets)))),
         _mm256_castps_si256(inside));
-    __m256i k = _mm256_i32gather_epi32(t.bucketStart32.data(), bucket, 4);
-    const __m256 next = _mm256_i32gather_ps(t.bucketNext.data(), bucket, 4);
-    k = _mm256_sub_epi32(k, _mm256_castps_si256(_mm256_cmp_ps(c, next, _CMP_GE_OQ)));
+    const __m256i entry =
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.packed.data()), bucket, 4);
+    // The distance past the bucket's start, in bit patterns, against the step's (both below
+    // 2^24, so the signed compare is right); the first bucket compares the float itself.
+    const __m256i start = _mm256_castps_si256(
+        _mm256_mul_ps(_mm256_cvtepi32_ps(bucket), _mm256_set1_ps(1.0f / kBuckets)));
+    const __m256i distance = _mm256_sub_epi32(_mm256_castps_si256(c), start);
+    const __m256i stepAt = _mm256_srli_epi32(entry, 8);
+    const __m256i upInside =
+        _mm256_cmpgt_epi32(distance, _mm256_sub_epi32(stepAt, _mm256_set1_epi32(1)));
+    const __m256i upFirst =
+        _mm256_castps_si256(_mm256_cmp_ps(c, _mm256_set1_ps(t.firstBucketStep), _CMP_GE_OQ));
+    const __m256i up =
+        _mm256_blendv_epi8(upInside, upFirst, _mm256_cmpeq_epi32(bucket, _mm256_setzero_si256()));
+    const __m256i k = _mm256_sub_epi32(_mm256_and_si256(entry, _mm256_set1_epi32(0xFF)), up);
     const __m256i low = _mm256_set1_epi32(t.bucketStart[0]), high = _mm256_set1_epi32(255);
     const __m256i above = _mm256_castps_si256(_mm256_cmp_ps(c, one, _CMP_GE_OQ));
     const __m256i outside = _mm256_blendv_epi8(low, high, above);
