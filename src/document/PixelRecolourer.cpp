@@ -44,9 +44,9 @@ struct EncodeTable {
     // first[k]: the smallest float in [0, 1] that encodes to byte k or more (k = 1..255);
     // first[256] is +infinity so the step up never passes 255.
     std::array<float, 257> first{};
-    std::array<std::uint8_t, kBuckets + 1> bucketStart{}; // the byte of i / kBuckets
-    // Bucket i ≥ 1: its byte in the low 8 bits; above them, how many float bit patterns past
-    // i / kBuckets the byte steps up (kNoStep when it does not within the bucket).
+    std::uint32_t zeroByte = 0; // the byte of 0 and below
+    // Bucket i ≥ 1: the byte of i / kBuckets in the low 8 bits; above them, how many float bit
+    // patterns past i / kBuckets the byte steps up (kNoStep when it does not within the bucket).
     std::array<std::uint32_t, kBuckets + 1> packed{};
     // Where the first bucket's byte steps up (it spans many binades: compared as a float).
     float firstBucketStep = 0.0f;
@@ -79,18 +79,20 @@ const EncodeTable& Encoding() {
         t.first[0] = 0.0f;
         t.first[256] = std::numeric_limits<float>::infinity();
         for (int i = 0; i <= kBuckets; ++i) {
-            t.bucketStart[i] = static_cast<std::uint8_t>(
-                ExactByte(static_cast<float>(i) / static_cast<float>(kBuckets)));
-            const float next = t.first[t.bucketStart[i] + 1u]; // above i / kBuckets
+            const std::uint32_t start =
+                ExactByte(static_cast<float>(i) / static_cast<float>(kBuckets));
+            const float next = t.first[start + 1u]; // above i / kBuckets
             const std::uint64_t distance =
                 next == std::numeric_limits<float>::infinity()
                     ? kNoStep
                     : std::bit_cast<std::uint32_t>(next) - BucketStartBits(i);
-            t.packed[i] = static_cast<std::uint32_t>(std::min<std::uint64_t>(distance, kNoStep))
-                              << 8 |
-                          t.bucketStart[i];
+            t.packed[i] =
+                static_cast<std::uint32_t>(std::min<std::uint64_t>(distance, kNoStep)) << 8 | start;
+            if (i == 0) {
+                t.zeroByte = start;
+                t.firstBucketStep = next;
+            }
         }
-        t.firstBucketStep = t.first[t.bucketStart[0] + 1u];
         return t;
     }();
     return table;
@@ -110,7 +112,7 @@ const ByteTables& Bytes() {
 }
 
 inline std::uint32_t Encode(const EncodeTable& t, float c) {
-    if (!(c > 0.0f)) return t.bucketStart[0];
+    if (!(c > 0.0f)) return t.zeroByte;
     if (c >= 1.0f) return 255;
     const int bucket = static_cast<int>(c * static_cast<float>(kBuckets));
     const std::uint32_t entry = t.packed[bucket];
@@ -180,7 +182,8 @@ struct Vec {
     const __m256i up =
         _mm256_blendv_epi8(upInside, upFirst, _mm256_cmpeq_epi32(bucket, _mm256_setzero_si256()));
     const __m256i k = _mm256_sub_epi32(_mm256_and_si256(entry, _mm256_set1_epi32(0xFF)), up);
-    const __m256i low = _mm256_set1_epi32(t.bucketStart[0]), high = _mm256_set1_epi32(255);
+    const __m256i low = _mm256_set1_epi32(static_cast<int>(t.zeroByte)),
+                  high = _mm256_set1_epi32(255);
     const __m256i above = _mm256_castps_si256(_mm256_cmp_ps(c, one, _CMP_GE_OQ));
     const __m256i outside = _mm256_blendv_epi8(low, high, above);
     return _mm256_blendv_epi8(outside, k, _mm256_castps_si256(inside));

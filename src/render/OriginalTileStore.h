@@ -42,6 +42,22 @@ class OriginalTileStore {
     void Store(OriginalTile tile);
     // Drops the oldest tiles beyond the budget, except those whose keys are in `keep`.
     void Evict(const std::unordered_set<TileKey, TileKeyHash>& keep);
+    // Drops the oldest tiles beyond the budget, except the first tiles of `priority` (a range
+    // of keys, most wanted first) that the budget holds together. The range is read only when
+    // the budget is exceeded, and only as far as it fills.
+    template <class Keys> void EvictKeepingFirst(const Keys& priority) {
+        if (bytes <= budget) return;
+        std::unordered_set<TileKey, TileKeyHash> keep;
+        std::uint64_t held = 0;
+        for (const TileKey& key : priority) {
+            const auto it = tiles.find(key);
+            if (it == tiles.end()) continue;
+            held += it->second.tile.pixels->size();
+            if (held > budget) break;
+            keep.insert(key);
+        }
+        Evict(keep);
+    }
     // The tiles whose keys are in `wanted`, in no particular order.
     std::vector<OriginalTile> Find(const std::unordered_set<TileKey, TileKeyHash>& wanted) const;
     // The tile of `key` (of that zoom itself), if kept.

@@ -14,6 +14,7 @@
 #include <mupdf/fitz.h>
 
 #include <algorithm>
+#include <ranges>
 
 namespace Quillmere {
 
@@ -536,19 +537,11 @@ RenderCoordinator::ProcessCompletedThumbnails(D2DContext* context) {
         if (r.generation != gen) continue;
         if (auto bitmap = MakeBitmap(dc, r.tile)) out.emplace_back(page, std::move(bitmap));
     }
-    if (stored) {
-        // The wishes come nearest the sidebar's view first: the originals of as many of those
-        // as the budget holds are kept, so that the rows on view are recoloured, not drawn
-        // again, at the next mode change (the oldest, which are the rows on view, would go
-        // first otherwise).
-        std::unordered_set<TileKey, TileKeyHash> nearest;
-        const std::uint64_t each = static_cast<std::uint64_t>(std::max(thumbnailWidth, 1)) *
-                                   static_cast<std::uint64_t>(std::max(thumbnailHeight, 1)) * 4;
-        const std::size_t fit = static_cast<std::size_t>(kThumbnailOriginalsBudget / each);
-        for (std::size_t i = 0; i < thumbnailWishes.size() && i < fit; ++i)
-            nearest.insert(ThumbnailKey(thumbnailWishes[i]));
-        thumbnailOriginals.Evict(nearest);
-    }
+    // The wishes come nearest the sidebar's view first: the originals of as many of those as
+    // the budget holds are kept, so that the rows on view are recoloured, not drawn again, at
+    // the next mode change (the oldest, which are the rows on view, would go first otherwise).
+    if (stored)
+        thumbnailOriginals.EvictKeepingFirst(thumbnailWishes | std::views::transform(ThumbnailKey));
     FeedThumbnails();
     return out;
 }

@@ -493,8 +493,7 @@ void Window::OnSearchReady() {
 void Window::OnTilesReady() {
     if (!renderCoordinator || !d2d.GetDeviceContext() || !tileCache) return;
     renderCoordinator->ProcessCompletedTiles(&d2d); // invalidates when it stored any
-    if (frameHeldForRecolour && RecolourProgress() == RenderCoordinator::Progress::Current)
-        ReleaseHeldFrame();
+    ReleaseHeldFrameOnceRecoloured();
 }
 
 void Window::StartDocumentBackgroundWork() {
@@ -521,8 +520,7 @@ void Window::OnThumbnailReady() {
         sidebar.SetThumbnailBitmap(page, std::move(bitmap));
     }
     thumbnailArrivals = false;
-    if (frameHeldForRecolour && RecolourProgress() == RenderCoordinator::Progress::Current)
-        ReleaseHeldFrame();
+    ReleaseHeldFrameOnceRecoloured();
 }
 
 // --- Files -----------------------------------------------------------------------------------

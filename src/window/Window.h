@@ -390,6 +390,9 @@ class Window final : public RenderHost {
     RenderCoordinator::Progress RecolourProgress();
     // Ends the hold (when there is one) and repaints.
     void ReleaseHeldFrame();
+    // Ends the hold once everything on view is in the current colours (a tile or thumbnail
+    // arrived).
+    void ReleaseHeldFrameOnceRecoloured();
     void OpenFromDialog();
     void OnTilesReady();
     void OnThumbnailReady();

@@ -52,6 +52,11 @@ void Window::ReleaseHeldFrame() {
     Invalidate();
 }
 
+void Window::ReleaseHeldFrameOnceRecoloured() {
+    if (frameHeldForRecolour && RecolourProgress() == RenderCoordinator::Progress::Current)
+        ReleaseHeldFrame();
+}
+
 std::u16string RecolourPicturesLabel(PictureRule rule) {
     return rule == PictureRule::Recolour ? u"Recolour Pictures: On" : u"Recolour Pictures: Off";
 }
