@@ -464,7 +464,7 @@ std::shared_ptr<Bitmap> RenderCoordinator::MakeBitmap(DeviceContext* dc, Rendere
     return bitmap;
 }
 
-void RenderCoordinator::ProcessCompletedTiles(D2DContext* context) {
+void RenderCoordinator::ProcessCompletedTiles(D2DContext* context, bool intoThisFrame) {
     DeviceContext* dc = context ? context->GetDeviceContext() : nullptr;
     if (!cache || !dc) return;
     std::deque<Result> results;
@@ -510,7 +510,7 @@ void RenderCoordinator::ProcessCompletedTiles(D2DContext* context) {
     previews.Evict(keepPreviews);
     originals.Evict(lastWanted);
     ReleaseWhenDue(held - std::min(held, HeldBytes()));
-    if (host && shown) host->Invalidate();
+    if (host && shown && !intoThisFrame) host->Invalidate();
 }
 
 std::vector<std::pair<int, std::shared_ptr<Bitmap>>>

@@ -171,8 +171,9 @@ class RenderCoordinator {
 
     // On WM_TILES_READY: makes bitmaps of the finished tiles and previews, stores them in
     // their caches, trims the caches and invalidates the window. Does nothing (no repaint)
-    // when no result is waiting.
-    void ProcessCompletedTiles(D2DContext* context);
+    // when no result is waiting. A frame that takes the results in before it draws the pages
+    // passes `intoThisFrame`: it shows them itself, and a repaint would only draw it again.
+    void ProcessCompletedTiles(D2DContext* context, bool intoThisFrame = false);
     // On WM_THUMBNAIL_READY: the finished thumbnails as (page, bitmap) pairs; feeds the pool
     // the next wanted thumbnails.
     std::vector<std::pair<int, std::shared_ptr<Bitmap>>>

@@ -142,6 +142,11 @@ constexpr KeyBinding kBindings[] = {
     {S::Anywhere, kKeyF1, kNone, kNone, C::ShowHelp, u"F1", u"this help"},
     // Keys that type text somewhere act only when no field or overlay has the keyboard.
     {S::Page, kKeyQuestion, kNone, kCtrl | kModAlt, C::ShowHelp, u"?", u"this help"},
+    {S::Page, kKeyPlus, kNone, kCtrl | kModAlt, C::ZoomIn, u"+", u"zoom in ×1.25"},
+    {S::Page, kKeyNumpadAdd, kNone, kCtrl | kModAlt, C::ZoomIn, u"Keypad +", u"zoom in ×1.25"},
+    {S::Page, kKeyMinus, kNone, kCtrl | kModAlt, C::ZoomOut, u"-", u"zoom out ×0.8"},
+    {S::Page, kKeyNumpadSubtract, kNone, kCtrl | kModAlt, C::ZoomOut, u"Keypad -",
+     u"zoom out ×0.8"},
     {S::Page, kKeyGrave, kNone, kCtrl | kModAlt, C::Peek, u"Hold `",
      u"the pages in their original colours while held"},
     {S::Anywhere, kKeyEscape, kNone, kNone, C::Escape, u"Escape",

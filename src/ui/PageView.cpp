@@ -559,6 +559,7 @@ void PageView::Draw(DeviceContext* dc, const RectF& rect) {
         // frame (another zoom, pages scrolled away) is cancelled and the originals of what is
         // on view are kept.
         coordinator->RequestFrame(request, viewport.Dpr());
+        requestedPlace = CurrentPlace();
         if (!request.visible.empty()) lastFrame.requestCalls = 1;
     }
     if (request.visible.empty() && lastFrame.visibleTiles > 0 && !completeFrameLogged) {
@@ -585,8 +586,18 @@ PageRange PageView::PagesNearView() const {
             std::min(static_cast<int>(viewport.Pages().size()), rows.end + 1)};
 }
 
+PageView::ViewPlace PageView::CurrentPlace() const {
+    return {viewport.ScrollX(), viewport.ScrollY(), viewport.Scale(), viewport.Rect()};
+}
+
+void PageView::RequestFrameAheadIfMoved() {
+    if (CurrentPlace() == requestedPlace) return;
+    RequestFrameAhead();
+}
+
 void PageView::RequestFrameAhead() {
     if (!context || !coordinator || !hasPages || viewport.Pages().empty()) return;
+    requestedPlace = CurrentPlace();
     SyncPageSizes();
     FrameRequest request;
     int firstVisible = -1, lastVisible = -1;

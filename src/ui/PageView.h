@@ -122,6 +122,10 @@ class PageView {
     // its one-off costs, is still to come. The next Draw asks for the same tiles, which are
     // then in flight or done.
     void RequestFrameAhead();
+    // As RequestFrameAhead, when the view moved or zoomed since the tiles were last asked for:
+    // called as a frame starts, before the panels are drawn, so that the workers render the
+    // new view's tiles while the rest of the frame is drawn instead of after it.
+    void RequestFrameAheadIfMoved();
 
     // One entry per note holding the page it is on; replaces the markers and repaints. Pages
     // the open document does not have (a sidecar may name any number) get no marker.
@@ -316,6 +320,14 @@ class PageView {
     bool pointerInside = false;
     PointF hoverPoint;
     float hoverScrollX = 0.0f, hoverScrollY = 0.0f, hoverScale = 0.0f;
+    // The view the tiles were last asked for (by a frame or ahead of one).
+    struct ViewPlace {
+        float scrollX = 0.0f, scrollY = 0.0f, scale = 0.0f;
+        RectF rect;
+        bool operator==(const ViewPlace&) const = default;
+    };
+    ViewPlace requestedPlace;
+    ViewPlace CurrentPlace() const;
     std::vector<PageLink> hoverLinks;
     std::vector<TextChar> hoverChars;
     ScrollAxis hotBar = ScrollAxis::None;     // the bar under the pointer

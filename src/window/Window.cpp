@@ -329,6 +329,7 @@ void Window::OnPaint(const RectF& updateRect) {
     // fitted to it once, not on every frame of the slide.
     if (settled && !(pageView.GetViewport().Rect() == layout.pageViewRect))
         pageView.Resize(layout.pageViewRect, d2d.Dpr());
+    if (document) pageView.RequestFrameAheadIfMoved();
     d2d.BeginFrame(); // identity transform, cleared to the mode's background
     DrawAll(dc);
     d2d.EndFrame(); // logs a failure; the frame is then not shown and nothing is recreated
@@ -352,7 +353,7 @@ void Window::DrawAll(DeviceContext* dc) {
         statusBar.Draw(dc, layout.statusBarRect.top, statusInfo);
     }
     if (!fullscreen) titleBar.Draw(dc, width);
-    OnTilesReady();
+    OnTilesReady(true);
     pageView.Draw(dc, layout.pageViewRect); // also requests the missing visible tiles
     messageBar.Draw(dc, layout.pageViewRect);
     const PageViewFrameStats& frame = pageView.LastFrame();
@@ -490,9 +491,10 @@ void Window::OnSearchReady() {
     Invalidate();
 }
 
-void Window::OnTilesReady() {
+void Window::OnTilesReady(bool intoThisFrame) {
     if (!renderCoordinator || !d2d.GetDeviceContext() || !tileCache) return;
-    renderCoordinator->ProcessCompletedTiles(&d2d); // invalidates when it stored any
+    // Invalidates when it stored any that are shown, unless this frame draws them.
+    renderCoordinator->ProcessCompletedTiles(&d2d, intoThisFrame);
     ReleaseHeldFrameOnceRecoloured();
 }
 

@@ -241,6 +241,7 @@ class Window final : public RenderHost {
     NotesKeeper& GetNotesKeeper() { return notesKeeper; }
     bool IsNotesVisible() const { return notesVisible; }
     RenderCoordinator* Coordinator() const { return renderCoordinator.get(); }
+    ThreadPool* Workers() const { return threadPool.get(); }
     TileCache* Tiles() const { return tileCache.get(); }
     bool IsFullscreen() const { return fullscreen; }
     bool IsSidebarVisible() const { return sidebarVisible; }
@@ -394,7 +395,8 @@ class Window final : public RenderHost {
     // arrived).
     void ReleaseHeldFrameOnceRecoloured();
     void OpenFromDialog();
-    void OnTilesReady();
+    // Takes in the finished tiles; `intoThisFrame` when the frame being drawn shows them.
+    void OnTilesReady(bool intoThisFrame = false);
     void OnThumbnailReady();
     // The document's background thread loaded the outline or measured more pages.
     void OnDocumentProgress();

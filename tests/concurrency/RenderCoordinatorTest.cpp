@@ -480,6 +480,16 @@ TEST(RenderCoordinator, OnlyTilesOnViewRepaintWhenTheyArrive) {
     f.coordinator.ProcessCompletedTiles(&f.d2d);
     EXPECT_TRUE(f.cache.LookupExact({2, 0, 0, 0.1f}));
     EXPECT_EQ(f.host.invalidations, 1);
+    // Taken in by a frame as it starts drawing the pages: that frame shows the tile itself,
+    // and a repaint after it would draw the same frame again.
+    FrameRequest third;
+    third.visible = TilesOfPage(3, 0.1f, 1, 1);
+    f.coordinator.RequestFrame(third, 1.0f);
+    ASSERT_TRUE(f.host.WaitFor(3, 0));
+    Drain(f.pool);
+    f.coordinator.ProcessCompletedTiles(&f.d2d, true);
+    EXPECT_TRUE(f.cache.LookupExact({3, 0, 0, 0.1f}));
+    EXPECT_EQ(f.host.invalidations, 1);
 }
 
 TEST(RenderCoordinator, ThumbnailsAreFedAFewAtATimeInTheOrderWanted) {

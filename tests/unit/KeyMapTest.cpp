@@ -114,6 +114,15 @@ constexpr Case kCases[] = {
     {kPage, kKeyNumpadAdd, kModCtrl, Command::ZoomIn},
     {kPage, kKeyMinus, kModCtrl, Command::ZoomOut},
     {kPage, kKeyNumpadSubtract, kModCtrl, Command::ZoomOut},
+    {kPage, kKeyPlus, kModShift, Command::ZoomIn}, // + alone, as most layouts type it
+    {kPage, kKeyPlus, kModNone, Command::ZoomIn},  // the same key unshifted, =
+    {kPage, kKeyNumpadAdd, kModNone, Command::ZoomIn},
+    {kPage, kKeyMinus, kModNone, Command::ZoomOut},
+    {kPage, kKeyNumpadSubtract, kModNone, Command::ZoomOut},
+    {kPage, kKeyPlus, kModAlt, Command::None},
+    {kSearch, kKeyPlus, kModShift, Command::None}, // typed into the query, not a zoom
+    {kNote, kKeyMinus, kModNone, Command::None},   // typed into the note
+    {kSearch, kKeyPlus, kModCtrl, Command::ZoomIn},
     {kPage, 'B', kModCtrl, Command::ToggleSidebar},
     {kPage, 'B', kModCtrl | kModShift, Command::ToggleBookmark},
     {kPage, 'C', kModCtrl, Command::Copy},

@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <semaphore>
 #include <set>
 #include <thread>
 
@@ -31,6 +33,34 @@ using namespace Quillmere;
 using namespace QuillmereTest;
 
 namespace {
+
+// Holds every worker of a pool in a job of its own until destroyed, so that nothing queued
+// meanwhile runs. The jobs share the semaphores, which outlive the last of them.
+class WorkersHeld {
+  public:
+    explicit WorkersHeld(ThreadPool& pool) : count(static_cast<int>(pool.WorkerCount())) {
+        for (int i = 0; i < count; ++i)
+            pool.Submit(
+                [gates = gates] {
+                    gates->started.release();
+                    gates->open.acquire();
+                },
+                false);
+        for (int i = 0; i < count; ++i)
+            gates->started.acquire();
+    }
+    ~WorkersHeld() { gates->open.release(count); }
+    WorkersHeld(const WorkersHeld&) = delete;
+    WorkersHeld& operator=(const WorkersHeld&) = delete;
+
+  private:
+    struct Gates {
+        std::counting_semaphore<> started{0};
+        std::counting_semaphore<> open{0};
+    };
+    int count;
+    std::shared_ptr<Gates> gates = std::make_shared<Gates>();
+};
 
 class WindowTest : public ::testing::Test {
   protected:
@@ -517,6 +547,32 @@ TEST_F(WindowTest, TheZoomKeysViewsArePrefetchedSoTheirFirstFrameIsComplete) {
     }
 }
 
+// A frame whose view moved asks for its tiles as it starts, before the panels are drawn, so
+// the workers render them while the rest of the frame is drawn; a frame that did not move asks
+// for nothing before drawing.
+TEST_F(WindowTest, AMovedViewAsksForItsTilesBeforeTheFrameIsDrawn) {
+    Create();
+    window.OpenFile(FixturePath("text.pdf"));
+    ASSERT_TRUE(PaintUntilComplete());
+    RenderCoordinator* coordinator = window.Coordinator();
+    ASSERT_TRUE(fake.Pump(
+        [&] { return coordinator->TilesInFlight() == 0 && coordinator->PreviewsInFlight() == 0; }));
+    PageView& view = window.GetPageView();
+    WorkersHeld held(*window.Workers());
+    ASSERT_TRUE(window.OnKeyDown(kKeyMinus, kModCtrl));
+    ASSERT_TRUE(window.OnKeyDown(kKeyMinus, kModCtrl)); // two steps: past the prefetched zoom
+    EXPECT_EQ(coordinator->TilesInFlight(), 0u);
+    view.RequestFrameAheadIfMoved();
+    const std::size_t asked = coordinator->TilesInFlight();
+    EXPECT_GT(asked, 0u);
+    const LogCapture mark;
+    view.RequestFrameAheadIfMoved(); // not moved since: nothing asked again
+    EXPECT_EQ(mark.Count("RequestTiles"), 0);
+    // The frame then finds them in flight and asks for no more of them.
+    fake.Paint();
+    EXPECT_EQ(static_cast<std::size_t>(view.LastFrame().tilesMissing), asked);
+}
+
 TEST_F(WindowTest, AZoomTheWheelPassesThroughAsksOnlyForItsVisibleTiles) {
     Create();
     window.OpenFile(FixturePath("text.pdf")); // two Letter pages
@@ -526,15 +582,20 @@ TEST_F(WindowTest, AZoomTheWheelPassesThroughAsksOnlyForItsVisibleTiles) {
         return coordinator->TilesInFlight() == 0 && coordinator->PreviewsInFlight() == 0;
     };
     ASSERT_TRUE(fake.Pump(idle));
-    // Eight notches, each painted before the next and no tile handed back between them: every
-    // frame on the way lacks its visible tiles and asks for no next screen at its zoom.
+    // Eight notches, each painted before the next and no tile handed back between them (every
+    // worker held: a frame asks for its tiles before it draws, and a quick worker would
+    // otherwise finish one while the frame is drawn): every frame on the way lacks its visible
+    // tiles and asks for no next screen at its zoom.
     const PointF p = ViewCentre();
-    for (int i = 0; i < 8; ++i) {
-        window.OnMouseWheel(120, kModCtrl, p);
-        fake.Paint();
-        const PageViewFrameStats& frame = window.GetPageView().LastFrame();
-        EXPECT_GT(frame.tilesMissing, 0) << i;
-        EXPECT_EQ(frame.prefetchRequested, 0) << i;
+    {
+        WorkersHeld held(*window.Workers());
+        for (int i = 0; i < 8; ++i) {
+            window.OnMouseWheel(120, kModCtrl, p);
+            fake.Paint();
+            const PageViewFrameStats& frame = window.GetPageView().LastFrame();
+            EXPECT_GT(frame.tilesMissing, 0) << i;
+            EXPECT_EQ(frame.prefetchRequested, 0) << i;
+        }
     }
     // The final zoom complete, the screens one key away are asked for at that zoom.
     ASSERT_TRUE(PaintUntilComplete());
