@@ -592,10 +592,14 @@ PageView::ViewPlace PageView::CurrentPlace() const {
 
 void PageView::RequestFrameAheadIfMoved() {
     if (CurrentPlace() == requestedPlace) return;
-    RequestFrameAhead();
+    RequestWithoutDrawing(false);
 }
 
 void PageView::RequestFrameAhead() {
+    RequestWithoutDrawing(true);
+}
+
+void PageView::RequestWithoutDrawing(bool withPrefetch) {
     if (!context || !coordinator || !hasPages || viewport.Pages().empty()) return;
     requestedPlace = CurrentPlace();
     SyncPageSizes();
@@ -614,7 +618,7 @@ void PageView::RequestFrameAhead() {
     if (firstVisible < 0) return;
     document->KeepPages(firstVisible - kPreviewNeighbours, lastVisible + kPreviewNeighbours);
     CollectPreviews(firstVisible, lastVisible, request);
-    CollectPrefetch(request);
+    if (withPrefetch) CollectPrefetch(request);
     coordinator->RequestFrame(request, viewport.Dpr());
 }
 

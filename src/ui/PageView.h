@@ -122,9 +122,11 @@ class PageView {
     // its one-off costs, is still to come. The next Draw asks for the same tiles, which are
     // then in flight or done.
     void RequestFrameAhead();
-    // As RequestFrameAhead, when the view moved or zoomed since the tiles were last asked for:
-    // called as a frame starts, before the panels are drawn, so that the workers render the
-    // new view's tiles while the rest of the frame is drawn instead of after it.
+    // The tiles and previews of the view, when it moved or zoomed since they were last asked
+    // for: called as a frame starts, before the panels are drawn, so that the workers render
+    // them while the rest of the frame is drawn instead of after it. The screens around the
+    // view are asked for by the frame as it ends, as before: rendered while the frame is
+    // drawn, they would only slow it.
     void RequestFrameAheadIfMoved();
 
     // One entry per note holding the page it is on; replaces the markers and repaints. Pages
@@ -328,6 +330,7 @@ class PageView {
     };
     ViewPlace requestedPlace;
     ViewPlace CurrentPlace() const;
+    void RequestWithoutDrawing(bool withPrefetch);
     std::vector<PageLink> hoverLinks;
     std::vector<TextChar> hoverChars;
     ScrollAxis hotBar = ScrollAxis::None;     // the bar under the pointer
