@@ -618,7 +618,8 @@ void PageView::RequestWithoutDrawing(bool withPrefetch) {
     if (firstVisible < 0) return;
     document->KeepPages(firstVisible - kPreviewNeighbours, lastVisible + kPreviewNeighbours);
     CollectPreviews(firstVisible, lastVisible, request);
-    if (withPrefetch) CollectPrefetch(request);
+    CollectPrefetch(request);
+    if (!withPrefetch) request.prefetch.clear();
     coordinator->RequestFrame(request, viewport.Dpr());
 }
 

@@ -253,6 +253,17 @@ class PageView {
     bool CollectTiles(const PageLayout& page, const TilePlacement& place, float zoom,
                       FrameRequest& request,
                       std::vector<std::pair<RectF, std::shared_ptr<Bitmap>>>* found);
+    // Where the view is and how large it shows the pages: a change asks for other tiles.
+    struct ViewPlace {
+        float scrollX = 0.0f, scrollY = 0.0f, scale = 0.0f;
+        RectF rect;
+        bool operator==(const ViewPlace&) const = default;
+    };
+    ViewPlace CurrentPlace() const;
+    // Asks for the view's tiles and previews without drawing, and for the screens around it
+    // when `withPrefetch` (their keys are listed as near the view either way, so that their
+    // kept original pixels stay kept).
+    void RequestWithoutDrawing(bool withPrefetch);
     // The pages a frame looks at: those at the view's rows and one on either side.
     PageRange PagesNearView() const;
     // Whether a page at `onScreen` shows in the view at all.
@@ -322,22 +333,14 @@ class PageView {
     bool pointerInside = false;
     PointF hoverPoint;
     float hoverScrollX = 0.0f, hoverScrollY = 0.0f, hoverScale = 0.0f;
-    // The view the tiles were last asked for (by a frame or ahead of one).
-    struct ViewPlace {
-        float scrollX = 0.0f, scrollY = 0.0f, scale = 0.0f;
-        RectF rect;
-        bool operator==(const ViewPlace&) const = default;
-    };
-    ViewPlace requestedPlace;
-    ViewPlace CurrentPlace() const;
-    void RequestWithoutDrawing(bool withPrefetch);
     std::vector<PageLink> hoverLinks;
     std::vector<TextChar> hoverChars;
     ScrollAxis hotBar = ScrollAxis::None;     // the bar under the pointer
     ScrollAxis draggedBar = ScrollAxis::None; // the bar whose thumb is held
     float dragGrab = 0.0f;            // where along the thumb it was pressed, from its start
     bool completeFrameLogged = false; // the first frame with every visible tile cached
-    std::uint64_t sizesVersion = 0;   // the document's SizesVersion the layout was made from
+    ViewPlace requestedPlace;       // the view the tiles were last asked for (by a frame or ahead)
+    std::uint64_t sizesVersion = 0; // the document's SizesVersion the layout was made from
     PageViewFrameStats lastFrame;
 };
 

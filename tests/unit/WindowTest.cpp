@@ -573,6 +573,27 @@ TEST_F(WindowTest, AMovedViewAsksForItsTilesBeforeTheFrameIsDrawn) {
     EXPECT_EQ(static_cast<std::size_t>(view.LastFrame().tilesMissing), asked);
 }
 
+// A page turned to a screen rendered ahead: nothing is missing, and the screens around the
+// new view are asked for by the frame as it ends, not before it is drawn, so that their renders
+// do not slow the frame that shows the page.
+TEST_F(WindowTest, TheScreensAroundAMovedViewAreAskedForAsTheFrameEnds) {
+    Create();
+    window.OpenFile(FixturePath("text.pdf")); // two Letter pages
+    ASSERT_TRUE(PaintUntilComplete());
+    RenderCoordinator* coordinator = window.Coordinator();
+    ASSERT_TRUE(fake.Pump(
+        [&] { return coordinator->TilesInFlight() == 0 && coordinator->PreviewsInFlight() == 0; }));
+    PageView& view = window.GetPageView();
+    WorkersHeld held(*window.Workers());
+    ASSERT_TRUE(window.OnKeyDown(kKeyPageDown, kModNone));
+    view.RequestFrameAheadIfMoved();
+    EXPECT_EQ(coordinator->TilesInFlight(), 0u);
+    fake.Paint();
+    EXPECT_EQ(view.LastFrame().tilesMissing, 0);
+    EXPECT_GT(view.LastFrame().prefetchRequested, 0);
+    EXPECT_GT(coordinator->TilesInFlight(), 0u);
+}
+
 TEST_F(WindowTest, AZoomTheWheelPassesThroughAsksOnlyForItsVisibleTiles) {
     Create();
     window.OpenFile(FixturePath("text.pdf")); // two Letter pages
