@@ -85,6 +85,15 @@ class WindowTest : public ::testing::Test {
         });
     }
 
+    // Pumps until no tile or preview is queued or rendering (the screens around the view
+    // included).
+    bool PumpUntilRendersSettle() {
+        RenderCoordinator* coordinator = window.Coordinator();
+        return fake.Pump([&] {
+            return coordinator->TilesInFlight() == 0 && coordinator->PreviewsInFlight() == 0;
+        });
+    }
+
     // Paints until the notes panel has slid fully in. The slide follows the clock between
     // paints (at least a millisecond each), so a fixed number of paints is not enough when
     // paints are fast; the bound only stops a slide that never ends.
@@ -525,15 +534,11 @@ TEST_F(WindowTest, WheelScrollsZoomsAboutThePointerAndScrollsSideways) {
 TEST_F(WindowTest, TheZoomKeysViewsArePrefetchedSoTheirFirstFrameIsComplete) {
     Create();
     window.OpenFile(FixturePath("text.pdf")); // two Letter pages
-    RenderCoordinator* coordinator = window.Coordinator();
-    const auto idle = [&] {
-        return coordinator->TilesInFlight() == 0 && coordinator->PreviewsInFlight() == 0;
-    };
     for (int round = 0; round < 2; ++round) {
         for (const int key : {kKeyPlus, kKeyMinus}) {
             SCOPED_TRACE(::testing::Message() << "round " << round << ", key " << key);
             ASSERT_TRUE(PaintUntilComplete());
-            ASSERT_TRUE(fake.Pump(idle));
+            ASSERT_TRUE(PumpUntilRendersSettle());
             const float zoom = window.GetPageView().GetViewport().Zoom();
             ASSERT_TRUE(window.OnKeyDown(key, kModCtrl));
             EXPECT_NE(window.GetPageView().GetViewport().Zoom(), zoom);
@@ -554,9 +559,8 @@ TEST_F(WindowTest, AMovedViewAsksForItsTilesBeforeTheFrameIsDrawn) {
     Create();
     window.OpenFile(FixturePath("text.pdf"));
     ASSERT_TRUE(PaintUntilComplete());
+    ASSERT_TRUE(PumpUntilRendersSettle());
     RenderCoordinator* coordinator = window.Coordinator();
-    ASSERT_TRUE(fake.Pump(
-        [&] { return coordinator->TilesInFlight() == 0 && coordinator->PreviewsInFlight() == 0; }));
     PageView& view = window.GetPageView();
     WorkersHeld held(*window.Workers());
     ASSERT_TRUE(window.OnKeyDown(kKeyMinus, kModCtrl));
@@ -580,9 +584,8 @@ TEST_F(WindowTest, TheScreensAroundAMovedViewAreAskedForAsTheFrameEnds) {
     Create();
     window.OpenFile(FixturePath("text.pdf")); // two Letter pages
     ASSERT_TRUE(PaintUntilComplete());
+    ASSERT_TRUE(PumpUntilRendersSettle());
     RenderCoordinator* coordinator = window.Coordinator();
-    ASSERT_TRUE(fake.Pump(
-        [&] { return coordinator->TilesInFlight() == 0 && coordinator->PreviewsInFlight() == 0; }));
     PageView& view = window.GetPageView();
     WorkersHeld held(*window.Workers());
     ASSERT_TRUE(window.OnKeyDown(kKeyPageDown, kModNone));
@@ -598,11 +601,7 @@ TEST_F(WindowTest, AZoomTheWheelPassesThroughAsksOnlyForItsVisibleTiles) {
     Create();
     window.OpenFile(FixturePath("text.pdf")); // two Letter pages
     ASSERT_TRUE(PaintUntilComplete());
-    RenderCoordinator* coordinator = window.Coordinator();
-    const auto idle = [&] {
-        return coordinator->TilesInFlight() == 0 && coordinator->PreviewsInFlight() == 0;
-    };
-    ASSERT_TRUE(fake.Pump(idle));
+    ASSERT_TRUE(PumpUntilRendersSettle());
     // Eight notches, each painted before the next and no tile handed back between them (every
     // worker held: a frame asks for its tiles before it draws, and a quick worker would
     // otherwise finish one while the frame is drawn): every frame on the way lacks its visible
@@ -621,7 +620,7 @@ TEST_F(WindowTest, AZoomTheWheelPassesThroughAsksOnlyForItsVisibleTiles) {
     // The final zoom complete, the screens one key away are asked for at that zoom.
     ASSERT_TRUE(PaintUntilComplete());
     EXPECT_GT(window.GetPageView().LastFrame().prefetchRequested, 0);
-    ASSERT_TRUE(fake.Pump(idle));
+    ASSERT_TRUE(PumpUntilRendersSettle());
     window.OnKeyDown(kKeyPageDown, kModNone);
     fake.Paint();
     EXPECT_EQ(window.GetPageView().LastFrame().tilesMissing, 0);
