@@ -98,10 +98,14 @@ HResult D2DContext::Resize(std::uint32_t width, std::uint32_t height) {
 }
 
 void D2DContext::BeginFrame() {
+    BeginFrame(RectF{});
+}
+
+void D2DContext::BeginFrame(const RectF& paintedByCaller) {
     if (!deviceContext) return;
     deviceContext->BeginDraw();
     deviceContext->SetTransform(Matrix3x2F::Identity());
-    deviceContext->Clear(BackgroundColor());
+    deviceContext->ClearAround(BackgroundColor(), paintedByCaller);
 }
 
 HResult D2DContext::EndFrame() {

@@ -71,6 +71,9 @@ class D2DContext {
 
     // --- Frames --------------------------------------------------------------------------
     void BeginFrame();
+    // BeginFrame for a caller that paints every pixel of `paintedByCaller` itself: the clear
+    // leaves that rectangle (taken inward to whole pixels) alone.
+    void BeginFrame(const RectF& paintedByCaller);
     // Ends the frame. A failure is logged at ERROR as "EndDraw failed: 0x%08X" (and a lost
     // target at WARN as "D2D device lost, need recreation") and returned.
     HResult EndFrame();

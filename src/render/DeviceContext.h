@@ -91,6 +91,9 @@ class DeviceContext {
     // --- Primitives (skipped outside a frame or with a null argument) ----------------------
     // Sets every pixel inside the current clip to `color` (no blending); ignores the transform.
     void Clear(Color color);
+    // Clear, except inside `keep` taken inward to whole pixels: for a caller that paints every
+    // pixel of `keep` itself, so that they are not filled twice.
+    void ClearAround(Color color, const RectF& keep);
     void FillRectangle(const RectF& rect, const Brush* brush);
     void DrawRectangle(const RectF& rect, const Brush* brush, float strokeWidth = 1.0f);
     void FillRoundedRectangle(const RoundedRectF& rect, const Brush* brush);

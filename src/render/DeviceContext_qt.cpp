@@ -63,8 +63,10 @@ QPen MakePen(Color color, float width) {
 BitmapSurfaceData& SurfaceDataOf(const Bitmap& bitmap) {
     if (!bitmap.SurfaceData()) {
         auto data = std::make_unique<BitmapSurfaceData>();
+        // Every bitmap is opaque (alpha 255 throughout), and wrapping it as such lets the
+        // painter copy its rows onto the frame instead of blending each pixel.
         data->image = QImage(bitmap.Pixels(), bitmap.Width(), bitmap.Height(), bitmap.Stride(),
-                             QImage::Format_ARGB32_Premultiplied);
+                             QImage::Format_RGB32);
         bitmap.SetSurfaceData(std::move(data));
     }
     return *bitmap.SurfaceData();
@@ -265,6 +267,25 @@ void DeviceContext::Clear(Color color) {
     p.resetTransform();
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(QRect(0, 0, device->width(), device->height()), ToQColor(color));
+    p.restore();
+}
+
+void DeviceContext::ClearAround(Color color, const RectF& keep) {
+    if (!impl->drawing) return;
+    QPainter& p = impl->painter;
+    QPaintDevice* device = p.device();
+    const RectF whole{0.0f, 0.0f, static_cast<float>(device->width()),
+                      static_cast<float>(device->height())};
+    const RectF inward{std::ceil(keep.left), std::ceil(keep.top), std::floor(keep.right),
+                       std::floor(keep.bottom)};
+    p.save();
+    p.resetTransform();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const RectF& band : BandsAround(whole, inward))
+        if (!band.IsEmpty())
+            p.fillRect(QRect(static_cast<int>(band.left), static_cast<int>(band.top),
+                             static_cast<int>(band.Width()), static_cast<int>(band.Height())),
+                       ToQColor(color));
     p.restore();
 }
 

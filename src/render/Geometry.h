@@ -3,6 +3,9 @@
 // area's top-left corner). Plain values, used on the UI thread.
 #pragma once
 
+#include <algorithm>
+#include <array>
+
 namespace Quillmere {
 
 struct PointF {
@@ -28,6 +31,19 @@ struct RectF {
 
     friend bool operator==(const RectF&, const RectF&) = default;
 };
+
+// The parts of `area` outside `hole`: the bands above and below the hole, then those left and
+// right of it, each empty where there is none. With the part of `area` inside `hole` they cover
+// `area` once. A hole that misses `area` leaves `area` itself as the first band.
+inline std::array<RectF, 4> BandsAround(const RectF& area, const RectF& hole) {
+    const float l = std::clamp(hole.left, area.left, area.right);
+    const float r = std::clamp(hole.right, l, area.right);
+    const float t = std::clamp(hole.top, area.top, area.bottom);
+    const float b = std::clamp(hole.bottom, t, area.bottom);
+    if (!(r > l) || !(b > t)) return {area, RectF{}, RectF{}, RectF{}};
+    return {RectF{area.left, area.top, area.right, t}, RectF{area.left, b, area.right, area.bottom},
+            RectF{area.left, t, l, b}, RectF{r, t, area.right, b}};
+}
 
 struct RoundedRectF {
     RectF rect;

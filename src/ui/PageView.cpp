@@ -513,6 +513,7 @@ TileCache* PageView::Tiles() const {
 
 void PageView::Draw(DeviceContext* dc, const RectF& rect) {
     lastFrame = PageViewFrameStats{};
+    const bool moved = std::exchange(movedThisFrame, false);
     if (!context || !dc) return;
     // The window hands the same rectangle to Resize on every size change; a different one here
     // is a panel sliding between resizes. It is taken at the same zoom, so the tiles already
@@ -555,6 +556,14 @@ void PageView::Draw(DeviceContext* dc, const RectF& rect) {
         CollectPrefetch(request);
         lastFrame.previewsRequested = static_cast<int>(request.previews.size());
         lastFrame.prefetchRequested = static_cast<int>(request.prefetch.size());
+        // A frame that moved the view leaves the screens around it for a moment later: on a
+        // machine with few processors their renders would otherwise hold up the display
+        // server while it puts this frame on the screen.
+        if (moved && !request.prefetch.empty()) {
+            lastFrame.prefetchAfterFrame = lastFrame.prefetchRequested;
+            request.prefetch.clear();
+            prefetchAfterFrame = true;
+        }
         // Every frame tells the coordinator what it shows, so that work queued for an earlier
         // frame (another zoom, pages scrolled away) is cancelled and the originals of what is
         // on view are kept.
@@ -592,6 +601,7 @@ PageView::ViewPlace PageView::CurrentPlace() const {
 
 void PageView::RequestFrameAheadIfMoved() {
     if (CurrentPlace() == requestedPlace) return;
+    movedThisFrame = true;
     RequestWithoutDrawing(false);
 }
 
@@ -646,10 +656,7 @@ bool PageView::DrawPage(DeviceContext* dc, const PageLayout& page, FrameRequest&
                                view),
                           shade);
     }
-    // The paper under the tiles, where it can be seen.
-    dc->FillRectangle(Clip(onScreen, view), context->GetBrush(context->PageColor()));
-
-    const bool blank = DrawTiles(dc, page, onScreen, request);
+    const bool blank = DrawTiles(dc, page, onScreen, Clip(onScreen, view), request);
     if (blank && labelFormat) {
         char label[24];
         std::snprintf(label, sizeof label, "Page %d", page.page + 1);

@@ -6,6 +6,7 @@
 
 #include "document/PageGeometry.h"
 #include "render/Bitmap.h"
+#include "render/D2DContext.h"
 #include "render/DeviceContext.h"
 #include "render/TileCache.h"
 
@@ -94,11 +95,24 @@ bool PageView::CollectTiles(const PageLayout& page, const TilePlacement& place, 
 }
 
 bool PageView::DrawTiles(DeviceContext* dc, const PageLayout& page, const RectF& onScreen,
-                         FrameRequest& request) {
+                         const RectF& paper, FrameRequest& request) {
     const float zoom = RenderZoom();
     const TilePlacement place = PlaceTiles(page, onScreen, zoom);
     std::vector<std::pair<RectF, std::shared_ptr<Bitmap>>> found;
     const bool anyMissing = CollectTiles(page, place, zoom, request, &found);
+    // The paper, where it can be seen: everywhere while tiles are missing; else only around
+    // the tiles, which meet edge to edge, where the page's edge is not a whole pixel of them.
+    Brush* paperBrush = context->GetBrush(context->PageColor());
+    if (anyMissing || found.empty()) {
+        dc->FillRectangle(paper, paperBrush);
+    } else {
+        RectF tiles = found.front().first;
+        for (const auto& [dest, bitmap] : found)
+            tiles = RectF{std::min(tiles.left, dest.left), std::min(tiles.top, dest.top),
+                          std::max(tiles.right, dest.right), std::max(tiles.bottom, dest.bottom)};
+        for (const RectF& band : BandsAround(paper, tiles))
+            if (!band.IsEmpty()) dc->FillRectangle(band, paperBrush);
+    }
     // While tiles are missing, the best pixels there are go under them: the page's preview,
     // then the tiles of another zoom; the tiles of this zoom are drawn over both.
     const bool covered = anyMissing && DrawStandIns(dc, page, onScreen, zoom, place);

@@ -330,9 +330,13 @@ void Window::OnPaint(const RectF& updateRect) {
     if (settled && !(pageView.GetViewport().Rect() == layout.pageViewRect))
         pageView.Resize(layout.pageViewRect, d2d.Dpr());
     if (document) pageView.RequestFrameAheadIfMoved();
-    d2d.BeginFrame(); // identity transform, cleared to the mode's background
+    // Identity transform, cleared to the mode's background except where the page view
+    // paints, which fills its whole rectangle itself.
+    d2d.BeginFrame(layout.pageViewRect);
     DrawAll(dc);
     d2d.EndFrame(); // logs a failure; the frame is then not shown and nothing is recreated
+    if (pageView.TakePrefetchAfterFrame() && services)
+        services->StartTimer(kPrefetchTimerId, kPrefetchDelayMs);
 }
 
 void Window::DrawAll(DeviceContext* dc) {
@@ -367,6 +371,11 @@ void Window::DrawAll(DeviceContext* dc) {
 void Window::OnTimer(int id) {
     if (id == kReloadTimerId) {
         PollReload();
+        return;
+    }
+    if (id == kPrefetchTimerId) {
+        if (services) services->StopTimer(kPrefetchTimerId);
+        pageView.RequestFrameAhead();
         return;
     }
     if (id == kBackgroundWorkTimerId) {

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include <QFontInfo>
 #include <QImage>
 
@@ -134,6 +137,85 @@ TEST(D2DContext, FrameClearsToTheModeBackgroundAndReportsEndFailures) {
     const LogCapture seq;
     EXPECT_EQ(ctx.EndFrame(), kWrongState); // no frame begun
     EXPECT_TRUE(seq.Contains("EndDraw failed: 0x88990001"));
+}
+
+// A frame begun for a caller that paints a rectangle itself clears everything else and leaves
+// the rectangle's whole pixels as the last frame left them; a pixel it covers only in part is
+// cleared (the caller's own fill then blends over the background, not over an old frame).
+TEST(D2DContext, FrameLeavesTheCallersRectangleToItAndClearsTheRest) {
+    ModeGuard guard;
+    SetCurrentReadingMode(ReadingMode::Original);
+    D2DContext ctx;
+    ASSERT_EQ(ctx.InitOffscreen(64, 48, 96), kOk);
+    DeviceContext* dc = ctx.GetDeviceContext();
+    ctx.BeginFrame();
+    Brush* old = ctx.GetBrush(ColorFromHex(0x204080));
+    dc->FillRectangle({0.0f, 0.0f, 64.0f, 48.0f}, old);
+    ASSERT_EQ(ctx.EndFrame(), kOk);
+    const std::uint32_t oldPixel = dc->PixelAt(30, 20);
+    const std::uint32_t bg = Opaque(ctx.BackgroundColor());
+    ASSERT_NE(oldPixel, bg);
+
+    ctx.BeginFrame(RectF{10.5f, 8.0f, 40.0f, 30.25f}); // whole pixels: x 11..39, y 8..29
+    EXPECT_EQ(dc->GetTransform(), Matrix3x2F::Identity());
+    ASSERT_EQ(ctx.EndFrame(), kOk);
+    struct Case {
+        int x, y;
+        bool kept;
+    };
+    for (const Case c : {Case{11, 8, true}, Case{39, 29, true}, Case{25, 20, true},
+                         Case{10, 20, false}, Case{40, 20, false}, Case{25, 7, false},
+                         Case{25, 30, false}, Case{0, 0, false}, Case{63, 47, false}})
+        EXPECT_EQ(dc->PixelAt(c.x, c.y), c.kept ? oldPixel : bg) << c.x << "," << c.y;
+
+    // A rectangle outside the target, or empty, leaves nothing out.
+    for (const RectF keep : {RectF{100.0f, 100.0f, 120.0f, 120.0f}, RectF{}}) {
+        ctx.BeginFrame();
+        dc->FillRectangle({0.0f, 0.0f, 64.0f, 48.0f}, old);
+        ASSERT_EQ(ctx.EndFrame(), kOk);
+        ctx.BeginFrame(keep);
+        ASSERT_EQ(ctx.EndFrame(), kOk);
+        EXPECT_EQ(dc->PixelAt(25, 20), bg);
+        EXPECT_EQ(dc->PixelAt(63, 47), bg);
+    }
+}
+
+TEST(D2DContext, BandsAroundAHoleCoverTheRestOnce) {
+    const RectF area{0.0f, 0.0f, 100.0f, 50.0f};
+    struct Case {
+        RectF hole;
+        std::array<RectF, 4> bands;
+    };
+    const Case cases[] = {
+        // inside: above, below, left, right
+        {{10.0f, 5.0f, 60.0f, 40.0f},
+         {RectF{0, 0, 100, 5}, RectF{0, 40, 100, 50}, RectF{0, 5, 10, 40}, RectF{60, 5, 100, 40}}},
+        // touching the top and left edges: no band above or left
+        {{0.0f, 0.0f, 60.0f, 40.0f},
+         {RectF{0, 0, 100, 0}, RectF{0, 40, 100, 50}, RectF{0, 0, 0, 40}, RectF{60, 0, 100, 40}}},
+        // larger than the area: nothing left around it
+        {{-5.0f, -5.0f, 200.0f, 80.0f},
+         {RectF{0, 0, 100, 0}, RectF{0, 50, 100, 50}, RectF{0, 0, 0, 50}, RectF{100, 0, 100, 50}}},
+        // missing the area, or empty: the whole area
+        {{120.0f, 0.0f, 150.0f, 50.0f}, {area, RectF{}, RectF{}, RectF{}}},
+        {RectF{}, {area, RectF{}, RectF{}, RectF{}}},
+    };
+    for (const Case& c : cases) {
+        const std::array<RectF, 4> bands = BandsAround(area, c.hole);
+        float covered = 0.0f;
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (!c.bands[i].IsEmpty())
+                EXPECT_EQ(bands[i], c.bands[i]) << i;
+            else
+                EXPECT_TRUE(bands[i].IsEmpty()) << i;
+            if (!bands[i].IsEmpty()) covered += bands[i].Width() * bands[i].Height();
+        }
+        const RectF inside{std::max(area.left, c.hole.left), std::max(area.top, c.hole.top),
+                           std::min(area.right, c.hole.right),
+                           std::min(area.bottom, c.hole.bottom)};
+        if (!inside.IsEmpty()) covered += inside.Width() * inside.Height();
+        EXPECT_FLOAT_EQ(covered, area.Width() * area.Height());
+    }
 }
 
 TEST(D2DContext, BrushCacheHoldsSixtyFourExactColours) {
