@@ -526,19 +526,19 @@ void PageView::Draw(DeviceContext* dc, const RectF& rect) {
         (viewport.ScrollX() != hoverScrollX || viewport.ScrollY() != hoverScrollY ||
          viewport.Scale() != hoverScale))
         UpdateHover(hoverPoint.x, hoverPoint.y);
-    dc->FillRectangle(rect, context->GetBrush(context->CanvasColor()));
-
     if (!hasPages || viewport.Pages().empty()) {
+        dc->FillRectangle(rect, context->GetBrush(context->CanvasColor()));
         lastFrame.welcome = true;
         startScreen.Draw(dc, rect);
         return;
     }
 
     SyncPageSizes();
+    const PageRange near = PagesNearView();
+    FillCanvasAroundPages(dc, rect, near);
     dc->PushAxisAlignedClip(rect, AntialiasMode::PerPrimitive);
     FrameRequest request;
     int firstVisible = -1, lastVisible = -1;
-    const PageRange near = PagesNearView();
     for (int i = near.first; i < near.end; ++i) {
         const PageLayout& page = viewport.Pages()[static_cast<std::size_t>(i)];
         if (DrawPage(dc, page, request)) {
@@ -578,6 +578,26 @@ void PageView::Draw(DeviceContext* dc, const RectF& rect) {
     }
     DrawScrollBar(dc);
     dc->PopAxisAlignedClip();
+}
+
+void PageView::FillCanvasAroundPages(DeviceContext* dc, const RectF& rect, PageRange near) {
+    Brush* canvas = context->GetBrush(context->CanvasColor());
+    float filledTo = rect.top; // the rows above are filled
+    for (int i = near.first; i < near.end; ++i) {
+        const RectF onScreen = PageOnScreen(viewport.Pages()[static_cast<std::size_t>(i)]);
+        // The page's whole pixels in the view; a pixel it covers in part gets the canvas
+        // first, for the page's edge to blend over.
+        const RectF page{std::ceil(std::max(onScreen.left, rect.left)),
+                         std::ceil(std::max(onScreen.top, filledTo)),
+                         std::floor(std::min(onScreen.right, rect.right)),
+                         std::floor(std::min(onScreen.bottom, rect.bottom))};
+        if (page.IsEmpty()) continue;
+        for (const RectF& band : BandsAround({rect.left, filledTo, rect.right, page.bottom}, page))
+            if (!band.IsEmpty()) dc->FillRectangle(band, canvas);
+        filledTo = page.bottom;
+    }
+    if (rect.bottom > filledTo)
+        dc->FillRectangle({rect.left, filledTo, rect.right, rect.bottom}, canvas);
 }
 
 bool PageView::InView(const RectF& onScreen) const {

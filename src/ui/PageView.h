@@ -247,6 +247,10 @@ class PageView {
         PointF origin;
     };
 
+    // The canvas colour over `rect` except the whole pixels of the pages of `near` in it,
+    // which their own drawing covers (paper and tiles): the view's largest area is then filled
+    // once a frame, not twice.
+    void FillCanvasAroundPages(DeviceContext* dc, const RectF& rect, PageRange near);
     // Draws one page when it is at least partly in view (true then), collecting its missing
     // visible tiles.
     bool DrawPage(DeviceContext* dc, const PageLayout& page, FrameRequest& request);

@@ -239,6 +239,59 @@ TEST_F(PageViewFrame, CachedTilesAreDrawnAtRoundedEdgesWithoutPlaceholderOrReque
     EXPECT_EQ(label, 0);
 }
 
+// With every tile cached the canvas is filled only around the pages, which paint their own
+// rectangles: across the gap between two pages, beside them and below the last, no pixel of
+// the view is left as the last frame had it.
+TEST_F(PageViewFrame, EveryPixelOfTheViewIsPaintedWhenTheCanvasGoesAroundThePages) {
+    const RectF rect{100, 50, 700, 550};
+    Open("text.pdf", rect); // two Letter pages
+    TileCache cache;
+    RenderCoordinator coordinator(nullptr, nullptr, &cache);
+    coordinator.SetDocument(doc);
+    view.SetRenderPipeline(&coordinator, &cache);
+    // Down to where the first page ends and the second begins, then to the end.
+    const std::uint32_t tile = Argb(255, 40, 90, 160);
+    for (const float down : {OnScreen(0).bottom - rect.top - 200.0f, 10000.0f}) {
+        view.GetViewport().ScrollBy(0.0f, down);
+        for (int page = 0; page < 2; ++page)
+            CacheAllTiles(cache, page, [](int, int) { return Argb(255, 40, 90, 160); });
+        // The last frame's pixels: a colour no frame draws.
+        const std::uint32_t stale = Argb(255, 255, 0, 255);
+        ctx.BeginFrame();
+        ctx.GetDeviceContext()->FillRectangle(
+            {0, 0, static_cast<float>(kWidth), static_cast<float>(kHeight)},
+            ctx.GetBrush(ColorFromHex(0xFF00FF)));
+        ASSERT_EQ(ctx.EndFrame(), kOk);
+        ctx.BeginFrame(rect); // the page view's rectangle is left to it
+        view.Draw(ctx.GetDeviceContext(), rect);
+        ASSERT_EQ(ctx.EndFrame(), kOk);
+        EXPECT_EQ(view.LastFrame().tilesMissing, 0);
+        EXPECT_EQ(CountPixels(*ctx.GetDeviceContext(),
+                              {static_cast<int>(rect.left), static_cast<int>(rect.top),
+                               static_cast<int>(rect.right), static_cast<int>(rect.bottom)},
+                              [&](std::uint32_t p) { return p == stale; }),
+                  0)
+            << down;
+        const std::uint32_t canvas = Opaque(ctx.CanvasColor());
+        const RectF first = OnScreen(0), second = OnScreen(1);
+        const float x = (first.left + first.right) / 2.0f;
+        const float below = std::max(second.top, rect.top) + 10.0f; // on the second page
+        EXPECT_EQ(Px(x, below), tile) << down;
+        EXPECT_EQ(Px(rect.left + 1.0f, below), canvas) << down;
+        if (down < 10000.0f) {
+            // The gap between the pages, in the middle of the view.
+            ASSERT_GT(first.bottom, rect.top + 100.0f);
+            ASSERT_GT(second.top, first.bottom + 1.0f);
+            EXPECT_EQ(Px(x, std::floor((first.bottom + second.top) / 2.0f)), canvas);
+            EXPECT_EQ(Px(x, first.bottom - 10.0f), tile);
+        } else {
+            // Below the last page.
+            ASSERT_LT(second.bottom + 10.0f, rect.bottom);
+            EXPECT_EQ(Px(x, rect.bottom - 2.0f), canvas);
+        }
+    }
+}
+
 // A tile cache and a coordinator on one worker that waits until the pipeline goes, so every
 // request stays in flight; the worker is let go and joined before the coordinator goes.
 struct HeldPipeline {
