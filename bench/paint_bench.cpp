@@ -2,8 +2,10 @@
 // offscreen into 1536 × 885 (the window a 1920 × 1080 screen gets), a PDF opened on it and its
 // visible tiles rendered by the real pipeline first. Times Window::OnPaint over many frames of
 // the unchanged view (the tiles' area-filtered copies already made) and prints the median and
-// the spread. Run by hand:
-//   build/bench/paint_bench [PDF] [FRAMES] [--dpi N] [--png FILE]
+// the spread. With --zoom-out N the view is first zoomed out N steps (the - key) and moved one
+// screen down, so that whole pages, the gaps and the shadows between them are in view. Run by
+// hand:
+//   build/bench/paint_bench [PDF] [FRAMES] [--dpi N] [--zoom-out N] [--png FILE]
 #include "OffscreenServices.h"
 #include "base/StringConv.h"
 
@@ -37,10 +39,13 @@ int main(int argc, char** argv) {
     int frames = 50;
     std::uint32_t dpi = 96;
     std::string png;
+    int zoomOut = 0;
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--dpi") && i + 1 < argc) {
             dpi = static_cast<std::uint32_t>(std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--zoom-out") && i + 1 < argc) {
+            zoomOut = std::max(0, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
             png = argv[++i];
         } else if (positional++ == 0) {
@@ -65,6 +70,19 @@ int main(int argc, char** argv) {
     if (!services.PumpUntilComplete()) {
         std::fprintf(stderr, "tiles did not arrive\n");
         return 1;
+    }
+    if (zoomOut > 0) {
+        // Whole pages in view, with the gaps and shadows between them: zoomed out with the
+        // - key, one screen down, and everything rendered again.
+        for (int i = 0; i < zoomOut; ++i)
+            window.OnKeyDown(kKeyMinus, kModNone);
+        window.OnKeyDown(kKeyPageDown, kModNone);
+        if (!services.PumpUntilComplete() ||
+            !services.PumpUntilQuiet(std::chrono::milliseconds(500)) ||
+            !services.PumpUntilComplete()) {
+            std::fprintf(stderr, "tiles did not arrive after zooming out\n");
+            return 1;
+        }
     }
     // Every tile has been drawn once by now, so its area-filtered copy exists: these frames
     // are what each later paint of an unchanged view costs.

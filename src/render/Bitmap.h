@@ -16,7 +16,10 @@ struct BitmapSurfaceData; // defined by the drawing surface
 class Bitmap {
   public:
     // `pixels` holds `height` rows of `stride` bytes (blue, green, red, alpha, premultiplied).
-    Bitmap(int width, int height, int stride, std::vector<std::uint8_t> pixels, float dpr = 1.0f);
+    // An opaque bitmap (alpha 255 throughout, as every render is) is copied onto the frame;
+    // another is blended.
+    Bitmap(int width, int height, int stride, std::vector<std::uint8_t> pixels, float dpr = 1.0f,
+           bool opaque = true);
     ~Bitmap();
     Bitmap(const Bitmap&) = delete;
     Bitmap& operator=(const Bitmap&) = delete;
@@ -25,6 +28,7 @@ class Bitmap {
     int Height() const { return height; }
     int Stride() const { return stride; }
     float Dpr() const { return dpr; }
+    bool Opaque() const { return opaque; }
     const std::uint8_t* Pixels() const { return pixels.data(); }
     std::size_t ByteSize() const { return pixels.size(); }
 
@@ -38,6 +42,7 @@ class Bitmap {
     int height;
     int stride;
     float dpr;
+    bool opaque;
     std::vector<std::uint8_t> pixels;
     mutable std::unique_ptr<BitmapSurfaceData> surfaceData;
 };

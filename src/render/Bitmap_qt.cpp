@@ -6,8 +6,10 @@
 
 namespace Quillmere {
 
-Bitmap::Bitmap(int width, int height, int stride, std::vector<std::uint8_t> pixels, float dpr)
-    : width(width), height(height), stride(stride), dpr(dpr), pixels(std::move(pixels)) {}
+Bitmap::Bitmap(int width, int height, int stride, std::vector<std::uint8_t> pixels, float dpr,
+               bool opaque)
+    : width(width), height(height), stride(stride), dpr(dpr), opaque(opaque),
+      pixels(std::move(pixels)) {}
 
 Bitmap::~Bitmap() = default;
 

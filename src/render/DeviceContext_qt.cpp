@@ -63,10 +63,11 @@ QPen MakePen(Color color, float width) {
 BitmapSurfaceData& SurfaceDataOf(const Bitmap& bitmap) {
     if (!bitmap.SurfaceData()) {
         auto data = std::make_unique<BitmapSurfaceData>();
-        // Every bitmap is opaque (alpha 255 throughout), and wrapping it as such lets the
-        // painter copy its rows onto the frame instead of blending each pixel.
-        data->image = QImage(bitmap.Pixels(), bitmap.Width(), bitmap.Height(), bitmap.Stride(),
-                             QImage::Format_RGB32);
+        // An opaque bitmap wrapped as such lets the painter copy its rows onto the frame
+        // instead of blending each pixel.
+        data->image =
+            QImage(bitmap.Pixels(), bitmap.Width(), bitmap.Height(), bitmap.Stride(),
+                   bitmap.Opaque() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
         bitmap.SetSurfaceData(std::move(data));
     }
     return *bitmap.SurfaceData();

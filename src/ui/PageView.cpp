@@ -660,22 +660,8 @@ bool PageView::DrawPage(DeviceContext* dc, const PageLayout& page, FrameRequest&
     ++lastFrame.pagesDrawn;
     const float dpr = viewport.Dpr();
 
-    // Shadow: four offset layers, darkest closest to the page. Only their strips right of and
-    // below the page can be seen, so only those are filled: filling page-sized rounded shapes
-    // four times cost several milliseconds a frame at fit width.
-    for (int n = 4; n >= 1; --n) {
-        const float offset = static_cast<float>(n) * 1.5f;
-        Brush* shade =
-            context->GetBrush(Color{0.0f, 0.0f, 0.0f, static_cast<float>(5 - n) * 0.06f});
-        dc->FillRectangle(Clip(RectF{onScreen.right, onScreen.top + offset, onScreen.right + offset,
-                                     onScreen.bottom},
-                               view),
-                          shade);
-        dc->FillRectangle(Clip(RectF{onScreen.left + offset, onScreen.bottom,
-                                     onScreen.right + offset, onScreen.bottom + offset},
-                               view),
-                          shade);
-    }
+    // The shadow right of and below the page (the view's clip keeps it inside the view).
+    shadow.Draw(dc, onScreen);
     const bool blank = DrawTiles(dc, page, onScreen, Clip(onScreen, view), request);
     if (blank && labelFormat) {
         char label[24];

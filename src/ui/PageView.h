@@ -16,6 +16,7 @@
 #include "render/Geometry.h"
 #include "render/RenderCoordinator.h"
 #include "render/TextFormat.h"
+#include "ui/PageShadow.h"
 #include "ui/ScrollBars.h"
 #include "ui/StartScreen.h"
 #include "ui/TextSelection.h"
@@ -320,6 +321,7 @@ class PageView {
     bool hasPages = false;
     std::unique_ptr<TextFormat> labelFormat;
     StartScreen startScreen;
+    PageShadow shadow;
     ReadingMode fallbackMode = ReadingMode::SmartInvert;
     float oversample = 1.0f;
     std::vector<int> noteMarkers;
