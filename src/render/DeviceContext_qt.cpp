@@ -345,6 +345,20 @@ void DeviceContext::DrawEllipse(const EllipseF& ellipse, const Brush* brush, flo
 void DeviceContext::DrawLine(PointF from, PointF to, const Brush* brush, float strokeWidth) {
     if (!impl->drawing || !brush || !(strokeWidth > 0.0f)) return;
     QPainter& p = impl->painter;
+    // A level or upright line with flat ends, under a transform that keeps it so, covers
+    // exactly the rectangle around it: filled as such, the painter skips the stroker, which
+    // cost a tenth of a millisecond for a line across the window.
+    const Matrix3x2F& m = impl->transform;
+    const bool axisAligned = m.m12 == 0.0f && m.m21 == 0.0f;
+    if (axisAligned && (from.x == to.x || from.y == to.y)) {
+        const float half = strokeWidth / 2.0f;
+        const QRectF band = from.y == to.y ? QRectF(QPointF(std::min(from.x, to.x), from.y - half),
+                                                    QPointF(std::max(from.x, to.x), from.y + half))
+                                           : QRectF(QPointF(from.x - half, std::min(from.y, to.y)),
+                                                    QPointF(from.x + half, std::max(from.y, to.y)));
+        if (!band.isEmpty()) p.fillRect(band, ToQColor(brush->GetColor()));
+        return;
+    }
     p.setPen(MakePen(brush->GetColor(), strokeWidth));
     p.drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y));
 }

@@ -165,6 +165,35 @@ TEST_F(Surface, EllipsesAndLines) {
               20); // the slanted line is antialiased
 }
 
+// Level and upright lines cover the band of their width around them, with flat ends, drawn
+// either way and moved by the transform; a pixel the band covers half is half lit.
+TEST_F(Surface, LevelAndUprightLinesCoverTheBandAroundThem) {
+    auto white = MakeBrush(dc, ColorFromHex(0xFFFFFF));
+    dc.DrawLine({10, 20}, {60, 20}, white.get(), 1.0f);         // on a pixel edge: two rows half
+    dc.DrawLine({60, 40.5f}, {10, 40.5f}, white.get(), 1.0f);   // right to left, one row
+    dc.DrawLine({100.5f, 10}, {100.5f, 50}, white.get(), 2.0f); // upright, two pixels wide
+    dc.SetTransform(Matrix3x2F::Translation(30, 60));
+    dc.DrawLine({0, 0.5f}, {20, 0.5f}, white.get(), 1.0f); // row 60, x 30..49
+    End();
+    struct Case {
+        int x, y;
+        int red; // -1: black
+    };
+    for (const Case c :
+         {Case{30, 19, 128}, Case{30, 20, 128}, Case{30, 18, -1},   Case{30, 21, -1},
+          Case{10, 19, 128}, Case{9, 19, -1},   Case{60, 19, -1}, // flat ends
+          Case{30, 40, 255}, Case{30, 39, -1},  Case{30, 41, -1},   Case{59, 40, 255},
+          Case{60, 40, -1},  Case{99, 30, 128}, Case{100, 30, 255}, Case{101, 30, 128},
+          Case{102, 30, -1}, Case{100, 9, -1},  Case{100, 50, -1},  Case{30, 60, 255},
+          Case{49, 60, 255}, Case{50, 60, -1},  Case{29, 60, -1}}) {
+        const std::uint32_t p = dc.PixelAt(c.x, c.y);
+        if (c.red < 0)
+            EXPECT_EQ(p, kBlack) << c.x << "," << c.y;
+        else
+            EXPECT_NEAR(ChanR(p), c.red, 3) << c.x << "," << c.y;
+    }
+}
+
 TEST_F(Surface, TransformOffsetsLaterPrimitives) {
     auto white = MakeBrush(dc, ColorFromHex(0xFFFFFF));
     dc.SetTransform(Matrix3x2F::Translation(100, 50));

@@ -27,26 +27,25 @@ TEST(PageShadow, CoverageAroundThePageTable) {
         float coverage;
     };
     const Case cases[] = {
-        {50, 50, 0.0f},                                        // on the page
-        {w - 1, h - 1, 0.0f},                                  // its last pixel
-        {w, 50, 1.0f - Through(1, 1, 1, 1)},                   // next to the right edge
-        {w + 1, 50, 1.0f - Through(0.5f, 1, 1, 1)},            // layer 1 ends half way
-        {w + 4, 50, 1.0f - Through(0, 0, 0.5f, 1)},            // layer 3 ends half way
-        {w + 5, 50, 1.0f - Through(0, 0, 0, 1)},               // only the last layer
-        {w + 6, 50, 0.0f},                                     // beyond the shadow
-        {w, 0, 0.0f},                                          // the layers start lower
-        {w, 1, 1.0f - Through(0.5f, 0, 0, 0)},                 // layer 1 from 1.5 down
-        {w, 3, 1.0f - Through(1, 1, 0, 0)},                    // layers 1 and 2
-        {0, h, 0.0f},                                          // below: the layers start right
-        {1, h, 1.0f - Through(0.5f, 0, 0, 0)},                 // layer 1 from 1.5 right
-        {50, h, 1.0f - Through(1, 1, 1, 1)},                   // right under the page
-        {50, h + 2, 1.0f - Through(0, 1, 1, 1)},               // layer 1 is 1.5 deep
-        {w + 5, h + 5, 1.0f - Through(0, 0, 0, 1)},            // the far corner
-        {w + 1, h + 1, 1.0f - Through(0.25f, 1, 1, 1)},        // quarter of layer 1's corner
+        {50, 50, 0.0f},                                 // on the page
+        {w - 1, h - 1, 0.0f},                           // its last pixel
+        {w, 50, 1.0f - Through(1, 1, 1, 1)},            // next to the right edge
+        {w + 1, 50, 1.0f - Through(0.5f, 1, 1, 1)},     // layer 1 ends half way
+        {w + 4, 50, 1.0f - Through(0, 0, 0.5f, 1)},     // layer 3 ends half way
+        {w + 5, 50, 1.0f - Through(0, 0, 0, 1)},        // only the last layer
+        {w + 6, 50, 0.0f},                              // beyond the shadow
+        {w, 0, 0.0f},                                   // the layers start lower
+        {w, 1, 1.0f - Through(0.5f, 0, 0, 0)},          // layer 1 from 1.5 down
+        {w, 3, 1.0f - Through(1, 1, 0, 0)},             // layers 1 and 2
+        {0, h, 0.0f},                                   // below: the layers start right
+        {1, h, 1.0f - Through(0.5f, 0, 0, 0)},          // layer 1 from 1.5 right
+        {50, h, 1.0f - Through(1, 1, 1, 1)},            // right under the page
+        {50, h + 2, 1.0f - Through(0, 1, 1, 1)},        // layer 1 is 1.5 deep
+        {w + 5, h + 5, 1.0f - Through(0, 0, 0, 1)},     // the far corner
+        {w + 1, h + 1, 1.0f - Through(0.25f, 1, 1, 1)}, // quarter of layer 1's corner
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(PageShadow::Coverage(c.x, c.y, w, h), c.coverage, 1e-5f)
-            << c.x << "," << c.y;
+        EXPECT_NEAR(PageShadow::Coverage(c.x, c.y, w, h), c.coverage, 1e-5f) << c.x << "," << c.y;
 }
 
 TEST(PageShadow, BitmapsMadeOncePerSizeMatchTheLayersFilledOneByOne) {
