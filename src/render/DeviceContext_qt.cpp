@@ -9,6 +9,7 @@
 #include "render/IconFont.h"
 #include "render/TextFormat.h"
 #include "render/TextFormatData_qt.h"
+#include "render/TextLayoutCache_qt.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -89,6 +90,7 @@ struct DeviceContext::Impl {
     Matrix3x2F transform;
     std::vector<ClipEntry> clips;
     std::uint64_t resamples = 0;
+    TextLayoutCache layouts; // the interface's text, laid out once
 
     QPaintDevice* Device() {
         if (widget) return widget;
@@ -393,24 +395,20 @@ void DeviceContext::DrawText(std::u16string_view text, const TextFormat* format,
     s.replace(QChar(u'\n'), QChar::LineSeparator);
     s.replace(QChar(u'\r'), QChar::LineSeparator);
 
-    QTextLayout layout(s, fonts.mainFont, device);
-    QTextOption option;
+    Qt::Alignment alignment = Qt::AlignLeading;
     switch (format->GetTextAlignment()) {
     case TextAlignment::Leading:
-        option.setAlignment(Qt::AlignLeading);
+        alignment = Qt::AlignLeading;
         break;
     case TextAlignment::Center:
-        option.setAlignment(Qt::AlignHCenter);
+        alignment = Qt::AlignHCenter;
         break;
     case TextAlignment::Trailing:
-        option.setAlignment(Qt::AlignTrailing);
+        alignment = Qt::AlignTrailing;
         break;
     }
-    option.setWrapMode(format->GetWordWrapping() == WordWrapping::Wrap
-                           ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                           : QTextOption::NoWrap);
-    layout.setTextOption(option);
-
+    const bool wrap = format->GetWordWrapping() == WordWrapping::Wrap;
+    const qreal width = std::max(0.0, static_cast<double>(layoutRect.Width()));
     // Runs the main font does not draw: icon glyphs inside interface text, or text inside icon
     // formats.
     QList<QTextLayout::FormatRange> runs;
@@ -428,17 +426,32 @@ void DeviceContext::DrawText(std::u16string_view text, const TextFormat* format,
         }
         i = j;
     }
-    if (!runs.isEmpty()) layout.setFormats(runs);
 
-    const qreal width = std::max(0.0, static_cast<double>(layoutRect.Width()));
-    qreal height = 0.0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0.0, height));
-        height += line.height();
+    TextLayoutKey key{
+        s,    fonts.mainFont, fonts.otherFont,      !runs.isEmpty(), static_cast<int>(alignment),
+        wrap, width,          device->logicalDpiY()};
+    CachedTextLayout* laid = impl->layouts.Find(key);
+    if (!laid) {
+        auto made = std::make_unique<CachedTextLayout>(s, fonts.mainFont, device);
+        QTextLayout& layout = made->layout;
+        QTextOption option;
+        option.setAlignment(alignment);
+        option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+        layout.setTextOption(option);
+        if (!runs.isEmpty()) layout.setFormats(runs);
+        qreal height = 0.0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0.0, height));
+            height += line.height();
+        }
+        layout.endLayout();
+        made->height = height;
+        laid = impl->layouts.Store(std::move(key), std::move(made));
     }
-    layout.endLayout();
+    const qreal height = laid->height;
+    QTextLayout& layout = laid->layout;
 
     qreal dy = 0.0;
     if (format->GetParagraphAlignment() == ParagraphAlignment::Center)
