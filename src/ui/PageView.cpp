@@ -513,7 +513,6 @@ TileCache* PageView::Tiles() const {
 
 void PageView::Draw(DeviceContext* dc, const RectF& rect) {
     lastFrame = PageViewFrameStats{};
-    const bool moved = std::exchange(movedThisFrame, false);
     if (!context || !dc) return;
     // The window hands the same rectangle to Resize on every size change; a different one here
     // is a panel sliding between resizes. It is taken at the same zoom, so the tiles already
@@ -556,14 +555,6 @@ void PageView::Draw(DeviceContext* dc, const RectF& rect) {
         CollectPrefetch(request);
         lastFrame.previewsRequested = static_cast<int>(request.previews.size());
         lastFrame.prefetchRequested = static_cast<int>(request.prefetch.size());
-        // A frame that moved the view leaves the screens around it for a moment later: on a
-        // machine with few processors their renders would otherwise hold up the display
-        // server while it puts this frame on the screen.
-        if (moved && !request.prefetch.empty()) {
-            lastFrame.prefetchAfterFrame = lastFrame.prefetchRequested;
-            request.prefetch.clear();
-            prefetchAfterFrame = true;
-        }
         // Every frame tells the coordinator what it shows, so that work queued for an earlier
         // frame (another zoom, pages scrolled away) is cancelled and the originals of what is
         // on view are kept.
@@ -621,7 +612,6 @@ PageView::ViewPlace PageView::CurrentPlace() const {
 
 void PageView::RequestFrameAheadIfMoved() {
     if (CurrentPlace() == requestedPlace) return;
-    movedThisFrame = true;
     RequestWithoutDrawing(false);
 }
 

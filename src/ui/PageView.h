@@ -25,7 +25,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace Quillmere {
@@ -80,7 +79,6 @@ struct PageViewFrameStats {
     int requestCalls = 0;           // requests for missing visible tiles made by the frame (0 or 1)
     int previewsRequested = 0;      // pages near the view whose previews were asked for
     int prefetchRequested = 0;      // tiles of the screens one key away asked for
-    int prefetchAfterFrame = 0;     // of those, held back until the frame is on the screen
     int previewsDrawn = 0;          // previews drawn under missing tiles
     int standInTiles = 0;           // tiles of another zoom drawn under missing tiles
     int placeholders = 0;           // "Page %d" labels drawn
@@ -131,11 +129,6 @@ class PageView {
     // view are asked for by the frame as it ends, as before: rendered while the frame is
     // drawn, they would only slow it.
     void RequestFrameAheadIfMoved();
-    // Whether the last frame moved the view and held back its screens around the view
-    // (cleared by the call). Their renders would compete for the processors with the display
-    // server showing that frame, and delay it: the window asks for them again a moment after
-    // the frame, through RequestFrameAhead.
-    bool TakePrefetchAfterFrame() { return std::exchange(prefetchAfterFrame, false); }
 
     // One entry per note holding the page it is on; replaces the markers and repaints. Pages
     // the open document does not have (a sidecar may name any number) get no marker.
@@ -353,10 +346,8 @@ class PageView {
     ScrollAxis draggedBar = ScrollAxis::None; // the bar whose thumb is held
     float dragGrab = 0.0f;            // where along the thumb it was pressed, from its start
     bool completeFrameLogged = false; // the first frame with every visible tile cached
-    ViewPlace requestedPlace;        // the view the tiles were last asked for (by a frame or ahead)
-    bool movedThisFrame = false;     // the frame now drawn found the view moved
-    bool prefetchAfterFrame = false; // the last frame held its screens around the view back
-    std::uint64_t sizesVersion = 0;  // the document's SizesVersion the layout was made from
+    ViewPlace requestedPlace;       // the view the tiles were last asked for (by a frame or ahead)
+    std::uint64_t sizesVersion = 0; // the document's SizesVersion the layout was made from
     PageViewFrameStats lastFrame;
 };
 

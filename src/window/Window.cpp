@@ -335,8 +335,6 @@ void Window::OnPaint(const RectF& updateRect) {
     d2d.BeginFrame(layout.pageViewRect);
     DrawAll(dc);
     d2d.EndFrame(); // logs a failure; the frame is then not shown and nothing is recreated
-    if (pageView.TakePrefetchAfterFrame() && services)
-        services->StartTimer(kPrefetchTimerId, kPrefetchDelayMs);
 }
 
 void Window::DrawAll(DeviceContext* dc) {
@@ -371,11 +369,6 @@ void Window::DrawAll(DeviceContext* dc) {
 void Window::OnTimer(int id) {
     if (id == kReloadTimerId) {
         PollReload();
-        return;
-    }
-    if (id == kPrefetchTimerId) {
-        if (services) services->StopTimer(kPrefetchTimerId);
-        pageView.RequestFrameAhead();
         return;
     }
     if (id == kBackgroundWorkTimerId) {

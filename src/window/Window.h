@@ -84,10 +84,6 @@ inline constexpr int kThumbnailRepaintDelayMs = 16;
 // shot), and any input or animation ends the wait at once.
 inline constexpr int kRecolourHoldTimerId = 8;
 inline constexpr int kRecolourHoldMs = 100;
-// A frame that moved the view asks for the screens around it this long after it was drawn
-// (single shot), once the display server has had the processors to show it.
-inline constexpr int kPrefetchTimerId = 9;
-inline constexpr int kPrefetchDelayMs = 6;
 
 // Posted by the search runner's thread when the results of the last query are ready; taken on
 // the UI thread (WM_APP + 0x67).

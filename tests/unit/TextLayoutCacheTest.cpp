@@ -13,8 +13,8 @@ namespace {
 TextLayoutKey Key(const QString& text) {
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(14);
-    return TextLayoutKey{text, font, QFont(), false, static_cast<int>(Qt::AlignLeading), false,
-                         120.0, 96};
+    return TextLayoutKey{text,  font,  QFont(), false, static_cast<int>(Qt::AlignLeading),
+                         false, 120.0, 96};
 }
 
 std::unique_ptr<CachedTextLayout> Layout(const QString& text) {

@@ -580,7 +580,7 @@ TEST_F(WindowTest, AMovedViewAsksForItsTilesBeforeTheFrameIsDrawn) {
 // A page turned to a screen rendered ahead: nothing is missing, and the screens around the
 // new view are asked for by the frame as it ends, not before it is drawn, so that their renders
 // do not slow the frame that shows the page.
-TEST_F(WindowTest, TheScreensAroundAMovedViewAreAskedForAMomentAfterItsFrame) {
+TEST_F(WindowTest, TheScreensAroundAMovedViewAreAskedForAsTheFrameEnds) {
     Create();
     window.OpenFile(FixturePath("text.pdf")); // two Letter pages
     ASSERT_TRUE(PaintUntilComplete());
@@ -591,22 +591,10 @@ TEST_F(WindowTest, TheScreensAroundAMovedViewAreAskedForAMomentAfterItsFrame) {
     ASSERT_TRUE(window.OnKeyDown(kKeyPageDown, kModNone));
     view.RequestFrameAheadIfMoved();
     EXPECT_EQ(coordinator->TilesInFlight(), 0u);
-    // The frame of the move is whole (its screen was rendered ahead) and leaves the screens
-    // around the new view to a single-shot timer.
     fake.Paint();
     EXPECT_EQ(view.LastFrame().tilesMissing, 0);
-    EXPECT_GT(view.LastFrame().prefetchAfterFrame, 0);
-    EXPECT_EQ(coordinator->TilesInFlight(), 0u);
-    ASSERT_EQ(fake.timers.count(kPrefetchTimerId), 1u);
-    EXPECT_EQ(fake.timers[kPrefetchTimerId], kPrefetchDelayMs);
-    window.OnTimer(kPrefetchTimerId);
-    EXPECT_GT(coordinator->TilesInFlight(), 0u);
-    EXPECT_EQ(fake.timers.count(kPrefetchTimerId), 0u);
-    // A frame that does not move the view asks for them itself and starts no timer.
-    fake.Paint();
     EXPECT_GT(view.LastFrame().prefetchRequested, 0);
-    EXPECT_EQ(view.LastFrame().prefetchAfterFrame, 0);
-    EXPECT_EQ(fake.timers.count(kPrefetchTimerId), 0u);
+    EXPECT_GT(coordinator->TilesInFlight(), 0u);
 }
 
 TEST_F(WindowTest, AZoomTheWheelPassesThroughAsksOnlyForItsVisibleTiles) {
