@@ -151,6 +151,8 @@ class DeviceContext {
 
     // Area-filtered copies made by DrawBitmap since the target was bound.
     std::uint64_t ResampleCount() const;
+    // Text layouts kept for drawing again (see DrawText).
+    std::size_t KeptTextLayouts() const;
 
     // Whether the font database has `family` (the surface's notion of a font being present).
     static bool HasFontFamily(std::u16string_view family);

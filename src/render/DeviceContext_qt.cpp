@@ -430,7 +430,11 @@ void DeviceContext::DrawText(std::u16string_view text, const TextFormat* format,
     TextLayoutKey key{
         s,    fonts.mainFont, fonts.otherFont,      !runs.isEmpty(), static_cast<int>(alignment),
         wrap, width,          device->logicalDpiY()};
-    CachedTextLayout* laid = impl->layouts.Find(key);
+    // A long text (a note, a snippet) is laid out each time it is drawn rather than kept: the
+    // cache holds the interface's short labels, whatever length the notes reach.
+    const bool keep = s.size() <= TextLayoutCache::kLongestText;
+    std::unique_ptr<CachedTextLayout> once;
+    CachedTextLayout* laid = keep ? impl->layouts.Find(key) : nullptr;
     if (!laid) {
         auto made = std::make_unique<CachedTextLayout>(s, fonts.mainFont, device);
         QTextLayout& layout = made->layout;
@@ -448,7 +452,12 @@ void DeviceContext::DrawText(std::u16string_view text, const TextFormat* format,
         }
         layout.endLayout();
         made->height = height;
-        laid = impl->layouts.Store(std::move(key), std::move(made));
+        if (keep) {
+            laid = impl->layouts.Store(std::move(key), std::move(made));
+        } else {
+            once = std::move(made);
+            laid = once.get();
+        }
     }
     const qreal height = laid->height;
     QTextLayout& layout = laid->layout;
@@ -610,6 +619,10 @@ bool DeviceContext::SaveImage(const std::string& path) const {
 
 std::uint64_t DeviceContext::ResampleCount() const {
     return impl->resamples;
+}
+
+std::size_t DeviceContext::KeptTextLayouts() const {
+    return impl->layouts.Count();
 }
 
 bool DeviceContext::HasFontFamily(std::u16string_view family) {

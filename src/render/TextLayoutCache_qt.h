@@ -2,7 +2,8 @@
 // a label drawn again in the next frame (the tabs, the buttons' captions, the status bar) is
 // only drawn, not shaped again. Keyed by everything the layout depends on: the text, its
 // fonts, the alignment, the wrapping, the width and the target's resolution. The least
-// recently used layouts go beyond kCapacity. UI thread only (private to the drawing surface).
+// recently used layouts go beyond kCapacity, and texts longer than kLongestText (notes) are
+// not kept. UI thread only (private to the drawing surface).
 #pragma once
 
 #include <QFont>
@@ -45,6 +46,7 @@ struct CachedTextLayout {
 class TextLayoutCache {
   public:
     static constexpr std::size_t kCapacity = 512;
+    static constexpr qsizetype kLongestText = 200; // UTF-16 units; longer texts are not kept
 
     // The layout kept for `key` (made most recently used), or null.
     CachedTextLayout* Find(const TextLayoutKey& key);

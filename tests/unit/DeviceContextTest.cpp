@@ -390,6 +390,39 @@ TEST_F(Surface, ClippedTextStaysInsideItsRectangleInTheBrushColour) {
     EXPECT_GT(InkBox(dc, All(), kBlack).right, 120); // spills out without the clip
 }
 
+// A label drawn again is drawn from its kept layout, to the same pixels; a long text is laid
+// out for each draw and not kept, yet drawn all the same.
+TEST_F(Surface, ShortTextsKeepTheirLayoutsAndLongOnesDoNot) {
+    auto white = MakeBrush(dc, ColorFromHex(0xFFFFFF));
+    const auto f = Format(16);
+    const RectF rect{10, 10, 190, 110};
+    dc.DrawText(u"Outline", f.get(), rect, white.get());
+    End();
+    EXPECT_EQ(dc.KeptTextLayouts(), 1u);
+    std::vector<std::uint32_t> first;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 200; ++x)
+            first.push_back(dc.PixelAt(x, y));
+    Restart(200, 120);
+    dc.DrawText(u"Outline", f.get(), rect, white.get());
+    End();
+    EXPECT_EQ(dc.KeptTextLayouts(), 1u);
+    std::size_t i = 0, differ = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (dc.PixelAt(x, y) != first[i++]) ++differ;
+    EXPECT_EQ(differ, 0u);
+
+    Restart(200, 120);
+    const std::u16string note(300, u'w');
+    const auto wrapped =
+        Format(12, TextAlignment::Leading, ParagraphAlignment::Near, WordWrapping::Wrap);
+    dc.DrawText(note, wrapped.get(), rect, white.get());
+    End();
+    EXPECT_EQ(dc.KeptTextLayouts(), 1u);
+    EXPECT_GT(InkBox(dc, All(), kBlack).bottom, 40); // several lines of it
+}
+
 TEST_F(Surface, TextSizeIsInPhysicalPixels) {
     auto white = MakeBrush(dc, ColorFromHex(0xFFFFFF));
     for (float px : {16.5f, 33.0f}) {
