@@ -639,7 +639,13 @@ void PageView::RequestWithoutDrawing(bool withPrefetch) {
     document->KeepPages(firstVisible - kPreviewNeighbours, lastVisible + kPreviewNeighbours);
     CollectPreviews(firstVisible, lastVisible, request);
     CollectPrefetch(request);
-    if (!withPrefetch) request.prefetch.clear();
+    if (!withPrefetch) {
+        request.prefetch.clear();
+        // With every visible tile at hand no preview is needed to stand in for one: the
+        // previews of the pages around the view are asked for as the frame ends, with the
+        // screens around it, rather than rendered while the frame is drawn.
+        if (request.visible.empty()) request.previews.clear();
+    }
     coordinator->RequestFrame(request, viewport.Dpr());
 }
 

@@ -578,8 +578,8 @@ TEST_F(WindowTest, AMovedViewAsksForItsTilesBeforeTheFrameIsDrawn) {
 }
 
 // A page turned to a screen rendered ahead: nothing is missing, and the screens around the
-// new view are asked for by the frame as it ends, not before it is drawn, so that their renders
-// do not slow the frame that shows the page.
+// new view, and the previews of the pages around it, are asked for by the frame as it ends, not
+// before it is drawn, so that their renders do not slow the frame that shows the page.
 TEST_F(WindowTest, TheScreensAroundAMovedViewAreAskedForAsTheFrameEnds) {
     Create();
     window.OpenFile(FixturePath("text.pdf")); // two Letter pages
@@ -595,6 +595,28 @@ TEST_F(WindowTest, TheScreensAroundAMovedViewAreAskedForAsTheFrameEnds) {
     EXPECT_EQ(view.LastFrame().tilesMissing, 0);
     EXPECT_GT(view.LastFrame().prefetchRequested, 0);
     EXPECT_GT(coordinator->TilesInFlight(), 0u);
+}
+
+TEST_F(WindowTest, ThePreviewsAroundAMovedViewAreAskedForAsTheFrameEnds) {
+    Create();
+    window.OpenFile(FixturePath("search.pdf")); // six pages
+    ASSERT_TRUE(PaintUntilComplete());
+    ASSERT_TRUE(PumpUntilRendersSettle());
+    RenderCoordinator* coordinator = window.Coordinator();
+    PageView& view = window.GetPageView();
+    // Two screens down: a page comes near the view whose preview was not asked for yet.
+    ASSERT_TRUE(window.OnKeyDown(kKeyPageDown, kModNone));
+    ASSERT_TRUE(PaintUntilComplete());
+    ASSERT_TRUE(PumpUntilRendersSettle());
+    WorkersHeld held(*window.Workers());
+    ASSERT_TRUE(window.OnKeyDown(kKeyPageDown, kModNone));
+    view.RequestFrameAheadIfMoved();
+    EXPECT_EQ(coordinator->TilesInFlight(), 0u);
+    EXPECT_EQ(coordinator->PreviewsInFlight(), 0u);
+    fake.Paint();
+    EXPECT_EQ(view.LastFrame().tilesMissing, 0);
+    EXPECT_GT(view.LastFrame().previewsRequested, 0);
+    EXPECT_GT(coordinator->PreviewsInFlight(), 0u);
 }
 
 TEST_F(WindowTest, AZoomTheWheelPassesThroughAsksOnlyForItsVisibleTiles) {
