@@ -263,14 +263,7 @@ Matrix3x2F DeviceContext::GetTransform() const {
 }
 
 void DeviceContext::Clear(Color color) {
-    if (!impl->drawing) return;
-    QPainter& p = impl->painter;
-    QPaintDevice* device = p.device();
-    p.save();
-    p.resetTransform();
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(QRect(0, 0, device->width(), device->height()), ToQColor(color));
-    p.restore();
+    ClearAround(color, RectF{}); // nothing kept: the whole target
 }
 
 void DeviceContext::ClearAround(Color color, const RectF& keep) {
@@ -279,8 +272,7 @@ void DeviceContext::ClearAround(Color color, const RectF& keep) {
     QPaintDevice* device = p.device();
     const RectF whole{0.0f, 0.0f, static_cast<float>(device->width()),
                       static_cast<float>(device->height())};
-    const RectF inward{std::ceil(keep.left), std::ceil(keep.top), std::floor(keep.right),
-                       std::floor(keep.bottom)};
+    const RectF inward = WholePixelsOf(keep);
     p.save();
     p.resetTransform();
     p.setCompositionMode(QPainter::CompositionMode_Source);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace Quillmere {
 
@@ -31,6 +32,11 @@ struct RectF {
 
     friend bool operator==(const RectF&, const RectF&) = default;
 };
+
+// The whole pixels inside `r`: its edges rounded inward (empty when no pixel lies wholly in it).
+inline RectF WholePixelsOf(const RectF& r) {
+    return RectF{std::ceil(r.left), std::ceil(r.top), std::floor(r.right), std::floor(r.bottom)};
+}
 
 // The parts of `area` outside `hole`: the bands above and below the hole, then those left and
 // right of it, each empty where there is none. With the part of `area` inside `hole` they cover

@@ -578,10 +578,8 @@ void PageView::FillCanvasAroundPages(DeviceContext* dc, const RectF& rect, PageR
         const RectF onScreen = PageOnScreen(viewport.Pages()[static_cast<std::size_t>(i)]);
         // The page's whole pixels in the view; a pixel it covers in part gets the canvas
         // first, for the page's edge to blend over.
-        const RectF page{std::ceil(std::max(onScreen.left, rect.left)),
-                         std::ceil(std::max(onScreen.top, filledTo)),
-                         std::floor(std::min(onScreen.right, rect.right)),
-                         std::floor(std::min(onScreen.bottom, rect.bottom))};
+        const RectF page =
+            WholePixelsOf(Clip(onScreen, {rect.left, filledTo, rect.right, rect.bottom}));
         if (page.IsEmpty()) continue;
         for (const RectF& band : BandsAround({rect.left, filledTo, rect.right, page.bottom}, page))
             if (!band.IsEmpty()) dc->FillRectangle(band, canvas);
