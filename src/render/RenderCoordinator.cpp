@@ -101,7 +101,8 @@ void RenderCoordinator::RequestFrame(const FrameRequest& request, float newDpr) 
 
     SubmitTiles(request.visible, false, gen);
     // A peek lasts as long as a key is held: nothing is prepared beyond the tiles on view.
-    if (!peeking) {
+    // Nor is it before a document's first screen is whole.
+    if (!peeking && !holdingForFirstScreen) {
         SubmitPreviews(request.previews, gen);
         SubmitTiles(request.prefetch, true, gen);
     }
@@ -652,7 +653,16 @@ void RenderCoordinator::SetDocument(std::shared_ptr<Document> doc) {
     thumbnailWishes.clear();
     thumbnailCursor = 0;
     keepPreviews.clear();
+    holdingForFirstScreen = false;
     document = std::move(doc);
+}
+
+void RenderCoordinator::HoldUntilFirstScreen() {
+    holdingForFirstScreen = true;
+}
+
+void RenderCoordinator::ReleaseFirstScreenHold() {
+    holdingForFirstScreen = false;
 }
 
 void RenderCoordinator::ClearPending() {

@@ -145,6 +145,15 @@ class RenderCoordinator {
     // One page's thumbnail with its longer side `size` pixels, submitted at once.
     void RequestThumbnail(int page, float size);
     void SetDocument(std::shared_ptr<Document> document);
+    // Until the first screen of a document is whole, the workers render its visible tiles and
+    // then the thumbnails on view (both part of that screen), but no previews and no prefetched
+    // screens: those would take the processors and memory from the first frame. Held from a
+    // document's opening (HoldUntilFirstScreen, after SetDocument) to ReleaseFirstScreenHold;
+    // the next frame's request brings the previews and prefetch. A new document (SetDocument)
+    // ends the hold of the last one.
+    void HoldUntilFirstScreen();
+    void ReleaseFirstScreenHold();
+    bool HoldingUntilFirstScreen() const { return holdingForFirstScreen; }
     void SetReadingMode(ReadingMode mode);
     // Starts or ends the peek. Starting makes bitmaps of the kept originals of the tiles the
     // last frame wanted (`context` makes them; none without it); ending drops them and
@@ -261,6 +270,7 @@ class RenderCoordinator {
     // rendered in Original for the peek. Empty otherwise.
     TileCache peekTiles;
     bool peeking = false;
+    bool holdingForFirstScreen = false; // HoldUntilFirstScreen until ReleaseFirstScreenHold
     // The tiles the last frame wanted (visible and prefetched): their originals are kept.
     std::unordered_set<TileKey, TileKeyHash> lastWanted;
     // The tiles the last frame showed or asked for to show: only their arrival repaints (a

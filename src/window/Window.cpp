@@ -504,6 +504,12 @@ void Window::StartDocumentBackgroundWork() {
     if (!backgroundWorkPending) return;
     backgroundWorkPending = false;
     if (services) services->StopTimer(kBackgroundWorkTimerId);
+    // The first screen is whole (or took too long to wait for): the previews and the screens
+    // around the view go to the workers now.
+    if (renderCoordinator && renderCoordinator->HoldingUntilFirstScreen()) {
+        renderCoordinator->ReleaseFirstScreenHold();
+        pageView.RequestFrameAhead();
+    }
     if (document) document->StartBackgroundWork([this] { PostMessage(WM_DOCUMENT_PROGRESS); });
 }
 
@@ -615,10 +621,16 @@ void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::filesyst
     document = std::move(opened);
     pageLabels = PageLabels::Read(*document);
 
-    if (renderCoordinator) renderCoordinator->SetDocument(document);
+    if (renderCoordinator) {
+        renderCoordinator->SetDocument(document);
+        // The workers render the first screen (its tiles, then the thumbnails on view)
+        // without the previews and prefetched screens that would share the processors.
+        renderCoordinator->HoldUntilFirstScreen();
+    }
     // The outline and the sizes of the later pages come from the document's own thread once
     // the first screen is complete (or a second has passed): loading them holds the document
-    // lock, which the first screen's pages need for their display lists.
+    // lock, which the first screen's pages need for their display lists. The held renders
+    // start then too.
     backgroundWorkPending = true;
     if (services) services->StartTimer(kBackgroundWorkTimerId, kBackgroundWorkDelayMs);
     ForgetDocumentView();
@@ -637,10 +649,10 @@ void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::filesyst
     toolbarState.zoom = pageView.GetViewport().Zoom();
     RestoreReadingState(); // back where the reader left it last time
     WatchOpenFile();
-    // Rendered while the first paint is still to come: the thumbnails on view first, so that
-    // they go to the workers before the screens the page view prefetches.
-    if (sidebarVisible) sidebar.AskForThumbnailsAhead(layout.sidebarRect);
+    // The first screen is rendered while the first paint is still to come: its tiles first,
+    // on the high-priority queue, then the thumbnails on view.
     pageView.RequestFrameAhead();
+    if (sidebarVisible) sidebar.AskForThumbnailsAhead(layout.sidebarRect);
     Invalidate();
 }
 

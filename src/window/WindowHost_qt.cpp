@@ -136,9 +136,10 @@ class WindowHost::Widget final : public QWidget {
         setFocusPolicy(Qt::StrongFocus);
         setAcceptDrops(true);
         setWindowTitle(ToQString(kProductName));
-        // The icon is set after the first frame (see paintEvent): looking it up in the icon
-        // theme and handing every size of it to the window system takes some 20 ms, which
-        // would otherwise stand between the launch and the first screen.
+        // The icon is set a second after the first frame (see paintEvent): looking it up in
+        // the icon theme and handing every size of it to the window system takes 30–60 ms of
+        // the UI thread, which would otherwise stand between the first frame and the tiles
+        // and thumbnails that arrive just after it.
         // Below this the chrome no longer fits beside a readable page.
         setMinimumSize(kMinimumWidth, kMinimumHeight);
         if (FrameTrace::EnabledByEnvironment()) StartTrace();
@@ -153,6 +154,7 @@ class WindowHost::Widget final : public QWidget {
     std::map<int, std::unique_ptr<QTimer>> timers;
     float ratio = 1.0f;   // the ratio the Window was last told about
     bool iconSet = false; // the window's icon is set once the first frame is painted
+    static constexpr int kIconDelayMs = 1000;
     bool closed = false;
     bool overFrame = false; // the pointer is over the resize border (resize cursor shown)
     // A press in the caption band not yet handed to the window manager as a move.
@@ -240,7 +242,7 @@ class WindowHost::Widget final : public QWidget {
         if (trace) trace->FrameEnded();
         if (!iconSet) {
             iconSet = true;
-            QTimer::singleShot(0, this, [this] { setWindowIcon(ApplicationIcon()); });
+            QTimer::singleShot(kIconDelayMs, this, [this] { setWindowIcon(ApplicationIcon()); });
         }
     }
 

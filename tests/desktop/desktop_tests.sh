@@ -215,10 +215,14 @@ if start_reader "$work/welcome"; then
     wait_log "$work/welcome" "Window::OnPaint" 10
     sleep 0.5
     shot welcome
-    # The icon is handed to the window system once the first frame is up.
+    # The icon is handed to the window system a second after the first frame.
     expect "the window has its icon (_NET_WM_ICON, 32 and 64 pixels among its sizes)" \
-        bash -c "xprop -id '$window' _NET_WM_ICON | grep -q 'Icon (32 x 32)' &&
-                 xprop -id '$window' _NET_WM_ICON | grep -q 'Icon (64 x 64)'"
+        bash -c "for i in \$(seq 1 50); do
+                     icon=\$(xprop -id '$window' _NET_WM_ICON)
+                     grep -q 'Icon (32 x 32)' <<<\"\$icon\" &&
+                         grep -q 'Icon (64 x 64)' <<<\"\$icon\" && exit 0
+                     sleep 0.1
+                 done; exit 1"
     # Crescent: radius 0.08 × 763 = 61.04, centre (921.6, (92 + 855) / 2 - 1.5 × 61.04).
     cx=$((wx + 922))
     cy=$((wy + 382))

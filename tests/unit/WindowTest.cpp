@@ -597,6 +597,48 @@ TEST_F(WindowTest, TheScreensAroundAMovedViewAreAskedForAsTheFrameEnds) {
     EXPECT_GT(coordinator->TilesInFlight(), 0u);
 }
 
+// A document's first screen has the workers to itself: its visible tiles, then the thumbnails
+// on view. The previews and the screens around the view are asked for once it is whole.
+TEST_F(WindowTest, PreviewsAndTheScreensAroundWaitUntilTheFirstScreenIsWhole) {
+    Create();
+    RenderCoordinator* coordinator = window.Coordinator();
+    PageView& view = window.GetPageView();
+    int visibleTiles = 0;
+    {
+        WorkersHeld held(*window.Workers());
+        window.OpenFile(FixturePath("search.pdf")); // six pages, every thumbnail row on view
+        EXPECT_GT(coordinator->TilesInFlight(), 0u);
+        EXPECT_EQ(coordinator->ThumbnailsInFlight(),
+                  static_cast<std::size_t>(RenderCoordinator::kThumbnailJobsAtOnce));
+        EXPECT_EQ(coordinator->PreviewsInFlight(), 0u);
+        // A frame drawn while the tiles are missing asks for no more than they.
+        fake.Paint();
+        visibleTiles = view.LastFrame().tilesMissing;
+        EXPECT_GT(visibleTiles, 0);
+        EXPECT_GT(view.LastFrame().previewsRequested, 0);
+        EXPECT_EQ(coordinator->TilesInFlight(), static_cast<std::size_t>(visibleTiles));
+        EXPECT_EQ(coordinator->PreviewsInFlight(), 0u);
+        EXPECT_TRUE(coordinator->HoldingUntilFirstScreen());
+    }
+    // The workers render the first screen and the thumbnails fed, nothing else.
+    const std::uint64_t thumbnails = RenderCoordinator::kThumbnailJobsAtOnce;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((coordinator->Stats().tilesRendered < static_cast<std::uint64_t>(visibleTiles) ||
+            coordinator->Stats().thumbnailsRendered < thumbnails) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(coordinator->Stats().tilesRendered, static_cast<std::uint64_t>(visibleTiles));
+    ASSERT_EQ(coordinator->Stats().thumbnailsRendered, thumbnails);
+
+    // The frame that shows the whole screen lets the rest go.
+    WorkersHeld held(*window.Workers());
+    ASSERT_TRUE(fake.Pump([&] { return !coordinator->HoldingUntilFirstScreen(); }));
+    EXPECT_EQ(view.LastFrame().tilesMissing, 0);
+    EXPECT_EQ(coordinator->Stats().previewsRendered, 0u);
+    EXPECT_GT(coordinator->PreviewsInFlight(), 0u);
+    EXPECT_GT(coordinator->TilesInFlight(), 0u); // the screens one key away
+}
+
 TEST_F(WindowTest, ThePreviewsAroundAMovedViewAreAskedForAsTheFrameEnds) {
     Create();
     window.OpenFile(FixturePath("search.pdf")); // six pages
