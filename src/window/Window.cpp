@@ -525,12 +525,33 @@ void Window::OnDocumentProgress() {
 void Window::OnThumbnailReady() {
     if (!renderCoordinator) return;
     thumbnailArrivals = true; // the sidebar's repaint for them waits for the rest of the burst
+    thumbnailsArrivedOnView = false;
     for (auto& [page, bitmap] : renderCoordinator->ProcessCompletedThumbnails(&d2d)) {
         // A bitmap for a page without a slot is released by the sidebar.
         sidebar.SetThumbnailBitmap(page, std::move(bitmap));
     }
     thumbnailArrivals = false;
+    if (thumbnailsArrivedOnView) RepaintForThumbnails();
     ReleaseHeldFrameOnceRecoloured();
+}
+
+void Window::RepaintForThumbnails() {
+    // A frame period after the last frame began, so that bursts repaint the window at most once
+    // a period; at once when that period is over already (the thumbnails of a document just
+    // opened, after its first frames).
+    if (!services) {
+        Invalidate();
+        return;
+    }
+    if (thumbnailRepaintPending) return;
+    const double sinceFrame = ElapsedMs(PerfCounter() - paintCounter);
+    if (sinceFrame >= kThumbnailRepaintDelayMs) {
+        Invalidate();
+        return;
+    }
+    services->StartTimer(kThumbnailRepaintTimerId,
+                         std::max(1, kThumbnailRepaintDelayMs - static_cast<int>(sinceFrame)));
+    thumbnailRepaintPending = true;
 }
 
 // --- Files -----------------------------------------------------------------------------------

@@ -74,8 +74,9 @@ inline constexpr int kBackgroundWorkDelayMs = 1000;
 inline constexpr int kReloadTimerId = 6;
 inline constexpr int kReloadPollMs = 100;
 // Thumbnails on view arrive in bursts (two renders at a time, or many recolours at once after
-// a mode change): their repaint waits this long (single shot) so that a burst is drawn in one
-// frame rather than one frame each. A frame painted meanwhile draws them and cancels it.
+// a mode change): their repaint waits until this long after the last frame began (single
+// shot) so that a burst is drawn in one frame rather than one frame each; past that, at once.
+// A frame painted meanwhile draws them and cancels it.
 inline constexpr int kThumbnailRepaintTimerId = 7;
 inline constexpr int kThumbnailRepaintDelayMs = 16;
 // After a change of colours (a reading mode, the picture rule) the next frame waits until the
@@ -398,6 +399,8 @@ class Window final : public RenderHost {
     // Takes in the finished tiles; `intoThisFrame` when the frame being drawn shows them.
     void OnTilesReady(bool intoThisFrame = false);
     void OnThumbnailReady();
+    // Shows the thumbnails that arrived for rows on view (see kThumbnailRepaintTimerId).
+    void RepaintForThumbnails();
     // The document's background thread loaded the outline or measured more pages.
     void OnDocumentProgress();
     // Starts the open document's background work once (first complete screen or the timer).
@@ -472,6 +475,7 @@ class Window final : public RenderHost {
     bool backgroundWorkPending = false;   // the open document's background work not started yet
     bool thumbnailArrivals = false;       // inside OnThumbnailReady: see kThumbnailRepaintTimerId
     bool thumbnailRepaintPending = false; // kThumbnailRepaintTimerId running
+    bool thumbnailsArrivedOnView = false; // inside OnThumbnailReady: one arrived for a row on view
     bool frameHeldForRecolour = false;    // see kRecolourHoldTimerId
     bool notesVisible = false;
     bool fullscreen = false;

@@ -49,11 +49,10 @@ void Window::InstallCallbacks() {
     sidebar.onQueryChanged = [this](const std::u16string& query) { RunSearch(query); };
     sidebar.onBookmarksChanged = [this] { SaveNotes(); };
     sidebar.onInvalidate = [this] {
-        // A thumbnail arriving for a row on view: drawn with the others of its burst.
-        if (thumbnailArrivals && services) {
-            if (!thumbnailRepaintPending)
-                services->StartTimer(kThumbnailRepaintTimerId, kThumbnailRepaintDelayMs);
-            thumbnailRepaintPending = true;
+        // A thumbnail arriving for a row on view: drawn with the others of its burst
+        // (OnThumbnailReady).
+        if (thumbnailArrivals) {
+            thumbnailsArrivedOnView = true;
             return;
         }
         Invalidate();

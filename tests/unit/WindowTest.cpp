@@ -233,8 +233,9 @@ TEST_F(WindowTest, OpeningShowsRecolouredPagesFittedToTheWidth) {
 }
 
 // Thumbnails on view arrive in bursts (after a mode change, all the rows on view recoloured at
-// once): the burst is drawn by one repaint a frame period later, not one frame each; a frame
-// painted meanwhile draws them and cancels that repaint.
+// once): the burst is drawn by one repaint a frame period after the last frame, not one frame
+// each; a frame painted meanwhile draws them and cancels that repaint. Past the period, the
+// burst is painted at once.
 TEST_F(WindowTest, ThumbnailsOnViewAreRepaintedOncePerBurst) {
     Create();
     window.OpenFile(FixturePath("search.pdf")); // six pages, every row on view
@@ -265,12 +266,24 @@ TEST_F(WindowTest, ThumbnailsOnViewAreRepaintedOncePerBurst) {
         fake.Paint();
         ASSERT_EQ(stale(), 6);
         ASSERT_TRUE(waitForThumbnails());
+        // A frame just painted: the burst waits for the rest of its period.
+        const auto framed = std::chrono::steady_clock::now();
+        fake.Paint();
         const int before = fake.invalidations;
         window.OnMessage(WM_THUMBNAIL_READY); // the burst, handed over at once
         EXPECT_LT(stale(), 5);                // several thumbnails in it
+        if (std::chrono::steady_clock::now() - framed >=
+            std::chrono::milliseconds(kThumbnailRepaintDelayMs)) {
+            // A machine too slow to hand the burst over within the period: painted at once.
+            EXPECT_EQ(fake.invalidations, before + 1);
+            EXPECT_EQ(fake.timers.count(kThumbnailRepaintTimerId), 0u);
+            ASSERT_TRUE(fake.Pump([&] { return stale() == 0; }));
+            continue;
+        }
         EXPECT_EQ(fake.invalidations, before);
         ASSERT_EQ(fake.timers.count(kThumbnailRepaintTimerId), 1u);
-        EXPECT_EQ(fake.timers[kThumbnailRepaintTimerId], kThumbnailRepaintDelayMs);
+        EXPECT_GE(fake.timers[kThumbnailRepaintTimerId], 1);
+        EXPECT_LE(fake.timers[kThumbnailRepaintTimerId], kThumbnailRepaintDelayMs);
         if (paintMeanwhile) {
             fake.Paint();
             EXPECT_EQ(fake.timers.count(kThumbnailRepaintTimerId), 0u);
@@ -281,6 +294,18 @@ TEST_F(WindowTest, ThumbnailsOnViewAreRepaintedOncePerBurst) {
         }
         ASSERT_TRUE(fake.Pump([&] { return stale() == 0; }));
     }
+    // A burst arriving longer than a period after the last frame is painted at once.
+    ASSERT_TRUE(window.OnKeyDown('D', kModCtrl));
+    window.OnTimer(kRecolourHoldTimerId);
+    fake.Paint();
+    ASSERT_EQ(stale(), 6);
+    ASSERT_TRUE(waitForThumbnails());
+    std::this_thread::sleep_for(std::chrono::milliseconds(kThumbnailRepaintDelayMs + 4));
+    const int before = fake.invalidations;
+    window.OnMessage(WM_THUMBNAIL_READY);
+    EXPECT_LT(stale(), 5);
+    EXPECT_EQ(fake.invalidations, before + 1);
+    EXPECT_EQ(fake.timers.count(kThumbnailRepaintTimerId), 0u);
 }
 
 // A mode change is shown in one frame: the next frame waits until the tiles and thumbnails on
