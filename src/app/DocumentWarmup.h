@@ -3,11 +3,17 @@
 // tens of milliseconds in which the processor would otherwise wait), with the first page's
 // display list built and its fonts and pictures loaded, so that the first screen's tiles only
 // draw. The window takes the document over once it is shown; a document that did not open is
-// opened again by the window, which tells the user why.
+// opened again by the window, which tells the user why. Once the first page is ready, and
+// unless the window has taken the document by then, the thread builds the next page's display
+// list too (the second thumbnail on view, the screen Page Down goes to): the processor would
+// otherwise wait while the window system starts.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace Quillmere {
@@ -23,13 +29,22 @@ class DocumentWarmup {
     DocumentWarmup(const DocumentWarmup&) = delete;
     DocumentWarmup& operator=(const DocumentWarmup&) = delete;
 
-    // Waits for the thread; the opened document, or null when it did not open. Once.
+    // Waits until the first page is ready (not for the next one); the opened document, or
+    // null when it did not open. Once.
     std::shared_ptr<Document> Take();
+    // Waits for the thread to end: the next page warmed too, unless the document was taken
+    // before the thread came to it.
+    void Wait();
 
   private:
     void Run(const std::filesystem::path& path, int page);
+    void Publish(std::shared_ptr<Document> opened);
 
-    std::shared_ptr<Document> document; // written by the thread, read after joining it
+    std::mutex mutex;
+    std::condition_variable ready;
+    bool published = false;             // under mutex
+    std::shared_ptr<Document> document; // under mutex
+    std::atomic<bool> taken{false};     // the window has the document: no more warming
     std::thread thread;
 };
 
