@@ -609,8 +609,12 @@ PageView::ViewPlace PageView::CurrentPlace() const {
 }
 
 void PageView::RequestFrameAheadIfMoved() {
-    if (CurrentPlace() == requestedPlace) return;
+    if (!MovedSinceRequest()) return;
     RequestWithoutDrawing(false);
+}
+
+bool PageView::MovedSinceRequest() const {
+    return !(CurrentPlace() == requestedPlace);
 }
 
 void PageView::RequestFrameAhead() {

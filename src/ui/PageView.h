@@ -129,6 +129,8 @@ class PageView {
     // view are asked for by the frame as it ends, as before: rendered while the frame is
     // drawn, they would only slow it.
     void RequestFrameAheadIfMoved();
+    // The view moved or zoomed since its tiles were last asked for.
+    bool MovedSinceRequest() const;
 
     // One entry per note holding the page it is on; replaces the markers and repaints. Pages
     // the open document does not have (a sidecar may name any number) get no marker.

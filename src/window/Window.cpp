@@ -329,7 +329,16 @@ void Window::OnPaint(const RectF& updateRect) {
     // fitted to it once, not on every frame of the slide.
     if (settled && !(pageView.GetViewport().Rect() == layout.pageViewRect))
         pageView.Resize(layout.pageViewRect, d2d.Dpr());
-    if (document) pageView.RequestFrameAheadIfMoved();
+    if (document) {
+        // A view moved before its first screen was whole (a key at once after the opening):
+        // that screen is not awaited any more, and previews stand in for the new one's tiles.
+        if (renderCoordinator && renderCoordinator->HoldingUntilFirstScreen() &&
+            pageView.MovedSinceRequest()) {
+            renderCoordinator->ReleaseFirstScreenHold();
+            LogInfo("The view moved before its first screen was whole: previews asked for");
+        }
+        pageView.RequestFrameAheadIfMoved();
+    }
     // Identity transform, cleared to the mode's background except where the page view
     // paints, which fills its whole rectangle itself.
     d2d.BeginFrame(layout.pageViewRect);

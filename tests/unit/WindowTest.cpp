@@ -664,6 +664,25 @@ TEST_F(WindowTest, PreviewsAndTheScreensAroundWaitUntilTheFirstScreenIsWhole) {
     EXPECT_GT(coordinator->TilesInFlight(), 0u); // the screens one key away
 }
 
+// A view moved before its first screen was whole does not wait for it: the previews stand in
+// for the tiles of the new screen.
+TEST_F(WindowTest, AViewMovedBeforeItsFirstScreenIsWholeAsksForPreviews) {
+    Create();
+    RenderCoordinator* coordinator = window.Coordinator();
+    WorkersHeld held(*window.Workers());
+    window.OpenFile(FixturePath("search.pdf")); // six pages
+    fake.Paint();
+    ASSERT_GT(window.GetPageView().LastFrame().tilesMissing, 0);
+    ASSERT_TRUE(coordinator->HoldingUntilFirstScreen());
+    ASSERT_EQ(coordinator->PreviewsInFlight(), 0u);
+    const LogCapture mark;
+    ASSERT_TRUE(window.OnKeyDown(kKeyPageDown, kModNone));
+    fake.Paint();
+    EXPECT_FALSE(coordinator->HoldingUntilFirstScreen());
+    EXPECT_GT(coordinator->PreviewsInFlight(), 0u);
+    EXPECT_EQ(mark.Count("The view moved before its first screen was whole"), 1);
+}
+
 TEST_F(WindowTest, ThePreviewsAroundAMovedViewAreAskedForAsTheFrameEnds) {
     Create();
     window.OpenFile(FixturePath("search.pdf")); // six pages
