@@ -661,8 +661,8 @@ void RenderCoordinator::HoldUntilFirstScreen() {
     holdingForFirstScreen = true;
 }
 
-void RenderCoordinator::ReleaseFirstScreenHold() {
-    holdingForFirstScreen = false;
+bool RenderCoordinator::ReleaseFirstScreenHold() {
+    return std::exchange(holdingForFirstScreen, false);
 }
 
 void RenderCoordinator::ClearPending() {

@@ -152,7 +152,8 @@ class RenderCoordinator {
     // the next frame's request brings the previews and prefetch. A new document (SetDocument)
     // ends the hold of the last one.
     void HoldUntilFirstScreen();
-    void ReleaseFirstScreenHold();
+    // Ends the hold; true when there was one.
+    bool ReleaseFirstScreenHold();
     bool HoldingUntilFirstScreen() const { return holdingForFirstScreen; }
     void SetReadingMode(ReadingMode mode);
     // Starts or ends the peek. Starting makes bitmaps of the kept originals of the tiles the

@@ -332,11 +332,9 @@ void Window::OnPaint(const RectF& updateRect) {
     if (document) {
         // A view moved before its first screen was whole (a key at once after the opening):
         // that screen is not awaited any more, and previews stand in for the new one's tiles.
-        if (renderCoordinator && renderCoordinator->HoldingUntilFirstScreen() &&
-            pageView.MovedSinceRequest()) {
-            renderCoordinator->ReleaseFirstScreenHold();
+        if (renderCoordinator && pageView.MovedSinceRequest() &&
+            renderCoordinator->ReleaseFirstScreenHold())
             LogInfo("The view moved before its first screen was whole: previews asked for");
-        }
         pageView.RequestFrameAheadIfMoved();
     }
     // Identity transform, cleared to the mode's background except where the page view
@@ -515,10 +513,8 @@ void Window::StartDocumentBackgroundWork() {
     if (services) services->StopTimer(kBackgroundWorkTimerId);
     // The first screen is whole (or took too long to wait for): the previews and the screens
     // around the view go to the workers now.
-    if (renderCoordinator && renderCoordinator->HoldingUntilFirstScreen()) {
-        renderCoordinator->ReleaseFirstScreenHold();
+    if (renderCoordinator && renderCoordinator->ReleaseFirstScreenHold())
         pageView.RequestFrameAhead();
-    }
     if (document) document->StartBackgroundWork([this] { PostMessage(WM_DOCUMENT_PROGRESS); });
 }
 
