@@ -7,6 +7,7 @@
 #include "base/Logger.h"
 #include "render/D2DContext.h"
 #include "render/RenderCoordinator.h"
+#include "render/ThreadPlatform.h"
 #include "window/FrameTrace.h"
 #include "window/NativePath_qt.h"
 #include "window/PaletteHost_qt.h"
@@ -16,6 +17,7 @@
 #include "window/KeyTranslation_qt.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -40,8 +42,14 @@
 #include <xcb/xcb.h>
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <system_error>
+#include <thread>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace Quillmere {
 
@@ -149,6 +157,8 @@ class WindowHost::Widget final : public QWidget {
                          [this](const QString&) { FileOrFolderChanged(); });
     }
 
+    ~Widget() override { JoinBufferPrefault(); }
+
     Window& window;
     WindowHost& host;
     std::map<int, std::unique_ptr<QTimer>> timers;
@@ -167,6 +177,7 @@ class WindowHost::Widget final : public QWidget {
     // of the watch; the folder's change brings it back once it exists again.
     QFileSystemWatcher watcher;
     QString watchedFile;
+    std::thread bufferPrefault; // faults the new window buffer's pages in (PrefaultBuffer)
     // The timing trace and its heartbeat, only while QUILLMERE_FRAME_TRACE is set.
     std::optional<FrameTrace> trace;
     QTimer heartbeat;
@@ -192,7 +203,42 @@ class WindowHost::Widget final : public QWidget {
     }
 
     float Ratio() const { return static_cast<float>(devicePixelRatioF()); }
-    void DestroyNative() { destroy(); }
+    void DestroyNative() {
+        JoinBufferPrefault();
+        destroy();
+    }
+
+    // The window's buffer is made at its size before the window is shown, and its pages are
+    // faulted in on a thread of its own while the window maps. Otherwise the first frame pays
+    // for them, a fault for every 4 KiB of the 5 MB a full-HD-sized window needs (10–15 ms of
+    // the UI thread here). The contents are not touched: the first frame paints every pixel.
+    void PrefaultBuffer() {
+        QBackingStore* store = backingStore();
+        if (!store || closed) return;
+        if (store->size() != size()) store->resize(size());
+        QPaintDevice* device = store->paintDevice();
+        if (!device || device->devType() != QInternal::Image) return;
+        const auto* image = static_cast<const QImage*>(device);
+        const auto start = reinterpret_cast<std::uintptr_t>(image->constBits());
+        const auto bytes = static_cast<std::uintptr_t>(image->sizeInBytes());
+        const long page = sysconf(_SC_PAGESIZE);
+        if (start == 0 || bytes == 0 || page <= 0) return;
+        const std::uintptr_t first = start & ~(static_cast<std::uintptr_t>(page) - 1);
+        JoinBufferPrefault();
+        try {
+            bufferPrefault = std::thread([first, length = start + bytes - first] {
+                RunThreadStartHook();
+                // Only a head start: a kernel without it leaves the faults to the first frame.
+                madvise(reinterpret_cast<void*>(first), length, MADV_POPULATE_WRITE);
+            });
+        } catch (const std::system_error&) {
+            // No thread to spare: the first frame faults the pages in as it paints.
+        }
+    }
+
+    void JoinBufferPrefault() {
+        if (bufferPrefault.joinable()) bufferPrefault.join();
+    }
 
     PointF Physical(QPointF p) const {
         const float r = Ratio();
@@ -447,6 +493,7 @@ bool WindowHost::Create(int x, int y, int width, int height) {
 }
 
 void WindowHost::Show() {
+    widget->PrefaultBuffer();
     widget->show();
     widget->repaint();
 }
