@@ -332,9 +332,11 @@ void Window::OnPaint(const RectF& updateRect) {
     if (document) {
         // A view moved before its first screen was whole (a key at once after the opening):
         // that screen is not awaited any more, and previews stand in for the new one's tiles.
-        if (renderCoordinator && pageView.MovedSinceRequest() &&
-            renderCoordinator->ReleaseFirstScreenHold())
+        if (renderCoordinator && renderCoordinator->HoldingUntilFirstScreen() &&
+            pageView.MovedSinceRequest()) {
+            renderCoordinator->ReleaseFirstScreenHold();
             LogInfo("The view moved before its first screen was whole: previews asked for");
+        }
         pageView.RequestFrameAheadIfMoved();
     }
     // Identity transform, cleared to the mode's background except where the page view
@@ -544,11 +546,8 @@ void Window::RepaintForThumbnails() {
     // A frame period after the last frame began, so that bursts repaint the window at most once
     // a period; at once when that period is over already (the thumbnails of a document just
     // opened, after its first frames).
-    if (!services) {
-        Invalidate();
-        return;
-    }
-    if (thumbnailRepaintPending) return;
+    // Without window services there is nothing to repaint.
+    if (!services || thumbnailRepaintPending) return;
     const double sinceFrame = ElapsedMs(PerfCounter() - paintCounter);
     if (sinceFrame >= kThumbnailRepaintDelayMs) {
         Invalidate();
