@@ -211,7 +211,8 @@ class WindowHost::Widget final : public QWidget {
     // The window's buffer is made at its size before the window is shown, and its pages are
     // faulted in on a thread of its own while the window maps. Otherwise the first frame pays
     // for them, a fault for every 4 KiB of the 5 MB a full-HD-sized window needs (10–15 ms of
-    // the UI thread here). The contents are not touched: the first frame paints every pixel.
+    // the UI thread here). The contents are not changed: the first frame paints every pixel.
+    // The thread is joined before the first paint writes to the buffer.
     void PrefaultBuffer() {
         QBackingStore* store = backingStore();
         if (!store || closed) return;
@@ -226,11 +227,20 @@ class WindowHost::Widget final : public QWidget {
         const std::uintptr_t first = start & ~(static_cast<std::uintptr_t>(page) - 1);
         JoinBufferPrefault();
         try {
-            bufferPrefault = std::thread([first, length = start + bytes - first] {
-                RunThreadStartHook();
-                // Only a head start: a kernel without it leaves the faults to the first frame.
-                madvise(reinterpret_cast<void*>(first), length, MADV_POPULATE_WRITE);
-            });
+            bufferPrefault = std::thread(
+                [first, length = start + bytes - first, step = static_cast<std::uintptr_t>(page)] {
+                    RunThreadStartHook();
+                    // Only a head start: a kernel without it leaves the faults to the first frame.
+                    madvise(reinterpret_cast<void*>(first), length, MADV_POPULATE_WRITE);
+                    // Then one byte of every page read at the process's own address. On a virtual
+                    // machine that maps a guest's pages lazily, the kernel's filling of the pages
+                    // (through an address of its own) leaves the first access from here to fault
+                    // in the host: some 5 µs a page on the machines we measure on, 6 ms for
+                    // this buffer, which the first frame would otherwise pay.
+                    for (std::uintptr_t offset = 0; offset < length; offset += step)
+                        static_cast<void>(
+                            *reinterpret_cast<volatile const unsigned char*>(first + offset));
+                });
         } catch (const std::system_error&) {
             // No thread to spare: the first frame faults the pages in as it paints.
         }
@@ -277,6 +287,9 @@ class WindowHost::Widget final : public QWidget {
 
     void paintEvent(QPaintEvent* e) override {
         if (closed) return;
+        // Ended before the buffer is written (it almost always has: mapping the window takes
+        // longer).
+        JoinBufferPrefault();
         CheckRatio();
         const float r = Ratio();
         const QRect u = e->rect();
