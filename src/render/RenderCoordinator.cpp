@@ -280,6 +280,7 @@ void RenderCoordinator::RunTileJob(const std::shared_ptr<Document>& doc, TileKey
                 completedTiles.push_back(Result{std::move(tile), gen, ResultKind::Tile,
                                                 std::move(original), std::move(plan), forPeek});
             }
+            tileHandedOver.notify_all();
             queued = true;
             if (host) host->PostMessage(WM_TILES_READY);
         }
@@ -408,9 +409,12 @@ void RenderCoordinator::RunThumbnailJob(const std::shared_ptr<Document>& doc, in
                     kept = std::make_shared<const std::vector<std::uint8_t>>(std::move(original));
                     keptPlan = std::make_shared<const RecolourPlan>(std::move(plan));
                 }
-                std::lock_guard lock(thumbnailsMutex);
-                completedThumbnails.push_back(Result{std::move(thumb), gen, ResultKind::Tile,
-                                                     std::move(kept), std::move(keptPlan)});
+                {
+                    std::lock_guard lock(thumbnailsMutex);
+                    completedThumbnails.push_back(Result{std::move(thumb), gen, ResultKind::Tile,
+                                                         std::move(kept), std::move(keptPlan)});
+                }
+                thumbnailHandedOver.notify_all();
             }
         }
     } else {
@@ -432,6 +436,7 @@ void RenderCoordinator::RunThumbnailRecolourJob(OriginalTile original, ReadingMo
         completedThumbnails.push_back(Result{std::move(thumb), gen, ResultKind::Tile,
                                              std::move(original.pixels), std::move(original.plan)});
     }
+    thumbnailHandedOver.notify_all();
     FinishThumbnail(page, gen);
     if (host) host->PostMessage(WM_THUMBNAIL_READY);
 }
@@ -451,10 +456,13 @@ void RenderCoordinator::FinishPreview(int page, std::uint64_t gen) {
 }
 
 void RenderCoordinator::FinishThumbnail(int page, std::uint64_t gen) {
-    std::lock_guard lock(thumbnailsMutex);
-    const auto it = thumbnailsInFlight.find(page);
-    if (it != thumbnailsInFlight.end() && it->second.generation == gen)
-        thumbnailsInFlight.erase(it);
+    {
+        std::lock_guard lock(thumbnailsMutex);
+        const auto it = thumbnailsInFlight.find(page);
+        if (it != thumbnailsInFlight.end() && it->second.generation == gen)
+            thumbnailsInFlight.erase(it);
+    }
+    thumbnailHandedOver.notify_all(); // a wait for thumbnails may have none left to wait for
 }
 
 std::shared_ptr<Bitmap> RenderCoordinator::MakeBitmap(DeviceContext* dc, RenderedTile& tile) const {
@@ -663,6 +671,32 @@ void RenderCoordinator::HoldUntilFirstScreen() {
 
 bool RenderCoordinator::ReleaseFirstScreenHold() {
     return std::exchange(holdingForFirstScreen, false);
+}
+
+bool RenderCoordinator::AwaitFirstScreenThumbnail(std::chrono::milliseconds limit) {
+    if (!holdingForFirstScreen) return false;
+    std::unique_lock lock(thumbnailsMutex);
+    // A job's mark goes just after its result is queued, or when it failed: the wait ends with
+    // a result, or when no thumbnail is on its way any more.
+    return thumbnailHandedOver.wait_for(lock, limit, [&] {
+        return !completedThumbnails.empty() || thumbnailsInFlight.empty();
+    }) && !completedThumbnails.empty();
+}
+
+std::size_t RenderCoordinator::AwaitFirstScreenTiles(std::chrono::milliseconds limit) {
+    if (!holdingForFirstScreen) return 0;
+    // A tile keeps its mark from its request until the UI thread (this one, waiting here) has
+    // stored it, so the tiles in flight now are handed over one by one and none is added.
+    const std::size_t inFlight = TilesInFlight();
+    if (inFlight == 0) return 0;
+    std::unique_lock lock(completedTilesMutex);
+    tileHandedOver.wait_for(lock, limit, [&] {
+        const auto handedOver =
+            std::count_if(completedTiles.begin(), completedTiles.end(),
+                          [](const Result& r) { return r.kind == ResultKind::Tile; });
+        return static_cast<std::size_t>(handedOver) >= inFlight;
+    });
+    return inFlight;
 }
 
 void RenderCoordinator::ClearPending() {

@@ -42,6 +42,8 @@
 #include "render/TileCache.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -155,6 +157,16 @@ class RenderCoordinator {
     // Ends the hold; true when there was one.
     bool ReleaseFirstScreenHold();
     bool HoldingUntilFirstScreen() const { return holdingForFirstScreen; }
+    // While the first screen is held: waits up to `limit` until every tile in flight has been
+    // handed over by its worker (ProcessCompletedTiles then takes them). A frame that would
+    // otherwise show the first screen with a tile missing, that tile finishing a few
+    // milliseconds later, waits for it instead of drawing a second whole frame for it. A tile
+    // that fails ends the wait only at the limit. Returns how many tiles were waited for (0 when
+    // not held or none in flight); UI thread only.
+    std::size_t AwaitFirstScreenTiles(std::chrono::milliseconds limit);
+    // While the first screen is held: waits up to `limit` for a thumbnail in flight to be
+    // handed over. False at once when none is in flight, or when the limit passed first.
+    bool AwaitFirstScreenThumbnail(std::chrono::milliseconds limit);
     void SetReadingMode(ReadingMode mode);
     // Starts or ends the peek. Starting makes bitmaps of the kept originals of the tiles the
     // last frame wanted (`context` makes them; none without it); ending drops them and
@@ -291,9 +303,12 @@ class RenderCoordinator {
     std::unordered_map<int, Mark> previewsInFlight;
     std::mutex completedTilesMutex;
     std::deque<Result> completedTiles;
+    std::condition_variable tileHandedOver; // a result joined completedTiles
+
     std::mutex thumbnailsMutex;
     std::unordered_map<int, Mark> thumbnailsInFlight;
     std::deque<Result> completedThumbnails;
+    std::condition_variable thumbnailHandedOver; // a result joined completedThumbnails
     // The sidebar's wishes (UI thread only): pages in order, the next one to feed.
     std::vector<int> thumbnailWishes;
     std::vector<int> keepPreviews; // the last frame's pages in and near the view

@@ -15,9 +15,11 @@
 #include "ui/TextSelection.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace Quillmere {
 
@@ -365,6 +367,7 @@ void Window::DrawAll(DeviceContext* dc) {
     }
     if (!fullscreen) titleBar.Draw(dc, width);
     OnTilesReady(true);
+    AwaitFirstScreen(dc);
     pageView.Draw(dc, layout.pageViewRect); // also requests the missing visible tiles
     messageBar.Draw(dc, layout.pageViewRect);
     const PageViewFrameStats& frame = pageView.LastFrame();
@@ -520,6 +523,30 @@ void Window::StartDocumentBackgroundWork() {
     if (document) document->StartBackgroundWork([this] { PostMessage(WM_DOCUMENT_PROGRESS); });
 }
 
+void Window::AwaitFirstScreen(DeviceContext* dc) {
+    if (!firstFrameAwaitsScreen || !renderCoordinator || !document) return;
+    firstFrameAwaitsScreen = false;
+    using SteadyClock = std::chrono::steady_clock;
+    const SteadyClock::time_point start = SteadyClock::now();
+    const SteadyClock::time_point deadline = start + std::chrono::milliseconds(kFirstFrameWaitMs);
+    const auto left = [&] {
+        return std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+    };
+    const std::size_t tiles = renderCoordinator->AwaitFirstScreenTiles(left());
+    if (tiles > 0) OnTilesReady(true);
+    // The sidebar was drawn first in this frame: the thumbnails it lacked on view are waited
+    // for (fed two at a time, each taken in feeds the next), then it is drawn again with them.
+    bool thumbnails = false;
+    while (sidebarVisible && !sidebar.OutOfDateThumbnailsOnView().empty() &&
+           SteadyClock::now() < deadline && renderCoordinator->AwaitFirstScreenThumbnail(left()))
+        thumbnails = TakeThumbnails() || thumbnails;
+    if (thumbnails) sidebar.Draw(dc, layout.sidebarRect);
+    if (tiles > 0 || thumbnails)
+        LogInfo("First frame: waited %.1f ms for the first screen (%zu tiles being rendered)",
+                std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count(),
+                tiles);
+}
+
 void Window::OnDocumentProgress() {
     if (!document) return;
     if (auto outline = document->TakeOutline()) {
@@ -531,15 +558,19 @@ void Window::OnDocumentProgress() {
 
 void Window::OnThumbnailReady() {
     if (!renderCoordinator) return;
-    thumbnailArrivals = true; // the sidebar's repaint for them waits for the rest of the burst
+    if (TakeThumbnails()) RepaintForThumbnails();
+    ReleaseHeldFrameOnceRecoloured();
+}
+
+bool Window::TakeThumbnails() {
+    thumbnailArrivals = true; // the sidebar's repaint for them is left to the caller
     thumbnailsArrivedOnView = false;
     for (auto& [page, bitmap] : renderCoordinator->ProcessCompletedThumbnails(&d2d)) {
         // A bitmap for a page without a slot is released by the sidebar.
         sidebar.SetThumbnailBitmap(page, std::move(bitmap));
     }
     thumbnailArrivals = false;
-    if (thumbnailsArrivedOnView) RepaintForThumbnails();
-    ReleaseHeldFrameOnceRecoloured();
+    return std::exchange(thumbnailsArrivedOnView, false);
 }
 
 void Window::RepaintForThumbnails() {
@@ -651,6 +682,7 @@ void Window::AdoptDocument(std::shared_ptr<Document> opened, const std::filesyst
         // The workers render the first screen (its tiles, then the thumbnails on view)
         // without the previews and prefetched screens that would share the processors.
         renderCoordinator->HoldUntilFirstScreen();
+        firstFrameAwaitsScreen = true;
     }
     // The outline and the sizes of the later pages come from the document's own thread once
     // the first screen is complete (or a second has passed): loading them holds the document

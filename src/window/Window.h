@@ -85,6 +85,12 @@ inline constexpr int kThumbnailRepaintDelayMs = 16;
 // shot), and any input or animation ends the wait at once.
 inline constexpr int kRecolourHoldTimerId = 8;
 inline constexpr int kRecolourHoldMs = 100;
+// A document's first frame, drawn while its first screen (the visible tiles, then the thumbnails
+// on view) is still on the workers, waits this long at most for it: the last of it often
+// finishes within a few milliseconds of the frame, and a second whole frame for it would show
+// the window with gaps first and cost more (the window system must take in the first frame
+// before the next).
+inline constexpr int kFirstFrameWaitMs = 30;
 
 // Posted by the search runner's thread when the results of the last query are ready; taken on
 // the UI thread (WM_APP + 0x67).
@@ -405,6 +411,12 @@ class Window final : public RenderHost {
     void OnDocumentProgress();
     // Starts the open document's background work once (first complete screen or the timer).
     void StartDocumentBackgroundWork();
+    // The document's first frame: waits for the rest of its first screen on the workers (see
+    // kFirstFrameWaitMs) and takes it in, drawing the sidebar again when thumbnails came. Once
+    // a document.
+    void AwaitFirstScreen(DeviceContext* dc);
+    // Takes in the finished thumbnails, without a repaint; true when one is for a row on view.
+    bool TakeThumbnails();
     void OnSearchReady();
     void RunSearch(const std::u16string& query);
     // Shows hit `index` of the search as the current one, in the page view and the list.
@@ -473,9 +485,10 @@ class Window final : public RenderHost {
     float sidebarWidth = 0.0f;            // DIPs the reader dragged it to; 0: a share of the window
     bool draggingSidebarEdge = false;     // a press on the sidebar's edge is held
     bool backgroundWorkPending = false;   // the open document's background work not started yet
-    bool thumbnailArrivals = false;       // inside OnThumbnailReady: see kThumbnailRepaintTimerId
+    bool firstFrameAwaitsScreen = false;  // the document's first frame is still to be drawn
+    bool thumbnailArrivals = false;       // inside TakeThumbnails: see kThumbnailRepaintTimerId
     bool thumbnailRepaintPending = false; // kThumbnailRepaintTimerId running
-    bool thumbnailsArrivedOnView = false; // inside OnThumbnailReady: one arrived for a row on view
+    bool thumbnailsArrivedOnView = false; // inside TakeThumbnails: one arrived for a row on view
     bool frameHeldForRecolour = false;    // see kRecolourHoldTimerId
     bool notesVisible = false;
     bool fullscreen = false;

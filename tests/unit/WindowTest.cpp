@@ -683,6 +683,74 @@ TEST_F(WindowTest, AViewMovedBeforeItsFirstScreenIsWholeAsksForPreviews) {
     EXPECT_EQ(mark.Count("The view moved before its first screen was whole"), 1);
 }
 
+// The first screen's tiles still on the workers are waited for, up to a limit, and only while
+// the first screen is held: the wait ends as soon as every one of them is handed over.
+TEST_F(WindowTest, TheFirstScreensTilesOnTheWorkersCanBeAwaited) {
+    Create();
+    RenderCoordinator* coordinator = window.Coordinator();
+    auto held = std::make_unique<WorkersHeld>(*window.Workers());
+    window.OpenFile(FixturePath("search.pdf"));
+    const std::size_t inFlight = coordinator->TilesInFlight();
+    ASSERT_GT(inFlight, 0u);
+    // Nothing can arrive while the workers are held: the wait ends at its limit, empty-handed.
+    EXPECT_EQ(coordinator->AwaitFirstScreenTiles(std::chrono::milliseconds(20)), inFlight);
+    EXPECT_EQ(coordinator->Stats().tilesRendered, 0u);
+    // Once they work, it ends when the last of those tiles is handed over (long before a
+    // minute), with every one of them rendered.
+    held.reset();
+    EXPECT_EQ(coordinator->AwaitFirstScreenTiles(std::chrono::minutes(1)), inFlight);
+    EXPECT_EQ(coordinator->Stats().tilesRendered, static_cast<std::uint64_t>(inFlight));
+    // The frame takes them all: the screen is whole, the hold ends, and nothing is awaited any
+    // more (a minute's limit would show here as a stalled test).
+    fake.Paint();
+    EXPECT_EQ(window.GetPageView().LastFrame().tilesMissing, 0);
+    EXPECT_FALSE(coordinator->HoldingUntilFirstScreen());
+    EXPECT_EQ(coordinator->AwaitFirstScreenTiles(std::chrono::minutes(1)), 0u);
+}
+
+// The thumbnails on view rendered by the time the first frame is drawn are in that frame, not
+// in a second one (the sidebar is drawn first, before they are taken in, and again after).
+TEST_F(WindowTest, TheFirstFrameShowsTheThumbnailsOnViewAlreadyRendered) {
+    Create();
+    RenderCoordinator* coordinator = window.Coordinator();
+    std::size_t visibleTiles = 0;
+    {
+        WorkersHeld held(*window.Workers());
+        window.OpenFile(FixturePath("search.pdf")); // six pages, every thumbnail row on view
+        visibleTiles = coordinator->TilesInFlight();
+    }
+    ASSERT_GT(visibleTiles, 0u);
+    // The workers render the first screen and the thumbnails fed; nothing is taken in yet.
+    const std::uint64_t fed = RenderCoordinator::kThumbnailJobsAtOnce;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((coordinator->Stats().tilesRendered < visibleTiles ||
+            coordinator->Stats().thumbnailsRendered < fed) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(coordinator->Stats().thumbnailsRendered, fed);
+    const int before = fake.invalidations;
+    fake.Paint();
+    EXPECT_EQ(window.GetPageView().LastFrame().tilesMissing, 0);
+    EXPECT_LE(window.GetSidebar().OutOfDateThumbnailsOnView().size(), 6u - fed);
+    // Taking them in within the frame asks for no repaint of its own.
+    EXPECT_EQ(fake.invalidations, before);
+}
+
+// Only a document's first frame waits for its tiles; the frames after it draw what there is.
+TEST_F(WindowTest, OnlyTheFirstFrameOfADocumentWaitsForItsTiles) {
+    Create();
+    for (const char* name : {"search.pdf", "text.pdf"}) {
+        SCOPED_TRACE(name);
+        WorkersHeld held(*window.Workers());
+        window.OpenFile(FixturePath(name));
+        const LogCapture mark;
+        fake.Paint();
+        fake.Paint();
+        EXPECT_GT(window.GetPageView().LastFrame().tilesMissing, 0);
+        EXPECT_EQ(mark.Count("First frame: waited"), 1);
+    }
+}
+
 TEST_F(WindowTest, ThePreviewsAroundAMovedViewAreAskedForAsTheFrameEnds) {
     Create();
     window.OpenFile(FixturePath("search.pdf")); // six pages
