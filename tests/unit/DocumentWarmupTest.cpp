@@ -54,7 +54,9 @@ TEST(DocumentWarmup, WarmsTheNextPageUntilTheDocumentIsTaken) {
         ASSERT_TRUE(document);
         EXPECT_EQ(document->CachedPageCount(), c.next >= 0 ? 2u : 1u);
         EXPECT_GT(document->GetPage(c.first)->MemoryBytes(), 0u);
-        if (c.next >= 0) EXPECT_GT(document->GetPage(c.next)->MemoryBytes(), 0u);
+        if (c.next >= 0) {
+            EXPECT_GT(document->GetPage(c.next)->MemoryBytes(), 0u);
+        }
     }
 }
 
