@@ -409,12 +409,9 @@ void RenderCoordinator::RunThumbnailJob(const std::shared_ptr<Document>& doc, in
                     kept = std::make_shared<const std::vector<std::uint8_t>>(std::move(original));
                     keptPlan = std::make_shared<const RecolourPlan>(std::move(plan));
                 }
-                {
-                    std::lock_guard lock(thumbnailsMutex);
-                    completedThumbnails.push_back(Result{std::move(thumb), gen, ResultKind::Tile,
-                                                         std::move(kept), std::move(keptPlan)});
-                }
-                thumbnailHandedOver.notify_all();
+                std::lock_guard lock(thumbnailsMutex);
+                completedThumbnails.push_back(Result{std::move(thumb), gen, ResultKind::Tile,
+                                                     std::move(kept), std::move(keptPlan)});
             }
         }
     } else {
@@ -436,7 +433,6 @@ void RenderCoordinator::RunThumbnailRecolourJob(OriginalTile original, ReadingMo
         completedThumbnails.push_back(Result{std::move(thumb), gen, ResultKind::Tile,
                                              std::move(original.pixels), std::move(original.plan)});
     }
-    thumbnailHandedOver.notify_all();
     FinishThumbnail(page, gen);
     if (host) host->PostMessage(WM_THUMBNAIL_READY);
 }
@@ -462,7 +458,8 @@ void RenderCoordinator::FinishThumbnail(int page, std::uint64_t gen) {
         if (it != thumbnailsInFlight.end() && it->second.generation == gen)
             thumbnailsInFlight.erase(it);
     }
-    thumbnailHandedOver.notify_all(); // a wait for thumbnails may have none left to wait for
+    // Every thumbnail job ends here, its result (if any) queued before: one wake-up for both.
+    thumbnailHandedOver.notify_all();
 }
 
 std::shared_ptr<Bitmap> RenderCoordinator::MakeBitmap(DeviceContext* dc, RenderedTile& tile) const {

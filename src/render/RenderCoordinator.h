@@ -308,7 +308,7 @@ class RenderCoordinator {
     std::mutex thumbnailsMutex;
     std::unordered_map<int, Mark> thumbnailsInFlight;
     std::deque<Result> completedThumbnails;
-    std::condition_variable thumbnailHandedOver; // a result joined completedThumbnails
+    std::condition_variable thumbnailHandedOver; // a thumbnail job ended (FinishThumbnail)
     // The sidebar's wishes (UI thread only): pages in order, the next one to feed.
     std::vector<int> thumbnailWishes;
     std::vector<int> keepPreviews; // the last frame's pages in and near the view
