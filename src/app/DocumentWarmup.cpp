@@ -3,6 +3,7 @@
 #include "app/DocumentWarmup.h"
 
 #include "app/CommandLine.h"
+#include "app/MemoryTuning.h"
 #include "base/Logger.h"
 #include "document/Document.h"
 #include "document/Page.h"
@@ -64,8 +65,11 @@ void DocumentWarmup::Run(const std::filesystem::path& path, int page) {
     if (const std::shared_ptr<Page> first = opened->GetPage(index); first && context)
         first->EnsureDisplayList(context.get());
     Publish(opened);
-    // The next page while the window system is still starting. The page cache keeps it: the
-    // view's neighbours are kept.
+    // The first screen's tiles are made on fresh heap: their pages are faulted in here, while
+    // the window system is still starting, rather than on the workers as the tiles are drawn.
+    if (taken.load()) return;
+    PrefaultHeap(kHeapForFirstScreen);
+    // The next page too. The page cache keeps it: the view's neighbours are kept.
     if (taken.load() || !context || index + 1 >= opened->GetPageCount()) return;
     if (const std::shared_ptr<Page> next = opened->GetPage(index + 1))
         next->EnsureDisplayList(context.get());

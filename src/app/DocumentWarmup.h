@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,10 @@ class DocumentWarmup {
     void Wait();
 
   private:
+    // Heap faulted in for the first screen's tiles (and their kept originals) before the
+    // window takes the document.
+    static constexpr std::size_t kHeapForFirstScreen = std::size_t{6} << 20;
+
     void Run(const std::filesystem::path& path, int page);
     void Publish(std::shared_ptr<Document> opened);
 

@@ -1,7 +1,9 @@
 // MemoryTuning: how the C library's allocator is set up for the renderer, whose tiles are
 // buffers of up to 1 MiB made and freed many times a second on the workers and the UI thread.
-// Called once by the entry point before any thread starts.
+// TuneAllocatorForTiles is called once by the entry point before any thread starts.
 #pragma once
+
+#include <cstddef>
 
 namespace Quillmere {
 
@@ -10,5 +12,12 @@ namespace Quillmere {
 // every thread on one heap, so that what one thread frees another reuses. False when the
 // allocator refused (nothing changes then; the reader works the same, only slower and larger).
 bool TuneAllocatorForTiles();
+
+// Grows the heap by `bytes`, faults the new pages in and hands them back to the allocator, so
+// that the blocks made next (the first screen's tiles, on the workers) find their pages mapped
+// instead of faulting each one in as it is first written. For a thread that would otherwise
+// wait; does nothing unless TuneAllocatorForTiles succeeded (freed blocks would be unmapped
+// again) or when `bytes` would not stay in the heap once freed.
+void PrefaultHeap(std::size_t bytes);
 
 } // namespace Quillmere
