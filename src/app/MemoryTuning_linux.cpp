@@ -63,7 +63,8 @@ void PrefaultHeap(std::size_t bytes) {
         if (!blocks[i]) break;
         FaultIn(blocks[i], kPrefaultBlock, static_cast<std::uintptr_t>(pageSize));
     }
-    // Newest first: each joins the free space at the heap's top, which the next blocks use.
+    // Newest first, so that they join again into the free space they were cut from, which the
+    // next tile-sized blocks are cut from too.
     for (std::size_t i = count; i-- > 0;)
         std::free(blocks[i]);
 }

@@ -31,14 +31,14 @@ std::size_t ResidentPages(void* block, std::size_t length) {
     std::vector<unsigned char> pages((end - first) / pageSize);
     if (mincore(reinterpret_cast<void*>(first), end - first, pages.data()) != 0) return 0;
     std::size_t resident = 0;
-    for (const unsigned char page : pages) resident += page & 1u;
+    for (const unsigned char page : pages)
+        resident += page & 1u;
     return resident;
 }
 
 // Runs `body` in a child process; the child's exit code is the number of failed checks (or
 // 100 + the check that could not go on).
-template <typename Body>
-int InChild(Body body) {
+template <typename Body> int InChild(Body body) {
     const pid_t child = fork();
     if (child == 0) std::_Exit(body());
     int status = 0;
@@ -62,7 +62,8 @@ TEST(MemoryTuning, TilesMadeAfterTheHeapIsFaultedInFindTheirPagesResident) {
             tiles.push_back(std::malloc(kMiB));
             if (!tiles.back() || ResidentPages(tiles.back(), kMiB) + 2 < pages) ++failed;
         }
-        for (void* tile : tiles) std::free(tile);
+        for (void* tile : tiles)
+            std::free(tile);
         return failed;
     });
     EXPECT_EQ(failures, 0);
