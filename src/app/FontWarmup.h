@@ -12,7 +12,7 @@ namespace Quillmere {
 
 class FontWarmup {
   public:
-    FontWarmup();  // starts at once; without a thread (none could be started) it does nothing
+    FontWarmup(); // starts at once; without a thread (none could be started) it does nothing
     ~FontWarmup(); // waits for the thread
     FontWarmup(const FontWarmup&) = delete;
     FontWarmup& operator=(const FontWarmup&) = delete;
