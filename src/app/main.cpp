@@ -1,15 +1,13 @@
 // Entry point of the reader: start-up in its fixed order (crash reporter, command line, the
 // command-line document and fontconfig's configuration read on threads of their own, windowing
-// system, the icon font's file, the interface's fonts laid out on a thread of their own, banner,
-// Window, native window, the document taken over by the window when it opened early, show (that
-// thread waited for after it), animation timer, else the document opened by the window),
+// system, the icon font's file, banner, Window, native window, the document taken over by the
+// window when it opened early, show, animation timer, else the document opened by the window),
 // the event loop, and shutdown (the native window, then the Window, whose pool is joined before
 // its coordinator and cache go, then the host widget). Main thread only; the window is sized in
 // the screen's logical pixels.
 #include "app/CommandLine.h"
 #include "app/CrashReporter.h"
 #include "app/DocumentWarmup.h"
-#include "app/FontWarmup.h"
 #include "app/MemoryTuning.h"
 #include "base/Logger.h"
 #include "base/PathText.h"
@@ -146,9 +144,6 @@ int main(int argc, char** argv) {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     if (fontConfiguration.joinable()) fontConfiguration.join();
     PreferUncompressedIconFont(); // before the first icon is drawn
-    // The interface's fonts looked up while the window is made and shown.
-    std::optional<FontWarmup> fontWarmup;
-    fontWarmup.emplace();
 
     LogInfo("Quillmere PDF Reader starting (build: %s %s)", __DATE__, __TIME__);
     const std::int64_t startCounter = PerfCounter();
@@ -215,8 +210,7 @@ int main(int argc, char** argv) {
                 (warmup && !maximize) ? warmup->Take() : std::shared_ptr<Document>();
             const bool openedEarly = early != nullptr;
             if (openedEarly) OpenCommandLineDocument(window, options, std::move(early));
-            host->Show();       // shown and painted once
-            fontWarmup.reset(); // done by now: its thread has had the whole show to run
+            host->Show(); // shown and painted once
             if (maximize) host->ToggleMaximize();
             host->StartTimer(kAnimationTimerId, kAnimationTimerPeriodMs);
             // Logout, Ctrl+C and a closed terminal end the reader as its close button does.

@@ -118,18 +118,19 @@ HResult D2DContext::EndFrame() {
     return hr;
 }
 
-const char16_t* D2DContext::InterfaceFamily() {
-    // Qt substitutes any family it lacks, so "D-DIN" counts as failed when the font database
-    // does not have it, and formats are made in "Arial" instead.
-    return DeviceContext::HasFontFamily(kInterfaceFontFamily) ? kInterfaceFontFamily
-                                                              : kInterfaceFallbackFamily;
-}
-
 HResult D2DContext::CreateTextFormat(float size, int weight,
                                      std::unique_ptr<TextFormat>* out) const {
     if (!out) return kInvalidArg;
-    *out = std::make_unique<TextFormat>(TextFormat::Role::Text, InterfaceFamily(), weight,
-                                        size * Scale());
+    const float scaled = size * Scale();
+    // Qt substitutes any family it lacks, so "D-DIN" counts as failed when the font database
+    // does not have it, and the format is made in "Arial" instead.
+    if (DeviceContext::HasFontFamily(kInterfaceFontFamily)) {
+        *out = std::make_unique<TextFormat>(TextFormat::Role::Text, kInterfaceFontFamily, weight,
+                                            scaled);
+        return kOk;
+    }
+    *out = std::make_unique<TextFormat>(TextFormat::Role::Text, kInterfaceFallbackFamily, weight,
+                                        scaled);
     return kOk;
 }
 
@@ -141,8 +142,11 @@ HResult D2DContext::CreateIconFormat(float size, std::unique_ptr<TextFormat>* ou
         out->reset();
         return kNoFont;
     }
-    *out = std::make_unique<TextFormat>(TextFormat::Role::Icon, InterfaceFamily(),
-                                        kFontWeightNormal, size * Scale());
+    const char16_t* textFamily = DeviceContext::HasFontFamily(kInterfaceFontFamily)
+                                     ? kInterfaceFontFamily
+                                     : kInterfaceFallbackFamily;
+    *out = std::make_unique<TextFormat>(TextFormat::Role::Icon, textFamily, kFontWeightNormal,
+                                        size * Scale());
     return kOk;
 }
 

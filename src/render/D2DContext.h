@@ -79,9 +79,6 @@ class D2DContext {
     HResult EndFrame();
 
     // --- Text formats (owned by the caller; sizes in logical units) ----------------------
-    // The family the interface's text is drawn in: "D-DIN", or "Arial" when the font database
-    // has no "D-DIN" (Qt would substitute a family it lacks). Any thread.
-    static const char16_t* InterfaceFamily();
     // `size` × `dpr` pixels (× 1 when `dpr` ≤ 0) in "D-DIN", or in "Arial" when the font
     // database has no "D-DIN". kInvalidArg for a null out.
     HResult CreateTextFormat(float size, int weight, std::unique_ptr<TextFormat>* out) const;
