@@ -494,8 +494,8 @@ TEST_F(PageViewFrame, SearchHitsAndNoteMarkers) {
     view.GetViewport().SetZoom(0.15f); // several pages in view
     const Color pageFill = PaperColor(ReadingMode::SmartInvert);
     const HighlightPalette palette = GetHighlightPalette(ReadingMode::SmartInvert);
-    view.GetViewport().SetSearchResults({SearchResult{0, PageRect{100, 300, 300, 400}, u"a"},
-                                         SearchResult{0, PageRect{100, 500, 300, 600}, u"b"}});
+    view.GetViewport().SetSearchResults({SearchResult{0, PageRect{100, 300, 300, 400}, u"a", {}},
+                                         SearchResult{0, PageRect{100, 500, 300, 600}, u"b", {}}});
     view.GetViewport().GoToSearchResult(1);
     view.GetViewport().ScrollBy(0, -1e6f); // back to the top, page 0 in view
     view.SetNoteMarkers({0, 0, 2});

@@ -26,7 +26,7 @@ using namespace QuillmereTest;
 namespace {
 
 SearchResult Hit(int page, std::u16string context, float x0 = 10, float y0 = 20) {
-    return SearchResult{page, PageRect{x0, y0, x0 + 30, y0 + 12}, std::move(context)};
+    return SearchResult{page, PageRect{x0, y0, x0 + 30, y0 + 12}, std::move(context), {}};
 }
 
 class SidebarTest : public ::testing::Test {

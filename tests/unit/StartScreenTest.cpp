@@ -52,7 +52,9 @@ TEST(StartScreen, LayoutListsWhatFitsAboveTheKeys) {
         EXPECT_GE(layout.recentHeading.top, layout.subtitle.bottom);
         for (std::size_t i = 0; i < layout.recentRows.size(); ++i) {
             EXPECT_TRUE(Inside(layout.recentRows[i], c.view)) << i;
-            if (i > 0) EXPECT_GE(layout.recentRows[i].top, layout.recentRows[i - 1].bottom) << i;
+            if (i > 0) {
+                EXPECT_GE(layout.recentRows[i].top, layout.recentRows[i - 1].bottom) << i;
+            }
         }
         for (const RectF& keys : layout.shortcutRows) {
             EXPECT_TRUE(Inside(keys, c.view));
