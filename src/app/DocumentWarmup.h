@@ -4,8 +4,9 @@
 // display list built and its fonts and pictures loaded, so that the first screen's tiles only
 // draw. The window takes the document over once it is shown; a document that did not open is
 // opened again by the window, which tells the user why. Once the first page is ready, and
-// unless the window has taken the document by then, the thread builds the next page's display
-// list too (the second thumbnail on view, the screen Page Down goes to): the processor would
+// unless the window has taken the document by then, the thread faults in the heap the first
+// screen's tiles are made on (MemoryTuning's PrefaultHeap), then builds the next page's display
+// list (the second thumbnail on view, the screen Page Down goes to): the processor would
 // otherwise wait while the window system starts.
 #pragma once
 

@@ -16,9 +16,9 @@ bool TuneAllocatorForTiles();
 // Takes `bytes` of tile-sized blocks from the heap (its free space, else its growth), faults
 // their pages in and hands them back to the allocator, so that the blocks made next (the first
 // screen's tiles, on the workers) find their pages mapped instead of faulting each one in as it
-// is first written. For a thread that would otherwise
-// wait; does nothing unless TuneAllocatorForTiles succeeded (freed blocks would be unmapped
-// again) or when `bytes` would not stay in the heap once freed.
+// is first written. For a thread that would otherwise wait; does nothing unless
+// TuneAllocatorForTiles succeeded (freed blocks would be unmapped again) or when `bytes` would
+// not stay in the heap once freed.
 void PrefaultHeap(std::size_t bytes);
 
 } // namespace Quillmere

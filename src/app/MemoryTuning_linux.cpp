@@ -3,7 +3,8 @@
 // one heap for every thread. With a heap per worker (glibc's default), a tile made on a worker
 // and freed on the UI thread goes back to the worker's heap, and each heap keeps its own free
 // space between the blocks still in use: paging through a long document held some 20 MB more
-// resident that way, in free space no other thread could reuse.
+// resident that way, in free space no other thread could reuse. And tile-sized blocks faulted
+// in ahead (MADV_POPULATE_WRITE, then a byte of each page read) and freed into the heap again.
 #include "app/MemoryTuning.h"
 
 #include <array>
