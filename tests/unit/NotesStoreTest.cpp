@@ -552,7 +552,9 @@ TEST(NotesStore, WhatIsNotANotesFileIsNeitherReadNorWritten) {
         EXPECT_EQ(save.reason, c.reason);
 
         EXPECT_EQ(snapshot(), before);
-        if (!targetBefore.empty()) EXPECT_EQ(ReadFile(dir.path() / "precious.txt"), targetBefore);
+        if (!targetBefore.empty()) {
+            EXPECT_EQ(ReadFile(dir.path() / "precious.txt"), targetBefore);
+        }
         // Nothing was moved aside or left beside it.
         EXPECT_EQ(DirectoryNames(dir.path()).size(), targetBefore.empty() ? 1u : 2u)
             << testing::PrintToString(DirectoryNames(dir.path()));

@@ -281,7 +281,9 @@ TEST(PictureLook, DarkModesDimPicturesToTheirTextLightModesLeaveThem) {
         EXPECT_NEAR(SrgbToLinear(white[1] / 255.0f), textY, 0.01f) << m;
         EXPECT_TRUE(white[0] == white[1] && white[1] == white[2]) << m;
         EXPECT_GT(red[2], red[1]) << m;
-        if (textY < 0.99f) EXPECT_LT(red[2], 220) << m; // Full Invert's text is white: no dimming
+        if (textY < 0.99f) { // Full Invert's text is white: no dimming
+            EXPECT_LT(red[2], 220) << m;
+        }
         EXPECT_EQ(white[3], 255);
     }
 }

@@ -380,7 +380,8 @@ TEST(Viewport, GoToPageAndSearchResultNavigation) {
     v.GoToPage(-1);
     EXPECT_EQ(r.pages.size(), calls);
 
-    v.SetSearchResults({{7, {100, 300, 150, 312}, u"hit"}, {99, {0, 0, 1, 1}, u"bad page"}});
+    v.SetSearchResults(
+        {{7, {100, 300, 150, 312}, u"hit", {}}, {99, {0, 0, 1, 1}, u"bad page", {}}});
     v.GoToSearchResult(0);
     EXPECT_EQ(v.SelectedResult(), 0);
     EXPECT_NEAR(v.ScrollY(), v.Scale() * 300 + v.Pages()[7].top - 320.0f, 0.01f);
@@ -557,7 +558,9 @@ TEST(Viewport, PagesNearTheViewAreWhatAScanOfEveryPageFinds) {
                     }
                     const std::optional<PageHit> hit = v.HitTestPage(px, py);
                     ASSERT_EQ(hit.has_value(), scanned.has_value()) << px << ", " << py;
-                    if (hit) EXPECT_EQ(hit->page, *scanned) << px << ", " << py;
+                    if (hit) {
+                        EXPECT_EQ(hit->page, *scanned) << px << ", " << py;
+                    }
                 }
         }
     }
