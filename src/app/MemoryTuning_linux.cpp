@@ -4,17 +4,16 @@
 // and freed on the UI thread goes back to the worker's heap, and each heap keeps its own free
 // space between the blocks still in use: paging through a long document held some 20 MB more
 // resident that way, in free space no other thread could reuse. And tile-sized blocks faulted
-// in ahead (MADV_POPULATE_WRITE, then a byte of each page read) and freed into the heap again.
+// in ahead (PrefaultPages) and freed into the heap again.
 #include "app/MemoryTuning.h"
+
+#include "base/PagePrefault.h"
 
 #include <array>
 #include <atomic>
-#include <cstdint>
 #include <cstdlib>
 
 #include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace Quillmere {
 
@@ -28,20 +27,6 @@ constexpr std::size_t kPrefaultBlocks = 7; // together below the trim threshold,
 
 std::atomic<bool> tunedForTiles{false};
 
-// Faults the whole pages inside [begin, begin + length) in. The kernel's filling of a page
-// (through an address of its own) leaves, on a virtual machine that maps a guest's pages
-// lazily, the first access at this process's address to fault in the host; a byte of every
-// page is read from here for that.
-void FaultIn(void* begin, std::size_t length, std::uintptr_t pageSize) {
-    const auto start = reinterpret_cast<std::uintptr_t>(begin);
-    const std::uintptr_t first = (start + pageSize - 1) & ~(pageSize - 1);
-    const std::uintptr_t end = (start + length) & ~(pageSize - 1);
-    if (end <= first) return;
-    madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-    for (std::uintptr_t at = first; at < end; at += pageSize)
-        static_cast<void>(*reinterpret_cast<volatile const unsigned char*>(at));
-}
-
 } // namespace
 
 bool TuneAllocatorForTiles() {
@@ -54,15 +39,14 @@ bool TuneAllocatorForTiles() {
 }
 
 void PrefaultHeap(std::size_t bytes) {
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (!tunedForTiles.load() || pageSize <= 0) return;
+    if (!tunedForTiles.load()) return;
     const std::size_t count = bytes / kPrefaultBlock;
     if (count == 0 || count > kPrefaultBlocks) return;
     std::array<void*, kPrefaultBlocks> blocks{};
     for (std::size_t i = 0; i < count; ++i) {
         blocks[i] = std::malloc(kPrefaultBlock);
         if (!blocks[i]) break;
-        FaultIn(blocks[i], kPrefaultBlock, static_cast<std::uintptr_t>(pageSize));
+        PrefaultPages(blocks[i], kPrefaultBlock);
     }
     // Newest first, so that they join again into the free space they were cut from, which the
     // next tile-sized blocks are cut from too.

@@ -5,6 +5,7 @@
 #include "window/WindowHost.h"
 
 #include "base/Logger.h"
+#include "base/PagePrefault.h"
 #include "render/D2DContext.h"
 #include "render/RenderCoordinator.h"
 #include "render/ThreadPlatform.h"
@@ -47,9 +48,6 @@
 #include <optional>
 #include <system_error>
 #include <thread>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace Quillmere {
 
@@ -220,27 +218,15 @@ class WindowHost::Widget final : public QWidget {
         QPaintDevice* device = store->paintDevice();
         if (!device || device->devType() != QInternal::Image) return;
         const auto* image = static_cast<const QImage*>(device);
-        const auto start = reinterpret_cast<std::uintptr_t>(image->constBits());
-        const auto bytes = static_cast<std::uintptr_t>(image->sizeInBytes());
-        const long page = sysconf(_SC_PAGESIZE);
-        if (start == 0 || bytes == 0 || page <= 0) return;
-        const std::uintptr_t first = start & ~(static_cast<std::uintptr_t>(page) - 1);
+        const unsigned char* bits = image->constBits();
+        const auto bytes = static_cast<std::size_t>(image->sizeInBytes());
+        if (!bits || bytes == 0) return;
         JoinBufferPrefault();
         try {
-            bufferPrefault = std::thread(
-                [first, length = start + bytes - first, step = static_cast<std::uintptr_t>(page)] {
-                    RunThreadStartHook();
-                    // Only a head start: a kernel without it leaves the faults to the first frame.
-                    madvise(reinterpret_cast<void*>(first), length, MADV_POPULATE_WRITE);
-                    // Then one byte of every page read at the process's own address. On a virtual
-                    // machine that maps a guest's pages lazily, the kernel's filling of the pages
-                    // (through an address of its own) leaves the first access from here to fault
-                    // in the host: some 5 µs a page on the machines we measure on, 6 ms for
-                    // this buffer, which the first frame would otherwise pay.
-                    for (std::uintptr_t offset = 0; offset < length; offset += step)
-                        static_cast<void>(
-                            *reinterpret_cast<volatile const unsigned char*>(first + offset));
-                });
+            bufferPrefault = std::thread([bits, bytes] {
+                RunThreadStartHook();
+                PrefaultPages(bits, bytes);
+            });
         } catch (const std::system_error&) {
             // No thread to spare: the first frame faults the pages in as it paints.
         }
