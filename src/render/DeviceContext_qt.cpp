@@ -526,7 +526,13 @@ void DeviceContext::DrawBitmap(const Bitmap* bitmap, const RectF& dest, float op
                 source = &data.scaled;
             }
             p.setWorldTransform(impl->base);
+            // A 1:1 copy resamples nothing, so the smoothing hint is dropped for it: with the
+            // hint, Qt blends a translucent bitmap (a page's shadow) on its generic path, which
+            // splits the rows over Qt's own thread pool and waits for it, some forty times
+            // slower for the same pixels.
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
             p.drawImage(QPoint(left, top), *source);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
             impl->ApplyWorldTransform();
             if (opacity < 1.0f) p.setOpacity(1.0);
             return;

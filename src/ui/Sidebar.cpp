@@ -586,8 +586,12 @@ void Sidebar::DrawPages(DeviceContext* dc, const SidebarLayout& layout) {
                         std::round(exact.top) + static_cast<float>(height)};
         const ThumbnailSlot& slot = thumbnails[static_cast<std::size_t>(i)];
         if (slot.page == currentPage) {
-            dc->FillRoundedRectangle(RoundedRectF{Inset(box, -3.0f * s), 4.0f * s, 4.0f * s},
-                                     Paint(context->AccentTintColor()));
+            // The tint lies on the sidebar's own background, so it is filled with the colour it
+            // gives there, opaque: Qt splits a translucent fill this tall over its thread pool
+            // and waits for it, every frame.
+            dc->FillRoundedRectangle(
+                RoundedRectF{Inset(box, -3.0f * s), 4.0f * s, 4.0f * s},
+                Paint(Over(context->AccentTintColor(), context->BackgroundColor())));
         }
         if (slot.bitmap) {
             dc->DrawBitmap(slot.bitmap.get(), FitInside(box, *slot.bitmap), 1.0f,

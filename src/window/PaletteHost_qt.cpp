@@ -11,13 +11,6 @@ QColor Q(const Color& c) {
     return QColor::fromRgbF(c.r, c.g, c.b, c.a);
 }
 
-// `top` at its own alpha over the opaque `under`.
-QColor Over(const Color& top, const Color& under) {
-    const float a = top.a;
-    return QColor::fromRgbF(top.r * a + under.r * (1 - a), top.g * a + under.g * (1 - a),
-                            top.b * a + under.b * (1 - a), 1.0f);
-}
-
 } // namespace
 
 QPalette PaletteForMode(ReadingMode mode) {
@@ -26,19 +19,19 @@ QPalette PaletteForMode(ReadingMode mode) {
     QPalette p;
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         const bool disabled = group == QPalette::Disabled;
-        const QColor text = disabled ? Over(muted, m.backgroundColor) : Q(m.textColor);
+        const QColor text = disabled ? Q(Over(muted, m.backgroundColor)) : Q(m.textColor);
         p.setColor(group, QPalette::Window, Q(m.backgroundColor));
         p.setColor(group, QPalette::WindowText, text);
         p.setColor(group, QPalette::Base, Q(m.hoverColor));
         p.setColor(group, QPalette::AlternateBase, Q(m.activeColor));
         p.setColor(group, QPalette::Text, text);
-        p.setColor(group, QPalette::PlaceholderText, Over(muted, m.hoverColor));
+        p.setColor(group, QPalette::PlaceholderText, Q(Over(muted, m.hoverColor)));
         p.setColor(group, QPalette::Button, Q(m.activeColor));
         p.setColor(group, QPalette::ButtonText, text);
         p.setColor(group, QPalette::BrightText, Q(m.textColor));
         p.setColor(group, QPalette::ToolTipBase, Q(m.backgroundColor));
         p.setColor(group, QPalette::ToolTipText, Q(m.textColor));
-        p.setColor(group, QPalette::Highlight, Over(m.accentColor, m.backgroundColor));
+        p.setColor(group, QPalette::Highlight, Q(Over(m.accentColor, m.backgroundColor)));
         p.setColor(group, QPalette::HighlightedText, Q(m.textColor));
         p.setColor(group, QPalette::Link,
                    Q(Color{m.accentColor.r, m.accentColor.g, m.accentColor.b, 1}));

@@ -829,4 +829,71 @@ TEST_F(Surface, EnlargedOrUnscaledBitmapsNeedNoCopy) {
     EXPECT_NEAR(ChanR(dc.PixelAt(120, 0)), 128, 2); // half opacity over black
 }
 
+// A translucent colour laid over a known background gives, filled opaque, the pixels the
+// translucent fill gives there.
+TEST_F(Surface, OverGivesTheColourATranslucentFillLeaves) {
+    const Color backgrounds[] = {{0.12f, 0.12f, 0.14f, 1.0f}, {0.96f, 0.93f, 0.85f, 1.0f}};
+    const Color tints[] = {
+        {0.36f, 0.62f, 0.98f, 0.2f}, {1.0f, 0.5f, 0.0f, 0.65f}, {0.2f, 0.9f, 0.4f, 1.0f}};
+    for (const Color& under : backgrounds)
+        for (const Color& top : tints) {
+            Restart(40, 20);
+            auto bg = MakeBrush(dc, under);
+            auto tint = MakeBrush(dc, top);
+            auto composite = MakeBrush(dc, Over(top, under));
+            dc.FillRectangle({0, 0, 40, 20}, bg.get());
+            dc.FillRectangle({0, 0, 20, 20}, tint.get());
+            dc.FillRectangle({20, 0, 40, 20}, composite.get());
+            End();
+            EXPECT_EQ(Over(top, under).a, 1.0f);
+            EXPECT_LE(Diff(dc.PixelAt(5, 5), dc.PixelAt(25, 5)), 1) << top.r << " over " << under.r;
+        }
+    // Over nothing, the colour stays as it is.
+    const Color alone = Over(Color{0.5f, 0.25f, 1.0f, 0.4f}, Color{0.0f, 0.0f, 0.0f, 0.0f});
+    EXPECT_FLOAT_EQ(alone.r, 0.5f);
+    EXPECT_FLOAT_EQ(alone.b, 1.0f);
+    EXPECT_FLOAT_EQ(alone.a, 0.4f);
+}
+
+// A translucent bitmap (a page's shadow: a tall strip of premultiplied pixels) drawn 1:1 is
+// laid over what is there, source over, every pixel: clipped, at full and at half opacity.
+TEST_F(Surface, TranslucentBitmapDrawnOneToOneIsLaidOverTheFrame) {
+    Restart(60, 320);
+    const int w = 6, h = 300;
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+    auto alphaAt = [](int x, int y) { return (x * 40 + y * 3) % 256; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int a = alphaAt(x, y);
+            std::uint8_t* p = &px[(static_cast<std::size_t>(y) * w + x) * 4];
+            p[0] = static_cast<std::uint8_t>(a * 200 / 255); // premultiplied blue
+            p[1] = 0;
+            p[2] = static_cast<std::uint8_t>(a * 100 / 255);
+            p[3] = static_cast<std::uint8_t>(a);
+        }
+    const auto strip = std::make_shared<Bitmap>(w, h, w * 4, std::move(px), 1.0f, false);
+    auto grey = MakeBrush(dc, Color{0.5f, 0.5f, 0.5f, 1.0f});
+    dc.FillRectangle({0, 0, 60, 320}, grey.get());
+    dc.PushAxisAlignedClip({0, 0, 60, 310}, AntialiasMode::Aliased);
+    dc.DrawBitmap(strip.get(), {10, 5, 10 + w, 5 + h}, 1.0f, InterpolationMode::HighQuality);
+    dc.DrawBitmap(strip.get(), {30, 15, 30 + w, 15 + h}, 0.5f, InterpolationMode::HighQuality);
+    dc.PopAxisAlignedClip();
+    End();
+    const int under = ChanR(dc.PixelAt(0, 0));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int a = alphaAt(x, y);
+            const double red = a * 100 / 255, blue = a * 200 / 255;
+            const std::uint32_t full = dc.PixelAt(10 + x, 5 + y);
+            ASSERT_NEAR(ChanR(full), red + under * (255 - a) / 255.0, 1.01) << x << "," << y;
+            ASSERT_NEAR(ChanB(full), blue + under * (255 - a) / 255.0, 1.01) << x << "," << y;
+            if (15 + y >= 310) {
+                ASSERT_EQ(dc.PixelAt(30 + x, 15 + y), dc.PixelAt(0, 0)) << "clipped " << y;
+                continue;
+            }
+            const std::uint32_t half = dc.PixelAt(30 + x, 15 + y);
+            ASSERT_NEAR(ChanR(half), red / 2 + under * (1.0 - a / 510.0), 1.51) << x << "," << y;
+        }
+}
+
 } // namespace
