@@ -227,8 +227,11 @@ void DeviceContext::BeginDraw() {
         return;
     }
     impl->drawing = true;
-    impl->painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                                 QPainter::SmoothPixmapTransform);
+    // No smoothing hint for the whole frame: only a bitmap drawn resampled asks for it (see
+    // DrawBitmap). With the hint, Qt blends a translucent bitmap drawn 1:1 (a page's shadow) on
+    // its generic path, which splits the rows over Qt's own thread pool and waits for it, some
+    // forty times slower for the same pixels.
+    impl->painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     double ratio = device->devicePixelRatioF();
     impl->base = ratio > 0.0 ? QTransform::fromScale(1.0 / ratio, 1.0 / ratio) : QTransform();
     impl->transform = Matrix3x2F::Identity();
@@ -526,19 +529,15 @@ void DeviceContext::DrawBitmap(const Bitmap* bitmap, const RectF& dest, float op
                 source = &data.scaled;
             }
             p.setWorldTransform(impl->base);
-            // A 1:1 copy resamples nothing, so the smoothing hint is dropped for it: with the
-            // hint, Qt blends a translucent bitmap (a page's shadow) on its generic path, which
-            // splits the rows over Qt's own thread pool and waits for it, some forty times
-            // slower for the same pixels.
-            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            p.drawImage(QPoint(left, top), *source);
-            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.drawImage(QPoint(left, top), *source); // 1:1: nothing resampled
             impl->ApplyWorldTransform();
             if (opacity < 1.0f) p.setOpacity(1.0);
             return;
         }
     }
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true); // resampled: bilinear
     p.drawImage(ToQRect(dest), data.image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (opacity < 1.0f) p.setOpacity(1.0);
 }
 
